@@ -1,0 +1,8 @@
+# nvkit_add_test(name SOURCES ... LIBS ...): a GoogleTest executable registered with CTest.
+function(nvkit_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES TIMEOUT 300 ENVIRONMENT "NVKIT_MSGBOX_ANSWER=default")
+endfunction()
