@@ -1,0 +1,114 @@
+#include "platform/ini_profile.h"
+
+#include <algorithm>
+#include <climits>
+#include <mutex>
+
+#include "platform/file_text.h"
+#include "platform/ini_document.h"
+#include "platform/text_basics.h"
+
+namespace nvkit::platform {
+
+namespace {
+
+// Rewrites are read-modify-write; one lock keeps two writers in this process from losing each
+// other's change.
+std::mutex& ProfileWriteMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+IniDocument LoadDocument(const std::string& file) {
+  const auto text = ReadWholeFile(file);
+  return IniDocument(text ? *text : std::string());
+}
+
+std::string_view WithoutMatchingQuotes(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    value.remove_prefix(1);
+    value.remove_suffix(1);
+  }
+  return value;
+}
+
+// Leading decimal number with an optional sign, clamped to int; 0 when there is none.
+int LeadingInteger(std::string_view text) {
+  text = TrimBlanks(text);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  long long magnitude = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    magnitude = std::min<long long>(magnitude * 10 + (c - '0'), 1LL + INT_MAX);
+  }
+  const long long value = negative ? -magnitude : magnitude;
+  return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+template <typename Edit>
+bool EditFile(const std::string& file, Edit edit) {
+  std::lock_guard lock(ProfileWriteMutex());
+  const auto text = ReadWholeFile(file);
+  IniDocument document(text ? *text : std::string());
+  if (!edit(document)) return true;  // already as asked: leave the file alone
+  return ReplaceFileContents(file, document.Text());
+}
+
+}  // namespace
+
+std::string IniReadString(const std::string& file, std::string_view section, std::string_view key,
+                          std::string_view fallback, std::size_t bufferSize) {
+  if (bufferSize == 0) return {};
+  const auto found = IniFindString(file, section, key);
+  std::string_view value = found ? WithoutMatchingQuotes(*found) : TrimBlanks(fallback);
+  return std::string(value.substr(0, bufferSize - 1));
+}
+
+std::optional<std::string> IniFindString(const std::string& file, std::string_view section,
+                                         std::string_view key) {
+  return LoadDocument(file).FindValue(section, key);
+}
+
+int IniReadInt(const std::string& file, std::string_view section, std::string_view key,
+               int fallback) {
+  const auto found = IniFindString(file, section, key);
+  if (!found || found->empty()) return fallback;
+  return LeadingInteger(WithoutMatchingQuotes(*found));
+}
+
+bool IniWriteString(const std::string& file, std::string_view section, std::string_view key,
+                    std::string_view value) {
+  if (TrimBlanks(section).empty() || TrimBlanks(key).empty()) return false;
+  return EditFile(file, [&](IniDocument& document) {
+    return document.SetValue(section, key, value);
+  });
+}
+
+bool IniDeleteKey(const std::string& file, std::string_view section, std::string_view key) {
+  return EditFile(file,
+                  [&](IniDocument& document) { return document.DeleteKey(section, key); });
+}
+
+std::vector<std::string> IniSectionKeys(const std::string& file, std::string_view section) {
+  std::vector<std::string> keys;
+  for (auto& [key, value] : LoadDocument(file).SectionEntries(section)) {
+    keys.push_back(std::move(key));
+  }
+  return keys;
+}
+
+std::vector<std::pair<std::string, std::string>> IniSectionEntries(const std::string& file,
+                                                                   std::string_view section) {
+  return LoadDocument(file).SectionEntries(section);
+}
+
+std::vector<std::string> IniSectionNames(const std::string& file) {
+  return LoadDocument(file).SectionNames();
+}
+
+}  // namespace nvkit::platform
