@@ -1,0 +1,88 @@
+// Reading an image file of any supported format, chosen by name or by contents.
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+
+#include <fmt/format.h>
+
+#include "image/image.h"
+
+namespace nvkit::image {
+
+namespace {
+
+std::string Lowercase(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower;
+}
+
+std::optional<Format> FormatFromExtension(const std::filesystem::path& path) {
+  const std::string extension = Lowercase(path.extension().string());
+  if (extension == ".hex" || extension == ".ihx" || extension == ".ihex") return Format::kIntelHex;
+  if (extension == ".elf" || extension == ".axf" || extension == ".out") return Format::kElf;
+  if (extension == ".bin") return Format::kBinary;
+  return std::nullopt;
+}
+
+std::optional<Format> FormatFromContents(std::span<const uint8_t> bytes) {
+  if (bytes.size() >= 4 && bytes[0] == 0x7F && bytes[1] == 'E' && bytes[2] == 'L' &&
+      bytes[3] == 'F')
+    return Format::kElf;
+  if (!bytes.empty() && bytes[0] == ':') return Format::kIntelHex;
+  return std::nullopt;
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+ReadResult ReadAs(Format format, std::span<const uint8_t> bytes, uint32_t binaryBase) {
+  switch (format) {
+    case Format::kIntelHex:
+      return ReadIntelHex({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    case Format::kElf:
+      return ReadElf(bytes);
+    case Format::kBinary:
+      return ReadBinary(bytes, binaryBase);
+    case Format::kAuto:
+      break;
+  }
+  return ReadResult::Fail("no image format chosen");
+}
+
+}  // namespace
+
+std::optional<Format> ParseFormatName(std::string_view name) {
+  const std::string lower = Lowercase(name);
+  if (lower == "hex" || lower == "ihex") return Format::kIntelHex;
+  if (lower == "elf") return Format::kElf;
+  if (lower == "bin" || lower == "binary") return Format::kBinary;
+  if (lower == "auto") return Format::kAuto;
+  return std::nullopt;
+}
+
+ReadResult ReadImageFile(const std::filesystem::path& path, Format format, uint32_t binaryBase) {
+  auto bytes = ReadWholeFile(path);
+  if (!bytes) return ReadResult::Fail(fmt::format("{}: cannot read the file", path.string()));
+  if (format == Format::kAuto) {
+    auto chosen = FormatFromExtension(path);
+    if (!chosen) chosen = FormatFromContents(*bytes);
+    if (!chosen)
+      return ReadResult::Fail(fmt::format(
+          "{}: unknown image format (name it .hex, .elf or .bin, or give the format)",
+          path.string()));
+    format = *chosen;
+  }
+  ReadResult result = ReadAs(format, *bytes, binaryBase);
+  if (!result) result.error = fmt::format("{}: {}", path.string(), result.error);
+  return result;
+}
+
+}  // namespace nvkit::image
