@@ -1,0 +1,20 @@
+// The system backend: hidraw devices through hidapi. Report lengths come from the report
+// descriptor in sysfs (hidapi 0.13 has no descriptor call), or from the hidraw ioctl.
+#pragma once
+
+#include "platform/hid/hid_device.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nvkit::platform::hid {
+
+std::vector<DeviceInfo> EnumerateHidraw();
+std::unique_ptr<Device> OpenHidraw(const std::string& path);
+
+// "/dev/hidraw3" -> "hidraw3"; nothing for a path that names no hidraw node.
+std::optional<std::string> HidrawNodeName(const std::string& path);
+
+}  // namespace nvkit::platform::hid

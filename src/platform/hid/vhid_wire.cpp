@@ -1,0 +1,163 @@
+#include "platform/hid/vhid_wire.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace nvkit::platform::hid::vhid {
+namespace {
+
+constexpr std::size_t kHeaderSize = 6;
+
+class Writer {
+ public:
+  void U8(uint8_t value) { bytes_.push_back(value); }
+  void U16(uint16_t value) {
+    U8(static_cast<uint8_t>(value));
+    U8(static_cast<uint8_t>(value >> 8));
+  }
+  void U32(uint32_t value) {
+    U16(static_cast<uint16_t>(value));
+    U16(static_cast<uint16_t>(value >> 16));
+  }
+  void Text(const std::string& text) {
+    const std::size_t length = std::min<std::size_t>(text.size(), 0xFFFF);
+    U16(static_cast<uint16_t>(length));
+    bytes_.insert(bytes_.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
+  }
+  std::vector<uint8_t> Take() { return std::move(bytes_); }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+// Reads little-endian fields; once past the end every read fails and Ok() stays false.
+class Reader {
+ public:
+  explicit Reader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  uint8_t U8() {
+    if (position_ >= bytes_.size()) {
+      ok_ = false;
+      return 0;
+    }
+    return bytes_[position_++];
+  }
+  uint16_t U16() {
+    const uint16_t low = U8();
+    return static_cast<uint16_t>(low | (U8() << 8));
+  }
+  uint32_t U32() {
+    const uint32_t low = U16();
+    return low | (uint32_t{U16()} << 16);
+  }
+  std::string Text() {
+    const std::size_t length = U16();
+    if (!ok_ || bytes_.size() - position_ < length) {
+      ok_ = false;
+      return {};
+    }
+    std::string text(bytes_.begin() + static_cast<std::ptrdiff_t>(position_),
+                     bytes_.begin() + static_cast<std::ptrdiff_t>(position_ + length));
+    position_ += length;
+    return text;
+  }
+  bool Ok() const { return ok_; }
+  bool AtEnd() const { return position_ == bytes_.size(); }
+
+ private:
+  std::span<const uint8_t> bytes_;
+  std::size_t position_ = 0;
+  bool ok_ = true;
+};
+
+void WriteDevice(Writer& out, const DeviceInfo& device) {
+  out.U16(device.vendorId);
+  out.U16(device.productId);
+  out.U16(device.release);
+  out.Text(device.path);
+  out.Text(device.serial);
+  out.Text(device.manufacturer);
+  out.Text(device.product);
+  out.Text(device.instance);
+  out.U16(device.usagePage);
+  out.U16(device.usage);
+  out.U16(device.inputReportLength);
+  out.U16(device.outputReportLength);
+  out.U16(device.featureReportLength);
+  out.U8(device.usesReportIds ? 1 : 0);
+}
+
+DeviceInfo ReadDevice(Reader& in) {
+  DeviceInfo device;
+  device.vendorId = in.U16();
+  device.productId = in.U16();
+  device.release = in.U16();
+  device.path = in.Text();
+  device.serial = in.Text();
+  device.manufacturer = in.Text();
+  device.product = in.Text();
+  device.instance = in.Text();
+  device.usagePage = in.U16();
+  device.usage = in.U16();
+  device.inputReportLength = in.U16();
+  device.outputReportLength = in.U16();
+  device.featureReportLength = in.U16();
+  device.usesReportIds = in.U8() != 0;
+  return device;
+}
+
+}  // namespace
+
+std::vector<uint8_t> Encode(const Message& message) {
+  Writer out;
+  out.U8(static_cast<uint8_t>(message.type));
+  out.U32(message.sequence);
+  out.U8(message.ok ? 1 : 0);
+  std::vector<uint8_t> bytes = out.Take();
+  bytes.insert(bytes.end(), message.body.begin(), message.body.end());
+  return bytes;
+}
+
+std::optional<Message> Decode(std::span<const uint8_t> bytes) {
+  if (bytes.size() < kHeaderSize) return std::nullopt;
+  Reader in(bytes.first(kHeaderSize));
+  Message message;
+  message.type = static_cast<MessageType>(in.U8());
+  message.sequence = in.U32();
+  message.ok = in.U8() != 0;
+  message.body.assign(bytes.begin() + kHeaderSize, bytes.end());
+  return message;
+}
+
+std::vector<uint8_t> EncodeDeviceList(const std::vector<DeviceInfo>& devices) {
+  Writer out;
+  out.U32(static_cast<uint32_t>(devices.size()));
+  for (const DeviceInfo& device : devices) WriteDevice(out, device);
+  return out.Take();
+}
+
+std::optional<std::vector<DeviceInfo>> DecodeDeviceList(std::span<const uint8_t> body) {
+  Reader in(body);
+  const uint32_t count = in.U32();
+  std::vector<DeviceInfo> devices;
+  for (uint32_t i = 0; i < count && in.Ok(); ++i) devices.push_back(ReadDevice(in));
+  if (!in.Ok() || !in.AtEnd()) return std::nullopt;
+  return devices;
+}
+
+std::vector<uint8_t> EncodeFeatureRequest(const FeatureRequest& request) {
+  Writer out;
+  out.U8(request.reportId);
+  out.U16(request.length);
+  return out.Take();
+}
+
+std::optional<FeatureRequest> DecodeFeatureRequest(std::span<const uint8_t> body) {
+  Reader in(body);
+  FeatureRequest request;
+  request.reportId = in.U8();
+  request.length = in.U16();
+  if (!in.Ok() || !in.AtEnd()) return std::nullopt;
+  return request;
+}
+
+}  // namespace nvkit::platform::hid::vhid

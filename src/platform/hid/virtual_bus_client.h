@@ -1,0 +1,20 @@
+// The virtual HID bus backend: devices listed and opened through the bus socket.
+#pragma once
+
+#include "platform/hid/hid_device.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nvkit::platform::hid {
+
+// How long a control transfer (output report, feature report) may wait for the bus's answer.
+inline constexpr uint32_t kVirtualTransferTimeoutMs = 2000;
+
+// Empty when no bus listens at `socketPath`.
+std::vector<DeviceInfo> EnumerateVirtual(const std::string& socketPath);
+// Null when no bus listens or it has no device at `path`.
+std::unique_ptr<Device> OpenVirtual(const std::string& socketPath, const std::string& path);
+
+}  // namespace nvkit::platform::hid
