@@ -1,0 +1,75 @@
+#include "rollgen/file_io.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/file_text.h"
+
+namespace nvkit::rollgen {
+
+namespace {
+
+std::string SystemReason(int error) { return std::strerror(error); }
+
+// Closes the descriptor when leaving the scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  ~Descriptor() {
+    if (descriptor_ >= 0) close(descriptor_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return descriptor_; }
+  // Closes now and reports whether the close (and so the last write) succeeded.
+  bool Close() {
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    return close(descriptor) == 0;
+  }
+
+ private:
+  int descriptor_;
+};
+
+}  // namespace
+
+FileBytes ReadFileBytes(const std::string& path) {
+  Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return {std::nullopt, SystemReason(errno)};
+  std::string bytes;
+  std::array<char, 65536> buffer{};
+  for (;;) {
+    const ssize_t got = read(file.get(), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return {std::nullopt, SystemReason(errno)};
+    if (got == 0) break;
+    bytes.append(buffer.data(), static_cast<std::size_t>(got));
+  }
+  return {std::move(bytes), {}};
+}
+
+std::string WriteFileBytes(const std::string& path, std::string_view bytes) {
+  errno = 0;
+  if (platform::ReplaceFileContents(path, bytes)) return {};
+  return errno != 0 ? SystemReason(errno) : std::string("write failed");
+}
+
+std::string AppendFileBytes(const std::string& path, std::string_view bytes) {
+  Descriptor file(open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+  if (file.get() < 0) return SystemReason(errno);
+  while (!bytes.empty()) {
+    const ssize_t written = write(file.get(), bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return SystemReason(errno);
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  if (!file.Close()) return SystemReason(errno);
+  return {};
+}
+
+}  // namespace nvkit::rollgen
