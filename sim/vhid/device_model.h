@@ -24,6 +24,9 @@ struct DeviceDescriptor {
   uint16_t outputReportLength = 65;
   uint16_t featureReportLength = 0;
   bool usesReportIds = false;
+  // The top-level collection's usage (vendor-defined unless a model says otherwise).
+  uint16_t usagePage = 0xFF00;
+  uint16_t usage = 0x0001;
 };
 
 // Where a device puts its input reports (report-ID byte first). Thread-safe; never blocks.
