@@ -3,10 +3,14 @@
 //   trimmed; a value wrapped in matching quotes loses them;
 // - a missing file, section or key reads as the default;
 // - reads cut the value to the caller's buffer size - 1 characters;
-// - a write keeps every other line of the file (comments, order, other sections, line ends),
-//   replaces the first occurrence of the key, creates the section at the end and the file when
-//   they are missing;
-// - CRLF and LF files both read; a written line uses the file's own line end (CRLF for new files).
+// - lines whose first non-blank is ';' are comments; a line without '=' is no key;
+// - a write keeps every other byte of the file (comments, order, other sections, line ends),
+//   replaces the first occurrence of the key (keeping the key's spelling and the line's end),
+//   adds a missing key after the last non-blank line of its section, creates the section at the
+//   end and the file when they are missing; writing the value a key already holds leaves the
+//   file untouched; the value is written as given (an embedded "\n" included);
+// - CRLF and LF files both read; a new line takes the file's first line end (CRLF for new files);
+// - rewrites replace the file in one rename and are serialised within the process.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +29,8 @@ std::string IniReadString(const std::string& file, std::string_view section, std
 // The value if the key exists, whatever it holds.
 std::optional<std::string> IniFindString(const std::string& file, std::string_view section,
                                          std::string_view key);
-// GetPrivateProfileInt: leading decimal digits (optional sign) of the value, else `fallback`.
+// GetPrivateProfileInt: the leading decimal number (optional sign) of the value, 0 when it has
+// none; `fallback` when the key is missing or its value empty.
 int IniReadInt(const std::string& file, std::string_view section, std::string_view key,
                int fallback);
 // WritePrivateProfileString: true if the file was written.
@@ -35,7 +40,8 @@ bool IniWriteString(const std::string& file, std::string_view section, std::stri
 bool IniDeleteKey(const std::string& file, std::string_view section, std::string_view key);
 // The keys of a section in file order (GetPrivateProfileString with a null key).
 std::vector<std::string> IniSectionKeys(const std::string& file, std::string_view section);
-// Key/value pairs of a section in file order (GetPrivateProfileSection).
+// Key/value pairs of a section in file order (GetPrivateProfileSection); values trimmed, quotes
+// kept.
 std::vector<std::pair<std::string, std::string>> IniSectionEntries(const std::string& file,
                                                                    std::string_view section);
 // Section names in file order.
