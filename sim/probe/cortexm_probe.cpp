@@ -1,0 +1,91 @@
+#include "sim/probe/cortexm_probe.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "sim/probe/command_codes.h"
+#include "sim/probe/command_table.h"
+#include "sim/probe/commands.h"
+
+namespace nvkit::sim {
+
+using probe::CommandContext;
+
+namespace {
+constexpr uint16_t kReportLength = 65;  // report ID 0 and 64 bytes
+}
+
+CortexMProbe::CortexMProbe(ProbeConfig config, std::shared_ptr<CortexMTarget> target,
+                           probe::CommandLog* log)
+    : config_(std::move(config)), target_(std::move(target)), log_(log) {}
+
+DeviceDescriptor CortexMProbe::Descriptor() const {
+  DeviceDescriptor descriptor;
+  descriptor.vendorId = config_.vendorId;
+  descriptor.productId = config_.productId;
+  descriptor.path = config_.path;
+  descriptor.serial = config_.serial;
+  descriptor.manufacturer = "Norvane";
+  descriptor.product = "NV-Probe";
+  descriptor.instance = fmt::format("HID\\VID_{:04X}&PID_{:04X}\\{}", config_.vendorId,
+                                    config_.productId, config_.serial);
+  descriptor.inputReportLength = kReportLength;
+  descriptor.outputReportLength = kReportLength;
+  return descriptor;
+}
+
+void CortexMProbe::Attach(InputReportSink& inputs) { reply_.emplace(inputs, kReportLength); }
+
+void CortexMProbe::OnOutputReport(std::span<const uint8_t> report) {
+  if (!reply_) return;
+  const std::span<const uint8_t> payload = report.empty() ? report : report.subspan(1);
+  CommandContext context{config_, state_, *target_, *reply_};
+  if (TakesContinuation()) {
+    std::array<uint8_t, probe::kPayloadSize> data{};
+    std::copy_n(payload.begin(), std::min(payload.size(), data.size()), data.begin());
+    const std::string line = probe::ContinueCombinedWrite(context, data);
+    if (!line.empty()) Log(fmt::format("0x{:04X} memory write {}", probe::kMemoryWrite, line));
+    return;
+  }
+  HandleCommand(payload);
+}
+
+// A pending combined write takes the next report as data unless it has waited too long.
+bool CortexMProbe::TakesContinuation() {
+  if (!state_.pendingWrite) return false;
+  const auto waited = std::chrono::steady_clock::now() - state_.pendingWrite->lastReport;
+  if (waited <= config_.continuationLimit) return true;
+  Log(fmt::format("0x{:04X} memory write New_MemOpt_WriteMemData address=0x{:08X} abandoned "
+                  "after {} of {} bytes: no continuation report within {} ms",
+                  probe::kMemoryWrite, state_.pendingWrite->address,
+                  state_.pendingWrite->data.size(), state_.pendingWrite->totalBytes,
+                  config_.continuationLimit.count()));
+  state_.pendingWrite.reset();
+  return false;
+}
+
+void CortexMProbe::HandleCommand(std::span<const uint8_t> payload) {
+  const probe::Request request(payload);
+  CommandContext context{config_, state_, *target_, *reply_};
+  const probe::CommandEntry* command = probe::FindCommand(request.Code());
+  if (command == nullptr) {
+    Log(fmt::format("0x{:04X} unknown command {}", request.Code(),
+                    probe::ReplyStatus(context, false)));
+    return;
+  }
+  const std::string line = command->handler(context, request);
+  if (!line.empty()) Log(fmt::format("0x{:04X} {} {}", command->code, command->name, line));
+}
+
+bool CortexMProbe::OnSetFeature(std::span<const uint8_t>) { return false; }
+
+std::optional<std::vector<uint8_t>> CortexMProbe::OnGetFeature(uint8_t) { return std::nullopt; }
+
+void CortexMProbe::Reset() { state_ = {}; }
+
+void CortexMProbe::Log(std::string_view line) {
+  if (log_ != nullptr) log_->Write(line);
+}
+
+}  // namespace nvkit::sim

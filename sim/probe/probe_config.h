@@ -1,0 +1,31 @@
+// What the simulated NV-Probe presents: USB identity, firmware and hardware versions, the
+// target's debug port ID, and the firmware's own time limits.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "nvkit/build_config.h"
+
+namespace nvkit::sim {
+
+struct ProbeConfig {
+  uint16_t vendorId = NVKIT_ADAPTER_VID;
+  uint16_t productId = 0x7601;  // 0x7601, 0x5700 or 0x5701
+  std::string path = "nvprobe-0";
+  std::string serial = "NVP000001";
+  // Major 1 or below: the host uses three-step block transfers; 2 or more: combined ones.
+  uint16_t firmwareMajor = 2;
+  uint16_t firmwareMinor = 0;
+  uint8_t hardwareVersion = 1;
+  uint32_t idCode = 0x0BB11477;
+  // RunCommand gives up after this, halts the core and sends no reply, so the host's reply
+  // time-out (2000 ms) reports the failure and no late reply can pose as another's.
+  std::chrono::milliseconds runCommandLimit{1900};
+  // A combined write whose next continuation report has not come within this is abandoned,
+  // so a lost report cannot make later commands be swallowed as data.
+  std::chrono::milliseconds continuationLimit{500};
+};
+
+}  // namespace nvkit::sim

@@ -1,0 +1,88 @@
+// 0x000D RunCommand: bytes 2-37 hold R0, R1, R2, R3, R9, SP, LR, PC, xPSR. The core runs from PC
+// until it halts on the breakpoint at LR; the reply carries R0 in bytes 0-3 and no status byte.
+// Where LR's halfword is not a BKPT yet and memory there takes one, one is planted for the call.
+// A routine that does not reach LR in time, or halts anywhere else, gets no reply: the host's
+// read times out and it reports the call failed, never a stale or made-up R0.
+#include <fmt/format.h>
+
+#include "sim/probe/commands.h"
+
+namespace nvkit::sim::probe {
+
+namespace {
+
+constexpr uint32_t kCallRegisters[] = {0, 1, 2, 3, 9, kRegSP, kRegLR, kRegPC, kRegXPSR};
+constexpr size_t kCallValuesAt = 2;
+constexpr uint16_t kBkptOpcode = 0xBE00;
+constexpr uint16_t kBkptMask = 0xFF00;
+
+uint16_t Halfword(std::span<const uint8_t, 2> bytes) {
+  return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+// Puts a BKPT at `address` unless one is there; restores the original on destruction.
+class PlantedBreakpoint {
+ public:
+  PlantedBreakpoint(CortexMTarget& target, uint32_t address) : target_(target), address_(address) {
+    if (!target_.ReadMemory(address_, original_) || (Halfword(original_) & kBkptMask) == kBkptOpcode)
+      return;
+    const std::array<uint8_t, 2> bkpt{static_cast<uint8_t>(kBkptOpcode), kBkptOpcode >> 8};
+    std::array<uint8_t, 2> check{};
+    planted_ = target_.WriteMemory(address_, bkpt) && target_.ReadMemory(address_, check) &&
+               check == bkpt;
+  }
+  ~PlantedBreakpoint() {
+    if (planted_) target_.WriteMemory(address_, original_);
+  }
+  PlantedBreakpoint(const PlantedBreakpoint&) = delete;
+  PlantedBreakpoint& operator=(const PlantedBreakpoint&) = delete;
+
+ private:
+  CortexMTarget& target_;
+  uint32_t address_;
+  std::array<uint8_t, 2> original_{};
+  bool planted_ = false;
+};
+
+bool SetCallRegisters(CortexMTarget& target, const Request& request) {
+  for (size_t i = 0; i < std::size(kCallRegisters); ++i)
+    if (!target.WriteCoreRegister(kCallRegisters[i], request.U32(kCallValuesAt + i * 4)))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+std::string RunCommand(CommandContext& context, const Request& request) {
+  const uint32_t pc = request.U32(kCallValuesAt + 7 * 4);
+  const uint32_t lr = request.U32(kCallValuesAt + 6 * 4);
+  const uint32_t returnAddress = lr & ~uint32_t{1};
+  const std::string decoded = fmt::format("R0=0x{:08X} R1=0x{:08X} R2=0x{:08X} PC=0x{:08X} LR=0x{:08X} ",
+                                          request.U32(kCallValuesAt), request.U32(kCallValuesAt + 4),
+                                          request.U32(kCallValuesAt + 8), pc, lr);
+  CortexMTarget& target = context.target;
+  if (!context.state.connected) return decoded + NoReply("not connected");
+  if (!target.IsHalted()) return decoded + NoReply("core running");
+  if (!SetCallRegisters(target, request)) return decoded + NoReply("registers not written");
+
+  PlantedBreakpoint breakpoint(target, returnAddress);
+  if (!target.Resume()) return decoded + NoReply("core did not start");
+  if (!target.WaitForHalt(context.config.runCommandLimit)) {
+    target.Halt();
+    target.WaitForHalt(context.config.runCommandLimit);
+    return decoded + NoReply(fmt::format("routine still running after {} ms; core halted",
+                                         context.config.runCommandLimit.count()));
+  }
+  uint32_t haltPc = 0;
+  uint32_t r0 = 0;
+  if (!target.ReadCoreRegister(kRegPC, haltPc) || !target.ReadCoreRegister(kRegR0, r0))
+    return decoded + NoReply("registers unreadable after the call");
+  if (haltPc != returnAddress)
+    return decoded + NoReply(fmt::format("core halted at 0x{:08X}, not at LR", haltPc));
+  std::array<uint8_t, kPayloadSize> reply{};
+  PutU32(reply, 0, r0);
+  context.reply.Send(reply);
+  return decoded + fmt::format("-> R0=0x{:08X}", r0);
+}
+
+}  // namespace nvkit::sim::probe

@@ -1,0 +1,17 @@
+// The start and end phases shared by three-step reads (0x0006) and writes (0x8006).
+#pragma once
+
+#include "sim/probe/command_context.h"
+
+namespace nvkit::sim::probe {
+
+// The adapter moves whole words from the address rounded down.
+constexpr uint32_t WordAligned(uint32_t address) { return address & ~uint32_t{3}; }
+
+// Phase 0, `MemOpt_TransStartAddr`: address in bytes 3-6.
+std::string StartStepTransfer(CommandContext& context, const Request& request,
+                              StepTransfer& transfer);
+// Phase 2, `MemOpt_TransEndCmd`: fails when no transfer was started or a data phase failed.
+std::string EndStepTransfer(CommandContext& context, StepTransfer& transfer);
+
+}  // namespace nvkit::sim::probe
