@@ -1,0 +1,34 @@
+// The library's process-wide state: nothing locked, as the drivers serialise their exchanges with
+// the busy flag (the monitor threads touch only their own reader records and the window).
+#pragma once
+
+#include "hidbridge/busy_flag.h"
+#include "hidbridge/device_table.h"
+#include "hidbridge/reader_record.h"
+#include "platform/hid/hid_device.h"
+
+#include <nvkit/nvx_hid.h>
+
+#include <atomic>
+#include <memory>
+
+namespace nvkit::hidbridge {
+
+struct BridgeState {
+  DeviceTable table;
+  std::atomic<HWND> window{nullptr};
+  ReaderRecord reader1{NVX_HID_MONITOR1_TAG, window};
+  ReaderRecord reader2{NVX_HID_MONITOR2_TAG, window};
+  std::unique_ptr<platform::hid::Device> readHandle;   // used by NVX_HIDReportIn
+  std::unique_ptr<platform::hid::Device> writeHandle;  // opened by the first output report
+  BusyFlag busy;
+
+  // Reader record for a reader index (0: record 1, 1: record 2); null otherwise.
+  ReaderRecord* Reader(uint32_t index);
+  // Stops both monitors, empties table and reader records, closes the report handles.
+  void CloseAll();
+};
+
+BridgeState& State();
+
+}  // namespace nvkit::hidbridge

@@ -1,0 +1,84 @@
+#include "hidbridge/report_transfer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace nvkit::hidbridge {
+namespace {
+
+using platform::hid::ReadStatus;
+
+// The payload of one input report (after its report-ID byte), at most 64 bytes, or the failure
+// value NVX_HIDReportIn returns.
+struct Payload {
+  std::vector<uint8_t> report;
+  std::size_t length = 0;
+  uint32_t failure = 0;  // 0: a report arrived
+};
+
+Payload ReadPayload(platform::hid::Device& device, uint32_t readLength, uint32_t timeoutMs) {
+  Payload payload;
+  payload.report.resize(readLength);
+  const auto result = device.Read(payload.report, timeoutMs);
+  if (result.status == ReadStatus::TimedOut) {
+    payload.failure = NVX_HID_TIMEOUT;
+  } else if (result.status == ReadStatus::Failed || result.length < 2) {
+    payload.failure = 0;
+    payload.length = 0;
+    payload.report.clear();
+  } else {
+    payload.length = std::min<std::size_t>(result.length - 1, kReportPayload);
+  }
+  return payload;
+}
+
+bool Failed(const Payload& payload) { return payload.failure != 0 || payload.length == 0; }
+
+}  // namespace
+
+uint32_t ReportOut(BridgeState& state, uint32_t index, const uint8_t* data, uint32_t length) {
+  if (length == 0) return 0;
+  const DeviceEntry* entry = state.table.Filled(index);
+  if (!entry || !data || entry->outputReportLength < 2) return 0;
+  if (!state.writeHandle) state.writeHandle = platform::hid::Open(entry->path);
+  if (!state.writeHandle) return 0;
+  // Report ID 0, then the caller's bytes; a short command is padded with zeros rather than read
+  // past its end.
+  std::vector<uint8_t> report(entry->outputReportLength, 0);
+  std::memcpy(report.data() + 1, data, std::min<std::size_t>(length, report.size() - 1));
+  const std::size_t written = state.writeHandle->Write(report);
+  return written == report.size() ? static_cast<uint32_t>(written) : 0;
+}
+
+uint32_t ReportIn(BridgeState& state, uint32_t index, uint8_t* buffer, uint32_t length,
+                  uint32_t timeoutMs) {
+  if (length == 0) return 0;
+  const ReaderRecord* reader = state.Reader(index);
+  if (!buffer || length > NVX_HID_MAX_REQUEST || !reader || !state.readHandle) return 0;
+  if (reader->ReadLength() < 2) return 0;
+
+  if (length <= kReportPayload) {
+    const Payload payload = ReadPayload(*state.readHandle, reader->ReadLength(), timeoutMs);
+    if (Failed(payload)) return payload.failure;
+    const auto delivered = std::min<uint32_t>(static_cast<uint32_t>(payload.length), length);
+    std::memcpy(buffer, payload.report.data() + 1, delivered);
+    return delivered;
+  }
+
+  // A long reply: 64 payload bytes from each report until the request is covered.
+  std::array<uint8_t, NVX_HID_MAX_REQUEST> accumulated{};
+  std::size_t filled = 0;
+  while (filled < length) {
+    const Payload payload = ReadPayload(*state.readHandle, reader->ReadLength(), timeoutMs);
+    if (Failed(payload)) return payload.failure;
+    const std::size_t taken = std::min(payload.length, accumulated.size() - filled);
+    std::memcpy(accumulated.data() + filled, payload.report.data() + 1, taken);
+    filled += taken;
+  }
+  std::memcpy(buffer, accumulated.data(), length);
+  return length;
+}
+
+}  // namespace nvkit::hidbridge
