@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 
 namespace nvkit::sim {
 
@@ -35,10 +36,42 @@ enum CoreRegister : uint32_t {
   kRegSpecial = 20,  // CONTROL[31:24] FAULTMASK[23:16] BASEPRI[15:8] PRIMASK[7:0]
 };
 
+// A call of a routine on the target as a debugger makes it: the registers set before the core
+// runs. The routine returns to `lr`, where a BKPT instruction halts the core.
+struct RoutineCall {
+  uint32_t r0 = 0;
+  uint32_t r1 = 0;
+  uint32_t r2 = 0;
+  uint32_t r3 = 0;
+  uint32_t r9 = 0;  // static base of the routine's data
+  uint32_t sp = 0;
+  uint32_t lr = 0;  // return address (Thumb bit set), holds a BKPT
+  uint32_t pc = 0;  // entry (Thumb bit set)
+  uint32_t xpsr = 0x01000000;
+};
+
+enum class RoutineOutcome {
+  kReturned,         // halted on the BKPT at the return address; r0 is the result
+  kHaltedElsewhere,  // halted somewhere else (another breakpoint, a watchpoint, a fault catch)
+  kTimedOut,         // did not halt in time (or locked up); the core has been halted
+  kNotHalted,        // the core was not halted, nothing was run
+};
+
+struct RoutineResult {
+  RoutineOutcome outcome = RoutineOutcome::kNotHalted;
+  uint32_t r0 = 0;
+  uint32_t pc = 0;
+};
+
 // All methods are thread-safe: the core runs on its own thread while probe requests arrive.
+// After Create the core is halted at its reset vector (SP and PC from the vector table).
+// The DWT works only while DEMCR.DWTENA (bit 24) is set, as on the real core: a debugger (the
+// probe's connect) sets it before it uses watchpoints or the cycle counter.
 class CortexMTarget {
  public:
   static std::unique_ptr<CortexMTarget> Create(const CortexMConfig& config);
+  // As above; on failure (bad sizes, overlapping regions, no emulator) `error` says why.
+  static std::unique_ptr<CortexMTarget> Create(const CortexMConfig& config, std::string& error);
   virtual ~CortexMTarget() = default;
 
   // Debug-port memory access (flash, SRAM, flash controller, system control space, ROM table),
@@ -66,6 +99,16 @@ class CortexMTarget {
   virtual bool LoadFlash(uint32_t address, std::span<const uint8_t> data) = 0;
   // Instructions executed since creation (for speed figures).
   virtual uint64_t InstructionCount() const = 0;
+
+  // Sets the registers of `call` (clearing DFSR first), runs the core and waits until it halts,
+  // at most `timeout`; on time-out the core is halted. Requires a halted core.
+  virtual RoutineResult RunRoutine(const RoutineCall& call, std::chrono::milliseconds timeout) = 0;
+  // True while the core is stuck after a fault it cannot take (exceptions are not modelled);
+  // DHCSR.S_LOCKUP shows the same. Halt() brings it into debug state at the faulting
+  // instruction.
+  virtual bool IsLockedUp() const = 0;
+  // What put the core into lock-up last ("" if nothing did), for logs and messages.
+  virtual std::string LastFault() const = 0;
 };
 
 }  // namespace nvkit::sim

@@ -1,0 +1,509 @@
+#include "cortexm_target_impl.h"
+
+#include <fmt/format.h>
+
+#include <vector>
+
+#include "core_registers.h"
+#include "debug_registers.h"
+#include "peripheral_map.h"
+#include "rom_table.h"
+
+namespace nvkit::sim {
+
+using namespace armv6m;
+
+namespace {
+
+// About half a millisecond of emulation: the longest a probe access waits for the core.
+constexpr uint32_t kChunkInstructions = 20000;
+constexpr std::chrono::seconds kStepTimeout{2};
+constexpr uint32_t kResetLinkRegister = 0xFFFFFFFF;
+
+// Unicorn maps memory in 4 KiB pages; sectors must tile the flash.
+std::string ConfigProblem(const CortexMConfig& config) {
+  constexpr uint32_t kPage = 0x1000;
+  if (config.flashSize == 0 || config.flashSize % kPage != 0 || config.flashBase % kPage != 0) {
+    return "flash base and size must be non-zero multiples of 4 KiB";
+  }
+  if (config.ramSize == 0 || config.ramSize % kPage != 0 || config.ramBase % kPage != 0) {
+    return "SRAM base and size must be non-zero multiples of 4 KiB";
+  }
+  const uint32_t sector = config.sectorSize;
+  if (sector < 4 || (sector & (sector - 1)) != 0 || config.flashSize % sector != 0) {
+    return "the sector size must be a power of two of at least 4 that divides the flash size";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::unique_ptr<CortexMTarget> CortexMTarget::Create(const CortexMConfig& config) {
+  std::string error;
+  return Create(config, error);
+}
+
+std::unique_ptr<CortexMTarget> CortexMTarget::Create(const CortexMConfig& config,
+                                                     std::string& error) {
+  error = ConfigProblem(config);
+  if (!error.empty()) {
+    return nullptr;
+  }
+  auto target = std::make_unique<CortexMTargetImpl>(config);
+  if (!target->Start(error)) {
+    return nullptr;
+  }
+  return target;
+}
+
+CortexMTargetImpl::CortexMTargetImpl(const CortexMConfig& config)
+    : config_(config), scs_(*this), flashController_(*this, config) {}
+
+CortexMTargetImpl::~CortexMTargetImpl() {
+  {
+    std::lock_guard lock(mutex_);
+    quit_ = true;
+  }
+  coreWake_.notify_all();
+  if (thread_.joinable()) {
+    thread_.join();
+  }
+}
+
+bool CortexMTargetImpl::Start(std::string& error) {
+  core_ = UnicornCore::Create(*this, error);
+  if (!core_) {
+    return false;
+  }
+  if (!core_->MapMemory(config_.flashBase, config_.flashSize, false)) {
+    error = fmt::format("cannot map flash at 0x{:08X}, size 0x{:X}", config_.flashBase,
+                        config_.flashSize);
+    return false;
+  }
+  if (!core_->MapMemory(config_.ramBase, config_.ramSize, true)) {
+    error = fmt::format("cannot map SRAM at 0x{:08X}, size 0x{:X}", config_.ramBase,
+                        config_.ramSize);
+    return false;
+  }
+  for (const PeripheralWindow& window : PeripheralWindows()) {
+    if (!core_->MapPeripheral(window.base, kPeripheralWindowSize)) {
+      error = fmt::format("cannot map the peripheral window at 0x{:08X}", window.base);
+      return false;
+    }
+  }
+  const std::vector<uint8_t> erased(config_.flashSize, 0xFF);
+  core_->WriteMemory(config_.flashBase, erased);
+  SystemReset();
+  state_ = RunState::kHalted;
+  thread_ = std::thread([this] { CoreLoop(); });
+  return true;
+}
+
+std::unique_lock<std::mutex> CortexMTargetImpl::Lock() const {
+  ++waiters_;
+  std::unique_lock lock(mutex_);
+  --waiters_;
+  coreWake_.notify_all();
+  return lock;
+}
+
+// ---- core thread ----
+
+void CortexMTargetImpl::CoreLoop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    coreWake_.wait(lock, [this] { return quit_ || (Executing() && waiters_.load() == 0); });
+    if (quit_) {
+      return;
+    }
+    RunChunk();
+  }
+}
+
+void CortexMTargetImpl::RunChunk() {
+  budget_ = state_ == RunState::kStepping ? 1 : kChunkInstructions;
+  pendingHaltBits_ = 0;
+  pendingFault_.clear();
+  emulating_ = true;
+  const uc_err result = core_->Run(ResumeAddress(*core_));
+  emulating_ = false;
+  FinishChunk(result);
+}
+
+void CortexMTargetImpl::FinishChunk(uc_err result) {
+  if (result != UC_ERR_OK && pendingFault_.empty()) {
+    pendingFault_ = uc_strerror(result);
+  }
+  if (resetPending_) {
+    resetPending_ = false;
+    SystemReset();
+    RunAfterReset();
+    return;
+  }
+  if (!pendingFault_.empty()) {
+    EnterFault(pendingFault_);
+  } else if (pendingHaltBits_ != 0 || state_ == RunState::kStepping) {
+    EnterHalt(pendingHaltBits_ | (state_ == RunState::kStepping ? dfsr::kHalted : 0));
+  }
+}
+
+bool CortexMTargetImpl::BeforeInstruction(uint32_t pc) {
+  if (resetPending_ || pendingHaltBits_ != 0 || !pendingFault_.empty()) {
+    return false;
+  }
+  if (breakpoints_.Matches(pc)) {
+    pendingHaltBits_ |= dfsr::kBkpt;
+    return false;
+  }
+  if (DwtEnabled() && watchpoints_.MatchInstruction(pc)) {
+    pendingHaltBits_ |= dfsr::kDwtTrap;
+    return false;
+  }
+  if (budget_ == 0) {
+    return false;
+  }
+  --budget_;
+  currentPc_ = pc;
+  ++instructions_;
+  scs_.RecordRetiredInstruction();
+  if (DwtEnabled()) {
+    watchpoints_.RetireInstruction(pc);
+  }
+  return true;
+}
+
+void CortexMTargetImpl::OnDataAccess(uint32_t address, uint32_t size, bool write) {
+  // The watchpoint halts the core once the accessing instruction has completed.
+  if (DwtEnabled() && watchpoints_.MatchDataAccess(address, size, write)) {
+    pendingHaltBits_ |= dfsr::kDwtTrap;
+  }
+}
+
+void CortexMTargetImpl::OnException(uint32_t exceptionNumber) {
+  if (exceptionNumber == UnicornCore::kExceptionBreakpoint) {
+    // BKPT halts with PC on the BKPT instruction itself.
+    pendingHaltBits_ |= dfsr::kBkpt;
+    return;
+  }
+  pendingFault_ = fmt::format("exception {} raised", exceptionNumber);
+}
+
+uint32_t CortexMTargetImpl::ReadPeripheral(uint32_t address, unsigned size) {
+  const uint32_t word = ReadPeripheralWord(address & ~3u, BusMaster::kCore);
+  const uint32_t shifted = word >> (8 * (address & 3));
+  return size >= 4 ? shifted : shifted & ((1u << (8 * size)) - 1);
+}
+
+void CortexMTargetImpl::WritePeripheral(uint32_t address, unsigned size, uint32_t value) {
+  // Peripheral registers take word writes only; narrower stores are ignored.
+  if (size == 4 && (address & 3) == 0) {
+    WritePeripheralWord(address, value, BusMaster::kCore);
+  }
+}
+
+// ---- run control ----
+
+void CortexMTargetImpl::EnterHalt(uint32_t dfsrBits) {
+  if (emulating_) {
+    // A halt request from the core's own bus access: stop before the next instruction.
+    pendingHaltBits_ |= dfsrBits;
+    return;
+  }
+  state_ = RunState::kHalted;
+  scs_.RecordHalt(dfsrBits);
+  stateChanged_.notify_all();
+}
+
+void CortexMTargetImpl::EnterFault(const std::string& what) {
+  lastFault_ = fmt::format("{} at 0x{:08X}", what, currentPc_);
+  // The engine does not always leave PC on the faulting instruction; the last one started is it.
+  core_->WriteRegister(UC_ARM_REG_PC, currentPc_ | (ResumeAddress(*core_) & 1));
+  if ((scs_.Demcr() & demcr::kVcHardErr) != 0 && scs_.DebugEnabled()) {
+    EnterHalt(dfsr::kVCatch);
+    return;
+  }
+  state_ = RunState::kLockedUp;
+  stateChanged_.notify_all();
+}
+
+void CortexMTargetImpl::ResumeCore(bool singleStep) {
+  state_ = singleStep ? RunState::kStepping : RunState::kRunning;
+  coreWake_.notify_all();
+}
+
+bool CortexMTargetImpl::IsHalted() const {
+  auto lock = Lock();
+  return state_ == RunState::kHalted;
+}
+
+bool CortexMTargetImpl::IsLockedUp() const {
+  auto lock = Lock();
+  return state_ == RunState::kLockedUp;
+}
+
+std::string CortexMTargetImpl::LastFault() const {
+  auto lock = Lock();
+  return lastFault_;
+}
+
+void CortexMTargetImpl::Halt() {
+  auto lock = Lock();
+  if (state_ != RunState::kHalted) {
+    EnterHalt(dfsr::kHalted);
+  }
+}
+
+bool CortexMTargetImpl::Resume() {
+  auto lock = Lock();
+  if (state_ != RunState::kHalted) {
+    return false;
+  }
+  scs_.SetDebugControl(dhcsr::kCDebugEn);
+  ResumeCore(false);
+  return true;
+}
+
+bool CortexMTargetImpl::Step() {
+  auto lock = Lock();
+  if (state_ != RunState::kHalted) {
+    return false;
+  }
+  scs_.SetDebugControl(dhcsr::kCDebugEn | dhcsr::kCStep);
+  ResumeCore(true);
+  return stateChanged_.wait_for(lock, kStepTimeout, [this] { return !Executing(); }) &&
+         state_ == RunState::kHalted;
+}
+
+bool CortexMTargetImpl::WaitForHalt(std::chrono::milliseconds timeout) {
+  auto lock = Lock();
+  return stateChanged_.wait_for(lock, timeout, [this] { return state_ == RunState::kHalted; });
+}
+
+void CortexMTargetImpl::ResetAndHalt() {
+  auto lock = Lock();
+  SystemReset();
+  // As a debugger does it: vector catch on reset.
+  EnterHalt(dfsr::kVCatch);
+}
+
+void CortexMTargetImpl::ResetAndRun() {
+  auto lock = Lock();
+  SystemReset();
+  scs_.SetDebugControl(scs_.DebugEnabled() ? dhcsr::kCDebugEn : 0);
+  ResumeCore(false);
+}
+
+void CortexMTargetImpl::RequestSystemReset() {
+  if (emulating_) {
+    resetPending_ = true;
+    return;
+  }
+  SystemReset();
+  RunAfterReset();
+}
+
+void CortexMTargetImpl::RunAfterReset() {
+  if ((scs_.Demcr() & demcr::kVcCoreReset) != 0 && scs_.DebugEnabled()) {
+    EnterHalt(dfsr::kVCatch);
+    return;
+  }
+  scs_.SetDebugControl(scs_.DebugEnabled() ? dhcsr::kCDebugEn : 0);
+  ResumeCore(false);
+}
+
+void CortexMTargetImpl::SystemReset() {
+  flashController_.Reset();
+  scs_.RecordSystemReset();
+  uint8_t vectors[8] = {};
+  core_->ReadMemory(0, vectors);
+  const uint32_t stack = vectors[0] | (vectors[1] << 8) | (vectors[2] << 16) |
+                         (uint32_t{vectors[3]} << 24);
+  const uint32_t entry = vectors[4] | (vectors[5] << 8) | (vectors[6] << 16) |
+                         (uint32_t{vectors[7]} << 24);
+  for (uint32_t selector = 0; selector <= 12; ++selector) {
+    WriteCoreRegisterBySelector(*core_, selector, 0);
+  }
+  WriteCoreRegisterBySelector(*core_, kRegSpecial, 0);
+  WriteCoreRegisterBySelector(*core_, kRegPSP, 0);
+  WriteCoreRegisterBySelector(*core_, kRegMSP, stack);
+  WriteCoreRegisterBySelector(*core_, kRegLR, kResetLinkRegister);
+  // The T bit comes from bit 0 of the reset vector; without it the first fetch faults.
+  WriteCoreRegisterBySelector(*core_, kRegXPSR, (entry & 1) != 0 ? kXpsrThumb : 0);
+  WriteCoreRegisterBySelector(*core_, kRegPC, entry);
+  currentPc_ = entry & ~1u;
+  lastFault_.clear();
+}
+
+RoutineResult CortexMTargetImpl::RunRoutine(const RoutineCall& call,
+                                            std::chrono::milliseconds timeout) {
+  auto lock = Lock();
+  RoutineResult result;
+  if (state_ != RunState::kHalted) {
+    return result;
+  }
+  const std::pair<uint32_t, uint32_t> registers[] = {
+      {0, call.r0},        {1, call.r1},      {2, call.r2},     {3, call.r3},
+      {9, call.r9},        {kRegSP, call.sp}, {kRegLR, call.lr}, {kRegXPSR, call.xpsr},
+      {kRegPC, call.pc},
+  };
+  for (const auto& [selector, value] : registers) {
+    WriteCoreRegisterBySelector(*core_, selector, value);
+  }
+  scs_.ClearDfsr();
+  scs_.SetDebugControl(dhcsr::kCDebugEn);
+  ResumeCore(false);
+  const bool halted =
+      stateChanged_.wait_for(lock, timeout, [this] { return state_ == RunState::kHalted; });
+  if (!halted) {
+    EnterHalt(dfsr::kHalted);
+  }
+  ReadCoreRegisterBySelector(*core_, kRegPC, result.pc);
+  ReadCoreRegisterBySelector(*core_, kRegR0, result.r0);
+  if (!halted) {
+    result.outcome = RoutineOutcome::kTimedOut;
+  } else if (result.pc == (call.lr & ~1u) && (scs_.Dfsr() & dfsr::kBkpt) != 0) {
+    result.outcome = RoutineOutcome::kReturned;
+  } else {
+    result.outcome = RoutineOutcome::kHaltedElsewhere;
+  }
+  return result;
+}
+
+// ---- registers ----
+
+bool CortexMTargetImpl::ReadCoreRegister(uint32_t selector, uint32_t& value) {
+  auto lock = Lock();
+  return state_ == RunState::kHalted && ReadCoreRegisterBySelector(*core_, selector, value);
+}
+
+bool CortexMTargetImpl::WriteCoreRegister(uint32_t selector, uint32_t value) {
+  auto lock = Lock();
+  return state_ == RunState::kHalted && WriteCoreRegisterBySelector(*core_, selector, value);
+}
+
+bool CortexMTargetImpl::TransferCoreRegister(uint32_t selector, bool write, uint32_t& value) {
+  return write ? WriteCoreRegisterBySelector(*core_, selector, value)
+               : ReadCoreRegisterBySelector(*core_, selector, value);
+}
+
+bool CortexMTargetImpl::DwtEnabled() const { return (scs_.Demcr() & demcr::kDwtEna) != 0; }
+
+// ---- memory ----
+
+bool CortexMTargetImpl::InFlash(uint32_t address, size_t size) const {
+  return address >= config_.flashBase && address - config_.flashBase <= config_.flashSize &&
+         size <= config_.flashSize - (address - config_.flashBase);
+}
+
+bool CortexMTargetImpl::InRam(uint32_t address, size_t size) const {
+  return address >= config_.ramBase && address - config_.ramBase <= config_.ramSize &&
+         size <= config_.ramSize - (address - config_.ramBase);
+}
+
+bool CortexMTargetImpl::ReadMemory(uint32_t address, std::span<uint8_t> out) {
+  auto lock = Lock();
+  if (InFlash(address, out.size()) || InRam(address, out.size())) {
+    return core_->ReadMemory(address, out);
+  }
+  return ReadPeripheralBytes(address, out);
+}
+
+bool CortexMTargetImpl::WriteMemory(uint32_t address, std::span<const uint8_t> data) {
+  auto lock = Lock();
+  if (InRam(address, data.size())) {
+    return core_->WriteMemory(address, data);
+  }
+  // Flash changes only through its controller: a direct store is a bus fault.
+  return WritePeripheralWords(address, data);
+}
+
+bool CortexMTargetImpl::LoadFlash(uint32_t address, std::span<const uint8_t> data) {
+  auto lock = Lock();
+  return InFlash(address, data.size()) && core_->WriteMemory(address, data);
+}
+
+void CortexMTargetImpl::ReadCells(uint32_t address, std::span<uint8_t> out) {
+  core_->ReadMemory(address, out);
+}
+
+void CortexMTargetImpl::WriteCells(uint32_t address, std::span<const uint8_t> data) {
+  core_->WriteMemory(address, data);
+}
+
+bool CortexMTargetImpl::ReadPeripheralBytes(uint32_t address, std::span<uint8_t> out) {
+  const auto window = FindPeripheral(address);
+  if (!window || uint64_t{address} + out.size() > uint64_t{window->base} + kPeripheralWindowSize) {
+    return false;
+  }
+  uint32_t word = 0;
+  for (size_t i = 0; i < out.size(); ++i) {
+    const uint32_t byteAddress = address + static_cast<uint32_t>(i);
+    if (i == 0 || (byteAddress & 3) == 0) {
+      word = ReadPeripheralWord(byteAddress & ~3u, BusMaster::kDebugger);
+    }
+    out[i] = static_cast<uint8_t>(word >> (8 * (byteAddress & 3)));
+  }
+  return true;
+}
+
+bool CortexMTargetImpl::WritePeripheralWords(uint32_t address, std::span<const uint8_t> data) {
+  const auto window = FindPeripheral(address);
+  const uint64_t end = uint64_t{address} + data.size();
+  if (!window || end > uint64_t{window->base} + kPeripheralWindowSize || (address & 3) != 0 ||
+      data.size() % 4 != 0) {
+    return false;
+  }
+  for (size_t i = 0; i < data.size(); i += 4) {
+    const uint32_t value = data[i] | (data[i + 1] << 8) | (data[i + 2] << 16) |
+                           (uint32_t{data[i + 3]} << 24);
+    WritePeripheralWord(address + static_cast<uint32_t>(i), value, BusMaster::kDebugger);
+  }
+  return true;
+}
+
+uint32_t CortexMTargetImpl::ReadPeripheralWord(uint32_t address, BusMaster master) {
+  const auto window = FindPeripheral(address);
+  if (!window) {
+    return 0;
+  }
+  const uint32_t offset = address - window->base;
+  switch (window->peripheral) {
+    case Peripheral::kFlashController:
+      return flashController_.ReadRegister(offset);
+    case Peripheral::kSystemControl:
+      return scs_.ReadRegister(offset, master);
+    case Peripheral::kWatchpointUnit:
+      return watchpoints_.ReadRegister(offset);
+    case Peripheral::kBreakpointUnit:
+      return breakpoints_.ReadRegister(offset);
+    case Peripheral::kRomTable:
+      return ReadRomTable(offset);
+  }
+  return 0;
+}
+
+void CortexMTargetImpl::WritePeripheralWord(uint32_t address, uint32_t value, BusMaster master) {
+  const auto window = FindPeripheral(address);
+  if (!window) {
+    return;
+  }
+  const uint32_t offset = address - window->base;
+  switch (window->peripheral) {
+    case Peripheral::kFlashController:
+      flashController_.WriteRegister(offset, value);
+      break;
+    case Peripheral::kSystemControl:
+      scs_.WriteRegister(offset, value, master);
+      break;
+    case Peripheral::kWatchpointUnit:
+      watchpoints_.WriteRegister(offset, value);
+      break;
+    case Peripheral::kBreakpointUnit:
+      breakpoints_.WriteRegister(offset, value);
+      break;
+    case Peripheral::kRomTable:
+      break;
+  }
+}
+
+}  // namespace nvkit::sim
