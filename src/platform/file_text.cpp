@@ -61,6 +61,8 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
   const std::string target = ResolvedTarget(path);
   struct stat existing{};
   if (stat(target.c_str(), &existing) != 0) return CreateWithContents(target, bytes);
+  // The rename below would get round a write-protected file; honour the protection instead.
+  if (access(target.c_str(), W_OK) != 0) return false;
 
   std::vector<char> temporary(target.begin(), target.end());
   const std::string_view suffix = ".XXXXXX";

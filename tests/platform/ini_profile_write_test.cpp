@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <thread>
@@ -127,6 +128,15 @@ TEST(IniWrite, KeepsThePermissionsOfAnExistingFile) {
   struct stat info{};
   ASSERT_EQ(stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST(IniWrite, LeavesAWriteProtectedFileAlone) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes through any protection";
+  ScratchFolder scratch;
+  const std::string file = scratch.Write("ro.ini", "[A]\nk=1\n");
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  EXPECT_FALSE(IniWriteString(file, "A", "k", "2"));
+  EXPECT_EQ(ReadBytes(file), "[A]\nk=1\n");
 }
 
 TEST(IniWrite, ConcurrentWritersInOneProcessLoseNoKey) {
