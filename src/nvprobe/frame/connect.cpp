@@ -1,0 +1,106 @@
+// The connect sequence (AG_Init group 0x0100).
+#include <array>
+
+#include "frame/driver.h"
+#include "frame/status_codes.h"
+#include "link/commands.h"
+#include "platform/message_box.h"
+#include "settings/window_positions.h"
+
+namespace nvkit::nvprobe {
+namespace {
+
+// Identification codes of the debug ports we accept, compared after masking out the version
+// (bits 28-31) and part-number variants (bits 17-19).
+constexpr uint32_t kIdCodeMask = 0x0FF1FFFF;
+constexpr std::array<uint32_t, 6> kAcceptedIdCodes{0x0BA01477, 0x0BA02477, 0x0BA11477,
+                                                   0x0BA12477, 0x0BB11477, 0x0BC11477};
+
+constexpr const char* kSwDpName = "ARM CoreSight SW-DP";
+constexpr const char* kNoJtagDeviceText =
+    "Could not find an Cortex-M device in the JTAG chain!\nPlease check the JTAG cable and the "
+    "connected devices.";
+
+bool AcceptedIdCode(uint32_t idCode) {
+  const uint32_t masked = idCode & kIdCodeMask;
+  for (uint32_t accepted : kAcceptedIdCodes) {
+    if (masked == accepted) return true;
+  }
+  return false;
+}
+
+// The SW port: identify the target and describe the one-device chain.
+bool IdentifySwTarget(Driver& driver) {
+  const uint32_t idCode = Identify(driver.Link());
+  if (!AcceptedIdCode(idCode)) {
+    driver.ShowStatus(kStatusNoCortexMSwDevice);
+    return false;
+  }
+  DriverOptions& options = driver.Options();
+  options.deviceCount = 1;
+  options.devices[0] = ChainDevice{idCode, 0, kSwDpName, false};
+  options.selectedDevice = 0;
+  return true;
+}
+
+// JTAG is not supported by this adapter: with no device selected the chain message, otherwise
+// the connect is refused with the JTAG communication status.
+bool RefuseJtag(Driver& driver) {
+  if (driver.Options().selectedDevice == -1) {
+    driver.ShowMessage(kNoJtagDeviceText, kErrorCaption,
+                       platform::MB_OK | platform::MB_ICONERROR);
+  } else {
+    driver.ShowStatus(kStatusJtagCommunication);
+  }
+  return false;
+}
+
+// Clock, connect and halt-reset; a refusal fails the connect without a message.
+bool BringUpTarget(Driver& driver) {
+  AdapterLink& link = driver.Link();
+  return SetSwdClock(link, driver.Options().maxClock) && ConnectTarget(link) && HaltReset(link);
+}
+
+// The trace hardware's units are never located, so trace set-up answers "not present".
+bool SetUpTraceIfEnabled(Driver& driver) {
+  if ((driver.Options().traceFlags & kTraceEnable) == 0) return true;
+  driver.ShowStatus(driver.Options().SwPort() ? kStatusNoTraceHardware : kStatusTraceOnlyOnSw);
+  return false;
+}
+
+bool RunSteps(Driver& driver) {
+  SessionState& session = driver.Session();
+  const bool sw = driver.Options().SwPort();
+  if (sw ? !IdentifySwTarget(driver) : !RefuseJtag(driver)) return false;
+  if (!BringUpTarget(driver)) return false;
+  driver.SelectPorts(sw ? SwdPortOperations() : JtagPortOperations());
+  driver.Link().SetRunningWord(0);
+  driver.Registers().Invalidate();
+  if (session.DownloadOnly()) return true;
+  if (FillRegisters(driver, kMaskPcXpsr) != 0) return false;
+  return SetUpTraceIfEnabled(driver);
+}
+
+void FinishConnect(Driver& driver) {
+  const bool downloadOnly = driver.Session().DownloadOnly();
+  if ((driver.Options().debugOptions & kResetAfterConnect) != 0 || downloadOnly) {
+    if (driver.ResetTarget() != 0) driver.SetFatal();
+  }
+  RestoreWindowPositions(driver);
+}
+
+}  // namespace
+
+int Driver::Connect() {
+  session_.fatal = false;
+  session_.closedPosted = false;
+  session_.features = (session_.features & ~kFeaturesCleared) | kFeaturesConnected;
+  if (!RunSteps(*this)) {
+    Disconnect();
+    return 1;
+  }
+  FinishConnect(*this);
+  return 0;
+}
+
+}  // namespace nvkit::nvprobe

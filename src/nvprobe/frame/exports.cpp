@@ -1,0 +1,65 @@
+// The driver's exports: thin calls into the module's driver.
+#include "frame/exported_agdi.h"
+//
+#include "frame/driver.h"
+#include "frame/init_dispatch.h"
+#include "run/run_entry.h"
+#include "target/memory_access.h"
+#include "target/register_access.h"
+
+using nvkit::nvprobe::Driver;
+using nvkit::nvprobe::EntryGuard;
+using nvkit::nvprobe::TheDriver;
+
+extern "C" {
+
+int32_t AG_Init(uint32_t code, void* argument) {
+  Driver& driver = TheDriver();
+  EntryGuard guard(driver);
+  return nvkit::nvprobe::DispatchInit(driver, code, argument);
+}
+
+uint32_t AG_MemAcc(uint32_t type, uint8_t* data, AgMemRange* range, uint32_t count) {
+  return nvkit::nvprobe::MemoryAccess(TheDriver(), type, data, range, count);
+}
+
+uint32_t AG_MemAtt(uint32_t type, uint32_t value, AgMemRange* range) {
+  return nvkit::nvprobe::MemoryAttributes(TheDriver(), type, value, range);
+}
+
+uint32_t AG_RegAcc(uint32_t type, uint32_t index, AgValue* value) {
+  return nvkit::nvprobe::RegisterAccess(TheDriver(), type, index, value);
+}
+
+uint32_t AG_AllReg(uint32_t type, void* buffer) {
+  return nvkit::nvprobe::AllRegisterAccess(TheDriver(), type, buffer);
+}
+
+uint32_t AG_BpInfo(uint32_t type, uint32_t* address) {
+  return nvkit::nvprobe::BreakpointInfo(TheDriver(), type, address);
+}
+
+AgBreakpoint* AG_BreakFunc(uint32_t type, uint32_t, uint32_t* address, AgBreakpoint* bp) {
+  return nvkit::nvprobe::BreakFunction(TheDriver(), type, address, bp);
+}
+
+uint32_t AG_GoStep(uint32_t type, uint32_t count, uint32_t* address) {
+  return nvkit::nvprobe::GoStep(TheDriver(), type, count, address);
+}
+
+uint32_t AG_Serial(uint32_t type, uint32_t channel, const void* data, uint32_t value) {
+  return nvkit::nvprobe::Serial(TheDriver(), type, channel, data, value);
+}
+
+// No instruction history.
+uint32_t AG_HistFunc(uint32_t, int32_t, int32_t) { return 0; }
+
+uint32_t DllUv3Cap(uint32_t code, void* record) {
+  return nvkit::nvprobe::Capability(TheDriver(), code, record);
+}
+
+uint32_t EnumUvARM7(AgProjectRecord* record, uint32_t code) {
+  return nvkit::nvprobe::EnumerateProject(TheDriver(), record, code);
+}
+
+}  // extern "C"

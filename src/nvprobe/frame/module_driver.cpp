@@ -1,0 +1,13 @@
+// The module's driver instance over NvxHidCtrlLib, created at first use and kept until unload.
+#include "frame/driver.h"
+#include "link/nvx_adapter_port.h"
+
+namespace nvkit::nvprobe {
+
+Driver& TheDriver() {
+  static NvxAdapterPort port;
+  static Driver driver(port);
+  return driver;
+}
+
+}  // namespace nvkit::nvprobe

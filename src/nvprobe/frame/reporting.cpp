@@ -1,0 +1,64 @@
+// Message boxes, output lines, status texts and the pending error.
+#include <string>
+
+#include "frame/driver.h"
+#include "frame/status_codes.h"
+#include "platform/message_box.h"
+#include "platform/window_messages.h"
+
+namespace nvkit::nvprobe {
+namespace {
+
+constexpr std::size_t kOutputLineSize = 2048;
+
+}  // namespace
+
+int Driver::ShowMessage(std::string_view text, std::string_view caption, uint32_t style) {
+  const std::string textZ(text);
+  const std::string captionZ(caption);
+  if (session_.notify != nullptr) {
+    AgMessageBoxRequest request{session_.mainWindow, textZ.c_str(), captionZ.c_str(), style,
+                                AG_MESSAGE_BOX_MODE};
+    return static_cast<int>(session_.notify(AG_NOTIFY_MESSAGE_BOX, &request));
+  }
+  return platform::MessageBox(textZ, captionZ, style);
+}
+
+void Driver::ShowStatus(uint32_t code) {
+  if (Fatal()) return;
+  ShowMessage(StatusText(code), kErrorCaption, platform::MB_OK | platform::MB_ICONERROR);
+}
+
+void Driver::OutputLine(std::string_view text) {
+  if (session_.mainWindow == nullptr) return;
+  const std::string line(text.substr(0, kOutputLineSize - 1));
+  const uintptr_t wParam = session_.DownloadOnly() ? AG_WPARAM_OUTPUT_DOWNLOAD : AG_WPARAM_OUTPUT;
+  platform::SendMessage(session_.mainWindow, session_.messageNumber, wParam,
+                        reinterpret_cast<intptr_t>(line.c_str()));
+}
+
+void Driver::RecordError(uint32_t code) {
+  if (Fatal()) return;
+  session_.pendingError = code;
+  session_.errorPending = true;
+}
+
+void Driver::PostSessionClosed() {
+  if (session_.closedPosted.exchange(true)) return;
+  platform::PostMessage(session_.mainWindow, session_.messageNumber, AG_WPARAM_SESSION_CLOSED, 0);
+}
+
+void Driver::CloseIfFatal() {
+  if (!Fatal() || session_.closedPosted) return;
+  Disconnect();
+  PostSessionClosed();
+}
+
+void Driver::FinishGuardedCall() {
+  if (session_.errorPending.exchange(false)) {
+    OutputLine(std::string(StatusText(session_.pendingError)) + "\n");
+  }
+  CloseIfFatal();
+}
+
+}  // namespace nvkit::nvprobe

@@ -1,0 +1,60 @@
+// ReadRegValue, WriteRegValue and RunCommand.
+#include "link/commands.h"
+#include "platform/timing.h"
+
+namespace nvkit::nvprobe {
+namespace {
+
+constexpr CommandSpec kReadRegValue{0x0005, "ReadRegValue", ReplyCheck::kData};
+constexpr CommandSpec kRunCommand{0x000D, "RunCommand", ReplyCheck::kData};
+constexpr CommandSpec kWriteRegValue{0x8005, "WriteRegValue", ReplyCheck::kStatusByte};
+
+constexpr uint32_t kMaxReadRegisters = kReportSize / 4;
+constexpr uint32_t kMaxWriteRegisters = (kReportSize - 4) / 4;
+constexpr uint32_t kRunningPollMs = 10;
+
+// Waits in 10 ms steps while the target runs; false when it still runs after the bound.
+bool WaitWhileRunning(AdapterLink& link) {
+  for (uint32_t waited = 0; link.RunningWord() == 1; waited += kRunningPollMs) {
+    if (waited >= kRunningWaitMs) return false;
+    platform::SleepMs(kRunningPollMs);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadRegValue(AdapterLink& link, uint8_t first, uint8_t count, uint32_t* values) {
+  if (count > kMaxReadRegisters || !WaitWhileRunning(link)) return false;
+  Report request = CommandReport(kReadRegValue.code);
+  request[2] = first;
+  request[3] = count;
+  Report reply{};
+  if (!link.ExchangeClaimed(kReadRegValue, request, reply.data(), kReportSize)) return false;
+  for (uint8_t i = 0; i < count; ++i) values[i] = GetU32(&reply[4u * i]);
+  return true;
+}
+
+bool WriteRegValue(AdapterLink& link, uint8_t first, uint8_t count, const uint32_t* values) {
+  if (count > kMaxWriteRegisters) return false;
+  Report request = CommandReport(kWriteRegValue.code);
+  request[2] = first;
+  request[3] = count;
+  for (uint8_t i = 0; i < count; ++i) PutU32(&request[4u + 4u * i], values[i]);
+  Report reply{};
+  return link.ExchangeClaimed(kWriteRegValue, request, reply.data(), kReportSize);
+}
+
+bool RunCommand(AdapterLink& link, const RoutineRegisters& registers) {
+  const uint32_t words[] = {registers.r0, registers.r1, registers.r2,
+                            registers.r3, registers.r9, registers.sp,
+                            registers.lr, registers.pc, registers.xpsr};
+  Report request = CommandReport(kRunCommand.code);
+  for (std::size_t i = 0; i < std::size(words); ++i) PutU32(&request[2 + 4 * i], words[i]);
+  Report reply{};
+  if (!link.ExchangeClaimed(kRunCommand, request, reply.data(), kReportSize)) return false;
+  link.OrResultWord(GetU32(reply.data()));
+  return true;
+}
+
+}  // namespace nvkit::nvprobe

@@ -1,0 +1,51 @@
+// Identify, clock, connect, halt-reset, running reset, disconnect.
+#include "link/commands.h"
+
+namespace nvkit::nvprobe {
+namespace {
+
+constexpr CommandSpec kIdentify{0x0001, "identify", ReplyCheck::kData};
+constexpr CommandSpec kHaltReset{0x8002, "halt-reset", ReplyCheck::kStatusByte};
+constexpr CommandSpec kConnect{0x8003, "connect", ReplyCheck::kStatusByte};
+constexpr CommandSpec kDisconnect{0x8004, "disconnect", ReplyCheck::kData};
+constexpr CommandSpec kSetSwdClock{0x800F, "set SWD clock", ReplyCheck::kStatusByte};
+constexpr CommandSpec kRunningReset{0x8010, "running reset", ReplyCheck::kStatusByte};
+
+// Identify reply fields.
+constexpr std::size_t kIdCodeAt = 0;
+constexpr std::size_t kFirmwareMajorAt = 10;
+constexpr std::size_t kFirmwareMinorAt = 14;
+constexpr std::size_t kHardwareVersionAt = 20;
+
+}  // namespace
+
+uint32_t Identify(AdapterLink& link) {
+  link.SetIdentity(AdapterIdentity{});
+  if (!link.OpenAdapter()) return kNoTarget;
+  Report reply{};
+  if (!link.ExchangeClaimed(kIdentify, CommandReport(kIdentify.code), reply.data(),
+                            kReportSize)) {
+    return kNoTarget;
+  }
+  AdapterIdentity identity;
+  identity.idCode = GetU32(&reply[kIdCodeAt]);
+  identity.firmwareMajor = GetU16(&reply[kFirmwareMajorAt]);
+  identity.firmwareMinor = GetU16(&reply[kFirmwareMinorAt]);
+  identity.hardwareVersion = reply[kHardwareVersionAt];
+  link.SetIdentity(identity);
+  return identity.idCode;
+}
+
+bool SetSwdClock(AdapterLink& link, uint32_t clockCode) {
+  Report request = CommandReport(kSetSwdClock.code);
+  request[2] = static_cast<uint8_t>(clockCode);
+  Report reply{};
+  return link.ExchangeClaimed(kSetSwdClock, request, reply.data(), kReportSize);
+}
+
+bool ConnectTarget(AdapterLink& link) { return link.Simple(kConnect); }
+bool HaltReset(AdapterLink& link) { return link.Simple(kHaltReset); }
+bool RunningReset(AdapterLink& link) { return link.Simple(kRunningReset); }
+void DisconnectTarget(AdapterLink& link) { link.Simple(kDisconnect); }
+
+}  // namespace nvkit::nvprobe

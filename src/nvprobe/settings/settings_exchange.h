@@ -1,0 +1,17 @@
+// Settings exchange with the IDE: the project's options text and the setup dialogs.
+#pragma once
+
+#include <nvkit/agdi.h>
+
+#include <cstdint>
+
+namespace nvkit::nvprobe {
+
+class Driver;
+
+// EnumUvARM7 code 2: the project's options text becomes the settings record.
+void TakeProjectOptions(Driver& driver, const AgProjectRecord* project);
+// DllUv3Cap 1 and 110: 1 when the user accepted the settings sheet, else 0.
+uint32_t RunSetupDialog(Driver& driver, AgSetupRecord* record, uint32_t code);
+
+}  // namespace nvkit::nvprobe

@@ -1,0 +1,44 @@
+// The driver's menu for the IDE, the window-state records of its windows, and their positions
+// kept by the IDE under "DLGUARM" from one session to the next.
+#pragma once
+
+#include <nvkit/agdi.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nvkit::nvprobe {
+
+class Driver;
+
+// Window identifiers of the trace windows.
+inline constexpr uint32_t kTraceRecordsWindow = 105;
+inline constexpr uint32_t kTraceExceptionsWindow = 106;
+inline constexpr uint32_t kTraceCountersWindow = 107;
+
+// The menu table handed to the IDE (ends with an AG_MENU_END entry).
+AgMenuEntry* MenuTable();
+// Calls the update function of every window that has one.
+void UpdateAllWindows();
+
+struct WindowPosition {
+  int32_t id, left, top, right, bottom, open;
+};
+struct ScreenArea {
+  int32_t left, top, right, bottom;
+};
+
+// "(%d=%d,%d,%d,%d,%d)" for each window of the menu.
+std::string FormatWindowPositions(const AgMenuEntry* table);
+// The groups of a "DLGUARM" text up to the first one that does not parse.
+std::vector<WindowPosition> ParseWindowPositions(std::string_view text);
+// Moves the rectangle inside the area (unless left is -1), keeping its size.
+WindowPosition ClampToArea(WindowPosition position, const ScreenArea& area);
+
+// End of session: closes open windows, marks them open and stores the text with the IDE.
+void SaveWindowPositions(Driver& driver);
+// End of connect: takes the positions from the IDE's text and reopens the windows marked open.
+void RestoreWindowPositions(Driver& driver);
+
+}  // namespace nvkit::nvprobe

@@ -1,0 +1,33 @@
+// The register image with its valid mask. Mask bit n (0-20) stands for core word n; bit 31 with
+// bits 32-63 for the FPU block.
+#pragma once
+
+#include <nvkit/agdi.h>
+
+#include <cstdint>
+
+namespace nvkit::nvprobe {
+
+class Driver;
+
+inline constexpr uint64_t kMaskPcXpsr = (1ull << 15) | (1ull << 16);
+inline constexpr uint64_t kMaskAllCore = 0x7FFFFull | (1ull << 20);
+inline constexpr uint64_t kMaskFpu = (1ull << 31) | 0xFFFFFFFF00000000ull;
+inline constexpr uint64_t kMaskFpuWord0 = 1ull << 32;
+
+struct RegisterCache {
+  RgARMCM core{};
+  RgARMFPU fpu{};
+  uint64_t valid = 0;
+
+  void Invalidate() { valid = 0; }
+};
+
+// Reads the registers of `mask` unless all are valid; 0 or the port's status. A failure records
+// the status and sets the fatal flag.
+uint32_t FillRegisters(Driver& driver, uint64_t mask);
+// Writes the given blocks (either may be null) with `mask`; 0 or the port's status. A failure
+// records the status and sets the fatal flag; success invalidates the whole cache.
+uint32_t WriteRegisters(Driver& driver, const RgARMCM* core, const RgARMFPU* fpu, uint64_t mask);
+
+}  // namespace nvkit::nvprobe

@@ -1,0 +1,101 @@
+// The SW port's operations over the adapter's commands.
+#include "frame/driver.h"
+#include "link/commands.h"
+#include "target/not_implemented.h"
+#include "target/port_operations.h"
+
+namespace nvkit::nvprobe {
+namespace {
+
+int Failed(Driver& driver, const char* text) {
+  driver.ShowMessageOk(text);
+  return 1;
+}
+
+int DoNothingRead32(Driver&, uint32_t, uint32_t*) { return 0; }
+int DoNothingWrite32(Driver&, uint32_t, uint32_t) { return 0; }
+int DoNothingVerify(Driver&, uint32_t*, uint8_t*, uint32_t) { return 0; }
+
+// Memory transfers land with the memory layer; until then they fail as a refused exchange.
+int ReadMemoryNotYet(Driver&, uint32_t*, uint8_t*, uint32_t) { return 1; }
+int WriteMemoryNotYet(Driver&, uint32_t*, const uint8_t*, uint32_t) { return 1; }
+int WriteBlockNotYet(Driver&, uint32_t, const uint8_t*, uint32_t count) {
+  return count == 0 ? 0 : 1;
+}
+
+int GetArmRegs(Driver& driver, RgARMCM* core, RgARMFPU*, uint64_t) {
+  AdapterLink& link = driver.Link();
+  uint32_t low[16];
+  uint32_t high[5];
+  if (!ReadRegValue(link, 0, 16, low) || !ReadRegValue(link, kAdapterRegXpsr, 5, high)) {
+    return Failed(driver, "SWD_GetARMRegs->ReadRegValue failed.\n");
+  }
+  std::copy(std::begin(low), std::end(low), core->r);
+  core->xpsr = high[0];
+  core->msp = high[1];
+  core->psp = high[2];
+  core->primask = static_cast<uint8_t>(high[3]);
+  core->basepri = static_cast<uint8_t>(high[3] >> 8);
+  core->faultmask = static_cast<uint8_t>(high[3] >> 16);
+  core->control = static_cast<uint8_t>(high[3] >> 24);
+  return 0;
+}
+
+int SetArmRegs(Driver& driver, const RgARMCM* core, const RgARMFPU*, uint64_t) {
+  AdapterLink& link = driver.Link();
+  // The system-register bytes go in the reverse order of the read reply.
+  const uint32_t system = static_cast<uint32_t>(core->control) |
+                          (static_cast<uint32_t>(core->faultmask) << 8) |
+                          (static_cast<uint32_t>(core->basepri) << 16) |
+                          (static_cast<uint32_t>(core->primask) << 24);
+  const uint32_t tail[6] = {core->r[15], core->xpsr, core->msp, core->psp, system, 0};
+  if (!WriteRegValue(link, 0, 15, core->r) || !WriteRegValue(link, 15, 6, tail)) {
+    return Failed(driver, "SWD_SetARMRegs->WriteRegValue failed.\n");
+  }
+  return 0;
+}
+
+int SysCallExec(Driver& driver, const RgARMCM* registers) {
+  AdapterLink& link = driver.Link();
+  link.SetResultWord(0);
+  const RoutineRegisters call{registers->r[0],  registers->r[1],  registers->r[2],
+                              registers->r[3],  registers->r[9],  registers->r[13],
+                              registers->r[14], registers->r[15], registers->xpsr};
+  if (!RunCommand(link, call)) return Failed(driver, "SWD_SysCallExec->RunCommand failed.\n");
+  return 0;
+}
+
+int SysCallRes(Driver& driver, uint32_t* result) {
+  *result = driver.Link().ResultWord();
+  return 0;
+}
+
+}  // namespace
+
+const PortOperations& SwdPortOperations() {
+  static const PortOperations table{
+      Todo<"int SWD_ReadDP (BYTE adr, DWORD *val)", uint8_t, uint32_t*>,
+      Todo<"int SWD_WriteDP (BYTE adr, DWORD val)", uint8_t, uint32_t>,
+      Todo<"int SWD_ReadAP (BYTE adr, DWORD *val)", uint8_t, uint32_t*>,
+      Todo<"int SWD_WriteAP (BYTE adr, DWORD val)", uint8_t, uint32_t>,
+      DoNothingRead32,
+      DoNothingWrite32,
+      Todo<"int SWD_ReadD16 (DWORD adr, WORD *val)", uint32_t, uint16_t*>,
+      Todo<"int SWD_WriteD16 (DWORD adr, WORD val)", uint32_t, uint16_t>,
+      Todo<"int SWD_ReadD8 (DWORD adr, BYTE *val)", uint32_t, uint8_t*>,
+      Todo<"int SWD_WriteD8 (DWORD adr, BYTE val)", uint32_t, uint8_t>,
+      TodoBlock<"int SWD_ReadBlock (DWORD adr, BYTE *pB, DWORD nMany)", uint8_t*>,
+      WriteBlockNotYet,
+      TodoBlock<"int SWD_VerifyBlock (DWORD adr, BYTE *pB, DWORD nMany)", uint8_t*>,
+      ReadMemoryNotYet,
+      WriteMemoryNotYet,
+      DoNothingVerify,
+      GetArmRegs,
+      SetArmRegs,
+      SysCallExec,
+      SysCallRes,
+  };
+  return table;
+}
+
+}  // namespace nvkit::nvprobe
