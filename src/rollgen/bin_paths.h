@@ -10,9 +10,9 @@ namespace nvkit::rollgen {
 
 struct BinPaths {
   std::string binPath;
-  std::string firstIni;                   // always the hex file's INI
-  std::string secondIni;                  // "" when there is none
-  std::optional<std::string> binFolder;   // must be an existing folder when set
+  std::string firstIni;                  // always the hex file's INI
+  std::string secondIni;                 // "" when there is none
+  std::optional<std::string> binFolder;  // must be an existing folder when set
 };
 
 // `binName` and `binFolder` are absent when their argument was not given; "NULL" in any case

@@ -13,7 +13,9 @@ namespace nvkit::rollgen {
 
 namespace {
 
-std::string SystemReason(int error) { return std::strerror(error); }
+std::string SystemReason(int error) {
+  return std::strerror(error);
+}
 
 // Closes the descriptor when leaving the scope.
 class Descriptor {

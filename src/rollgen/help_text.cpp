@@ -73,6 +73,8 @@ bool IsHelpRequest(int argc, const char* const* argv) {
   return word == "--help" || word == "-h";
 }
 
-std::string_view ManualPage() { return kManualPage; }
+std::string_view ManualPage() {
+  return kManualPage;
+}
 
 }  // namespace nvkit::rollgen

@@ -46,8 +46,8 @@ HexImage LoadHexImage(std::string_view fileBytes, uint8_t fillByte) {
     const std::string_view line = lines[index];
     if (platform::TrimBlanks(line).empty()) continue;
     if (line.size() + 1 > kMaxLineWithEnd) {
-      image.error = fmt::format("line {}: longer than {} characters", index + 1,
-                                kMaxLineWithEnd - 1);
+      image.error =
+          fmt::format("line {}: longer than {} characters", index + 1, kMaxLineWithEnd - 1);
       return image;
     }
     const RecordParse parsed = ParseHexRecord(line);

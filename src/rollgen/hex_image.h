@@ -15,7 +15,7 @@ namespace nvkit::rollgen {
 inline constexpr std::size_t kMaxLineWithEnd = 259;
 
 struct HexImage {
-  std::vector<uint8_t> bytes;              // kImageSize bytes
+  std::vector<uint8_t> bytes;               // kImageSize bytes
   std::optional<uint16_t> lastDataAddress;  // start address of the last data record read
   std::string error;                        // "line N: why", empty when the file loaded
 };

@@ -30,7 +30,9 @@ class ByteCursor {
   std::string_view digits_;
 };
 
-RecordParse Refused(std::string error) { return {std::nullopt, std::move(error)}; }
+RecordParse Refused(std::string error) {
+  return {std::nullopt, std::move(error)};
+}
 
 }  // namespace
 
@@ -54,7 +56,8 @@ RecordParse ParseHexRecord(std::string_view line) {
   }
   for (uint8_t i = 0; i < *count; ++i) {
     const std::optional<uint8_t> byte = cursor.Next();
-    if (!byte) return Refused(fmt::format("data record shorter than its {} bytes", *count));
+    if (!byte)
+      return Refused(fmt::format("data record does not hold its {} bytes in hex digits", *count));
     record.data.push_back(*byte);
   }
   return {record, {}};

@@ -16,6 +16,8 @@ std::string UnknownModeLine(std::string_view mode) {
   return fmt::format("No {}, Please write 0\u3001F\u3001FRC\u30010RC\u3001FRW OR 0RW !!\n", mode);
 }
 
-std::string CheckSumLine(uint16_t sum) { return fmt::format("CheckSum = 0x{:04X}\n", sum); }
+std::string CheckSumLine(uint16_t sum) {
+  return fmt::format("CheckSum = 0x{:04X}\n", sum);
+}
 
 }  // namespace nvkit::rollgen

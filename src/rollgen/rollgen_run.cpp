@@ -1,11 +1,11 @@
 #include "rollgen/rollgen_run.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <span>
-
-#include <fmt/format.h>
 
 #include "platform/message_box.h"
 #include "platform/paths.h"
@@ -43,8 +43,8 @@ class Run {
         iniPath_(platform::JoinPath(place.programFolder, kRomSizeIniName)) {}
 
   int Execute() {
-    const bool completed = FindHexFile() && ReadRomSizeEntry() && LoadImage() &&
-                           PlanOutput() && StartGenerator() && WriteBin() && WriteTextImages();
+    const bool completed = FindHexFile() && ReadRomSizeEntry() && LoadImage() && PlanOutput() &&
+                           StartGenerator() && WriteBin() && WriteTextImages();
     return completed ? kExitSuccess : kExitFailed;
   }
 
@@ -79,9 +79,9 @@ class Run {
     romSize_ = ReadRomSize(iniPath_, args_.chip);
     if (romSize_.bytes == 0) return EndWithLine(RomSizeMissingLine(args_.chip));
     if (romSize_.bytes > kImageSize) {
-      return EndWithReason(fmt::format(
-          "RomSize {} of {} in {} is above the {}-byte ROM image; nothing was written",
-          romSize_.text, args_.chip, iniPath_, kImageSize));
+      return EndWithReason(
+          fmt::format("RomSize {} of {} in {} is above the {}-byte ROM image; nothing was written",
+                      romSize_.text, args_.chip, iniPath_, kImageSize));
     }
     return true;
   }
@@ -138,9 +138,9 @@ class Run {
 
   bool WriteBin() {
     if (LowerCase(args_.hexPath).find(".hex") == std::string::npos) {
-      return EndWithReason(fmt::format(
-          "no BIN file written: the hex file name \"{}\" does not contain \".hex\"",
-          args_.hexPath));
+      return EndWithReason(
+          fmt::format("no BIN file written: the hex file name \"{}\" does not contain \".hex\"",
+                      args_.hexPath));
     }
     const std::span<const uint8_t> rom = RomBytes();
     const std::string_view bytes(reinterpret_cast<const char*>(rom.data()), rom.size());

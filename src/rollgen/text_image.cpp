@@ -8,7 +8,9 @@ namespace {
 
 constexpr std::string_view kRecordEnd = "\r\n";
 
-std::size_t ValueDigits(WordSize wordSize) { return 8 * BytesPerWord(wordSize); }
+std::size_t ValueDigits(WordSize wordSize) {
+  return 8 * BytesPerWord(wordSize);
+}
 std::size_t RecordLength(WordSize wordSize) {
   return kIndexDigits + ValueDigits(wordSize) + kRecordEnd.size();
 }
@@ -65,6 +67,8 @@ std::optional<uint16_t> SumOfTextImage(std::string_view text, WordSize wordSize)
   return sum;
 }
 
-std::string SumLine(uint16_t sum) { return fmt::format("SUM={:X}\r\n", sum); }
+std::string SumLine(uint16_t sum) {
+  return fmt::format("SUM={:X}\r\n", sum);
+}
 
 }  // namespace nvkit::rollgen

@@ -18,6 +18,8 @@ WordSize WordSizeOfChip(std::string_view chipName) {
   return WordSize::ThirtyTwoBit;
 }
 
-std::size_t BytesPerWord(WordSize size) { return size == WordSize::EightBit ? 1 : 4; }
+std::size_t BytesPerWord(WordSize size) {
+  return size == WordSize::EightBit ? 1 : 4;
+}
 
 }  // namespace nvkit::rollgen
