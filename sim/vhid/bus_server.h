@@ -34,6 +34,7 @@ struct BusCounters {
   uint64_t inputReports = 0;    // delivered to at least the socket of one reader
   uint64_t featureTransfers = 0;
   uint64_t faultsApplied = 0;
+  uint32_t connectedClients = 0;  // open connections (each opened device holds two)
 };
 
 class VirtualHidBus {

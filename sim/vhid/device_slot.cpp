@@ -97,8 +97,9 @@ void DeviceSlot::Send(std::span<const uint8_t> report) {
 }
 
 BusCounters DeviceSlot::Counters() const {
+  std::lock_guard lock(mutex_);
   return {outputReports_.load(), inputReports_.load(), featureTransfers_.load(),
-          faultsApplied_.load()};
+          faultsApplied_.load(), static_cast<uint32_t>(controlClients_.size() + inputClients_.size())};
 }
 
 DeviceSlot::Clock::time_point DeviceSlot::ReadyTime(FrameClock& clock) {

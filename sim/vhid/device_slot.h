@@ -74,7 +74,7 @@ class DeviceSlot final : public InputReportSink {
   const bool usbTiming_;
   DeviceDescriptor descriptor_;
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
   std::deque<Request> requests_;
