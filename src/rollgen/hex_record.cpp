@@ -2,16 +2,11 @@
 
 #include <fmt/format.h>
 
+#include "rollgen/hex_digits.h"
+
 namespace nvkit::rollgen {
 
 namespace {
-
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Reads the bytes of a record after its leading mark, in order.
 class ByteCursor {

@@ -3,19 +3,9 @@
 #include <limits>
 
 #include "platform/ini_profile.h"
+#include "rollgen/hex_digits.h"
 
 namespace nvkit::rollgen {
-
-namespace {
-
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 std::string ConverterVersion(const std::string& iniPath) {
   return platform::IniReadString(iniPath, "VERSION", "Ver", "");
