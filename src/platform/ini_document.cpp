@@ -1,5 +1,7 @@
 #include "platform/ini_document.h"
 
+#include <utility>
+
 #include "platform/text_basics.h"
 
 namespace nvkit::platform {
@@ -22,22 +24,32 @@ std::optional<std::pair<std::string_view, std::string_view>> KeyValueOf(std::str
   return std::pair{key, TrimBlanks(trimmed.substr(equals + 1))};
 }
 
-IniDocument::IniDocument(std::string_view text) {
-  while (!text.empty()) {
-    const std::size_t newline = text.find('\n');
+namespace {
+constexpr std::string_view kLf = "\n";
+constexpr std::string_view kCrLf = "\r\n";
+}  // namespace
+
+IniDocument::IniDocument(std::string text) : text_(std::move(text)) {
+  std::string_view rest = text_;
+  while (!rest.empty()) {
+    const std::size_t newline = rest.find('\n');
     if (newline == std::string_view::npos) {
-      lines_.push_back({std::string(text), ""});
+      lines_.push_back({rest, {}});
       break;
     }
-    std::string_view content = text.substr(0, newline);
-    std::string ending = "\n";
+    std::string_view content = rest.substr(0, newline);
+    std::string_view ending = kLf;
     if (!content.empty() && content.back() == '\r') {
       content.remove_suffix(1);
-      ending = "\r\n";
+      ending = kCrLf;
     }
-    lines_.push_back({std::string(content), ending});
-    text.remove_prefix(newline + 1);
+    lines_.push_back({content, ending});
+    rest.remove_prefix(newline + 1);
   }
+}
+
+std::string_view IniDocument::Keep(std::string text) {
+  return editedLines_.emplace_back(std::move(text));
 }
 
 std::string IniDocument::Text() const {
@@ -106,11 +118,11 @@ std::size_t IniDocument::LastContentLine(const Range& range) const {
   return last;
 }
 
-std::string IniDocument::NewLineEnding() const {
+std::string_view IniDocument::NewLineEnding() const {
   for (const Line& line : lines_) {
     if (!line.ending.empty()) return line.ending;
   }
-  return "\r\n";
+  return kCrLf;
 }
 
 void IniDocument::EnsureLastLineEnded() {
@@ -120,12 +132,12 @@ void IniDocument::EnsureLastLineEnded() {
 bool IniDocument::SetValue(std::string_view section, std::string_view key,
                            std::string_view value) {
   key = TrimBlanks(key);
-  const std::string ending = NewLineEnding();
+  const std::string_view ending = NewLineEnding();
   const auto range = FindSection(section);
   if (!range) {
     EnsureLastLineEnded();
-    lines_.push_back({"[" + std::string(TrimBlanks(section)) + "]", ending});
-    lines_.push_back({std::string(key) + "=" + std::string(value), ending});
+    lines_.push_back({Keep("[" + std::string(TrimBlanks(section)) + "]"), ending});
+    lines_.push_back({Keep(std::string(key) + "=" + std::string(value)), ending});
     return true;
   }
   if (const auto index = FindKeyLine(*range, key)) {
@@ -133,13 +145,13 @@ bool IniDocument::SetValue(std::string_view section, std::string_view key,
     const auto [storedKey, storedValue] = *KeyValueOf(line.content);
     if (storedValue == value) return false;
     // The key keeps the spelling it has in the file.
-    line.content = std::string(storedKey) + "=" + std::string(value);
+    line.content = Keep(std::string(storedKey) + "=" + std::string(value));
     return true;
   }
   const std::size_t after = LastContentLine(*range);
   if (lines_[after].ending.empty()) lines_[after].ending = ending;
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(after + 1),
-                Line{std::string(key) + "=" + std::string(value), ending});
+                Line{Keep(std::string(key) + "=" + std::string(value)), ending});
   return true;
 }
 

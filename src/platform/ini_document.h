@@ -2,6 +2,7 @@
 // its own bytes and line end, so an edit changes only the lines it is about.
 #pragma once
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +13,9 @@ namespace nvkit::platform {
 
 class IniDocument {
  public:
-  explicit IniDocument(std::string_view text);
+  explicit IniDocument(std::string text);
+  IniDocument(const IniDocument&) = delete;
+  IniDocument& operator=(const IniDocument&) = delete;
 
   // The trimmed value of the first `key` in the first section named `section`.
   std::optional<std::string> FindValue(std::string_view section, std::string_view key) const;
@@ -29,9 +32,10 @@ class IniDocument {
   std::string Text() const;
 
  private:
+  // Views into the file's text or into the lines an edit made.
   struct Line {
-    std::string content;  // without its line end
-    std::string ending;   // "\r\n", "\n" or "" (last line without one)
+    std::string_view content;  // without its line end
+    std::string_view ending;   // "\r\n", "\n" or "" (last line without one)
   };
   struct Range {
     std::size_t header;  // index of the section's header line
@@ -42,8 +46,11 @@ class IniDocument {
   std::optional<std::size_t> FindKeyLine(const Range& range, std::string_view key) const;
   std::size_t LastContentLine(const Range& range) const;
   void EnsureLastLineEnded();
-  std::string NewLineEnding() const;
+  std::string_view NewLineEnding() const;
+  std::string_view Keep(std::string text);
 
+  std::string text_;
+  std::deque<std::string> editedLines_;  // a deque: growing it moves no string
   std::vector<Line> lines_;
 };
 

@@ -19,9 +19,9 @@ std::mutex& ProfileWriteMutex() {
   return mutex;
 }
 
-IniDocument LoadDocument(const std::string& file) {
-  const auto text = ReadWholeFile(file);
-  return IniDocument(text ? *text : std::string());
+std::string FileTextOrEmpty(const std::string& file) {
+  auto text = ReadWholeFile(file);
+  return text ? std::move(*text) : std::string();
 }
 
 std::string_view WithoutMatchingQuotes(std::string_view value) {
@@ -53,8 +53,7 @@ int LeadingInteger(std::string_view text) {
 template <typename Edit>
 bool EditFile(const std::string& file, Edit edit) {
   std::lock_guard lock(ProfileWriteMutex());
-  const auto text = ReadWholeFile(file);
-  IniDocument document(text ? *text : std::string());
+  IniDocument document(FileTextOrEmpty(file));
   if (!edit(document)) return true;  // already as asked: leave the file alone
   return ReplaceFileContents(file, document.Text());
 }
@@ -71,7 +70,7 @@ std::string IniReadString(const std::string& file, std::string_view section, std
 
 std::optional<std::string> IniFindString(const std::string& file, std::string_view section,
                                          std::string_view key) {
-  return LoadDocument(file).FindValue(section, key);
+  return IniDocument(FileTextOrEmpty(file)).FindValue(section, key);
 }
 
 int IniReadInt(const std::string& file, std::string_view section, std::string_view key,
@@ -96,7 +95,7 @@ bool IniDeleteKey(const std::string& file, std::string_view section, std::string
 
 std::vector<std::string> IniSectionKeys(const std::string& file, std::string_view section) {
   std::vector<std::string> keys;
-  for (auto& [key, value] : LoadDocument(file).SectionEntries(section)) {
+  for (auto& [key, value] : IniDocument(FileTextOrEmpty(file)).SectionEntries(section)) {
     keys.push_back(std::move(key));
   }
   return keys;
@@ -104,11 +103,11 @@ std::vector<std::string> IniSectionKeys(const std::string& file, std::string_vie
 
 std::vector<std::pair<std::string, std::string>> IniSectionEntries(const std::string& file,
                                                                    std::string_view section) {
-  return LoadDocument(file).SectionEntries(section);
+  return IniDocument(FileTextOrEmpty(file)).SectionEntries(section);
 }
 
 std::vector<std::string> IniSectionNames(const std::string& file) {
-  return LoadDocument(file).SectionNames();
+  return IniDocument(FileTextOrEmpty(file)).SectionNames();
 }
 
 }  // namespace nvkit::platform

@@ -92,23 +92,31 @@ TEST_P(IniWriteTest, DeletesOnlyTheKeyLine) {
 INSTANTIATE_TEST_SUITE_P(LineEnds, IniWriteTest, ::testing::Values(false, true),
                          [](const auto& lineEnds) { return lineEnds.param ? "CrLf" : "Lf"; });
 
-TEST(IniWrite, MixedLineEndsKeepTheirOwnAndNewLinesTakeTheFirst) {
-  ScratchFolder scratch;
-  const std::string file = scratch.Write("m.ini", "[A]\r\nx=1\ny=2\r\n");
-  ASSERT_TRUE(IniWriteString(file, "A", "x", "9"));
-  ASSERT_TRUE(IniWriteString(file, "A", "z", "3"));
-  EXPECT_EQ(ReadBytes(file), "[A]\r\nx=9\ny=2\r\nz=3\r\n");
-}
+// Cases whose line ends matter byte for byte: taken as they are, not in both line-end forms.
+struct RawWriteCase {
+  const char* label;
+  const char* before;
+  const char* key;
+  const char* value;
+  const char* after;
+};
 
-TEST(IniWrite, EmbeddedLineFeedIsWrittenLiterallyBeforeTheLineEnd) {
+const RawWriteCase kRawWriteCases[] = {
+    {"replaced line keeps its own end", "[A]\r\nx=1\ny=2\r\n", "x", "9", "[A]\r\nx=9\ny=2\r\n"},
+    {"new line takes the file's first end", "[A]\r\nx=1\ny=2\n", "z", "3",
+     "[A]\r\nx=1\ny=2\nz=3\r\n"},
+    {"embedded line feed, LF file", "[A]\nk=1\n", "k", "v\n", "[A]\nk=v\n\n"},
+    {"embedded line feed, CRLF file", "[A]\r\nk=1\r\n", "k", "v\n", "[A]\r\nk=v\n\r\n"},
+};
+
+TEST(IniWrite, LineEndsAreKeptAndValuesWrittenLiterally) {
   ScratchFolder scratch;
-  const std::string lf = scratch.Write("lf.ini", "[A]\nk=1\n");
-  const std::string crlf = scratch.Write("crlf.ini", "[A]\r\nk=1\r\n");
-  ASSERT_TRUE(IniWriteString(lf, "A", "k", "v\n"));
-  ASSERT_TRUE(IniWriteString(crlf, "A", "k", "v\n"));
-  EXPECT_EQ(ReadBytes(lf), "[A]\nk=v\n\n");
-  EXPECT_EQ(ReadBytes(crlf), "[A]\r\nk=v\n\r\n");
-  EXPECT_EQ(IniReadString(crlf, "A", "k", "x"), "v");
+  for (const RawWriteCase& c : kRawWriteCases) {
+    const std::string file = scratch.Write("raw.ini", c.before);
+    ASSERT_TRUE(IniWriteString(file, "A", c.key, c.value)) << c.label;
+    EXPECT_EQ(ReadBytes(file), c.after) << c.label;
+  }
+  EXPECT_EQ(IniReadString(scratch.Path("raw.ini"), "A", "k", "x"), "v");
 }
 
 TEST(IniWrite, RefusesWhatCannotBeWrittenAndLosesNothing) {
