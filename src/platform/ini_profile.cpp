@@ -64,20 +64,22 @@ std::string IniReadString(const std::string& file, std::string_view section, std
                           std::string_view fallback, std::size_t bufferSize) {
   if (bufferSize == 0) return {};
   const auto found = IniFindString(file, section, key);
-  std::string_view value = found ? WithoutMatchingQuotes(*found) : TrimBlanks(fallback);
+  std::string_view value = found ? std::string_view(*found) : TrimBlanks(fallback);
   return std::string(value.substr(0, bufferSize - 1));
 }
 
 std::optional<std::string> IniFindString(const std::string& file, std::string_view section,
                                          std::string_view key) {
-  return IniDocument(FileTextOrEmpty(file)).FindValue(section, key);
+  auto value = IniDocument(FileTextOrEmpty(file)).FindValue(section, key);
+  if (value) *value = std::string(WithoutMatchingQuotes(*value));
+  return value;
 }
 
 int IniReadInt(const std::string& file, std::string_view section, std::string_view key,
                int fallback) {
   const auto found = IniFindString(file, section, key);
   if (!found || found->empty()) return fallback;
-  return LeadingInteger(WithoutMatchingQuotes(*found));
+  return LeadingInteger(*found);
 }
 
 bool IniWriteString(const std::string& file, std::string_view section, std::string_view key,

@@ -26,7 +26,7 @@ namespace nvkit::platform {
 // (bufferSize 0 gives "").
 std::string IniReadString(const std::string& file, std::string_view section, std::string_view key,
                           std::string_view fallback, std::size_t bufferSize = 4096);
-// The value if the key exists, whatever it holds.
+// The value as IniReadString reads it, but uncut, if the key exists (also when it is empty).
 std::optional<std::string> IniFindString(const std::string& file, std::string_view section,
                                          std::string_view key);
 // GetPrivateProfileInt: the leading decimal number (optional sign) of the value, 0 when it has

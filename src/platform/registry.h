@@ -3,7 +3,8 @@
 // File: named by NVKIT_REGISTRY, else $XDG_CONFIG_HOME/nvkit/registry.ini, else
 // ~/.config/nvkit/registry.ini. One section per key, named by the root and the key path joined
 // with '\' (HKEY_LOCAL_MACHINE\SOFTWARE\Keil\Products\MDK); in it one `ValueName=string` line per
-// value. Names compare without regard to case; a trailing '\' of a key path is ignored.
+// value. Names compare without regard to case; a trailing '\' of a key path is ignored. Values
+// read as INI values do: blanks around them trimmed, matching quotes around them dropped.
 #pragma once
 
 #include <optional>

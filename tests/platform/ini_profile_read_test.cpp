@@ -85,6 +85,8 @@ TEST_P(IniReadTest, FindTellsAnEmptyValueFromAMissingKey) {
   EXPECT_EQ(IniFindString(file, "main", "empty"), std::optional<std::string>(""));
   EXPECT_EQ(IniFindString(file, "main", "absent"), std::nullopt);
   EXPECT_EQ(IniFindString(file, "absent", "empty"), std::nullopt);
+  EXPECT_EQ(IniFindString(file, "main", "long"), std::optional<std::string>("0123456789"));
+  EXPECT_EQ(IniFindString(file, "main", "quoted"), std::optional<std::string>("  spaced  "));
 }
 
 TEST_P(IniReadTest, ReadsIntegersLikeGetPrivateProfileInt) {

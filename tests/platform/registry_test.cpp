@@ -41,6 +41,7 @@ TEST(Registry, ReadsValuesByRootKeyPathAndName) {
       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Keil\\Products\\MDK]\r\n"
       "Path=/opt/keil/ARM\r\n"
       "Empty=\r\n"
+      "Quoted=\"/opt/my keil/ARM\"\r\n"
       "[HKEY_CURRENT_USER\\SOFTWARE\\Keil\\Products\\MDK]\r\n"
       "Path=/home/user/ARM\r\n");
   ScopedEnvironment registry("NVKIT_REGISTRY", file.c_str());
@@ -55,6 +56,7 @@ TEST(Registry, ReadsValuesByRootKeyPathAndName) {
       {"hkey_local_machine", "software\\keil\\products\\mdk\\", "PATH", "/opt/keil/ARM"},
       {"HKEY_CURRENT_USER", "SOFTWARE\\Keil\\Products\\MDK\\", "Path", "/home/user/ARM"},
       {"HKEY_LOCAL_MACHINE", "SOFTWARE\\Keil\\Products\\MDK", "Empty", ""},
+      {"HKEY_LOCAL_MACHINE", "SOFTWARE\\Keil\\Products\\MDK", "Quoted", "/opt/my keil/ARM"},
       {"HKEY_LOCAL_MACHINE", "SOFTWARE\\Keil\\Products\\MDK", "Missing", std::nullopt},
       {"HKEY_LOCAL_MACHINE", "SOFTWARE\\Keil\\Products", "Path", std::nullopt},
   };
