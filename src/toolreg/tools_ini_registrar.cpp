@@ -49,8 +49,9 @@ bool ToolsIniRegistrar::UpdateExistingRegistration() {
 
 bool ToolsIniRegistrar::AddNewRegistration() {
   const std::string cpuDll = Load(kArmSection, kCpuDllKey);
-  if (cpuDll.empty()) return false;
-  if (cpuDll.rfind(')') == std::string::npos) return true;
+  // Without a ')' there is no driver list to join: the driver stays unregistered, which is a
+  // failure to report, not a success.
+  if (cpuDll.empty() || cpuDll.rfind(')') == std::string::npos) return false;
 
   const ListParts parts = SplitAtLastCloseParen(cpuDll);
   const std::string lastEntry = LastListEntry(parts.list);

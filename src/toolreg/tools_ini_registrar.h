@@ -17,7 +17,7 @@ class ToolsIniRegistrar {
   // both sections). false when the file holds no usable registration.
   bool UpdateExistingRegistration();
   // Registers the driver under the next free TDRV number after the list's last entry, in both
-  // sections. false when the "ARM" list is missing or its last entry is no TDRV key.
+  // sections. false when the "ARM" list is missing, has no ')' or its last entry is no TDRV key.
   bool AddNewRegistration();
 
   // Shows `text` in a box and remembers that a problem was reported.

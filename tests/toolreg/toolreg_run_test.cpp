@@ -35,6 +35,7 @@ const FixtureCase kFixtureCases[] = {
     {"single_entry_list", nullptr, kRunSucceeded},
     {"no_armads_section", nullptr, kRunSucceeded},
     {"no_cpu_list", "Tools.ini content fail!", kRunReportedProblem},
+    {"list_without_parenthesis", "Tools.ini content fail!", kRunReportedProblem},
     {"lowercase_registration", nullptr, kRunSucceeded},
 };
 
