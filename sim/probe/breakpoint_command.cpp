@@ -2,33 +2,21 @@
 // Writes FP_COMP[n-1] and enables the unit in FP_CTRL, which the host never writes itself.
 #include <fmt/format.h>
 
+#include "sim/cortexm/debug_registers.h"
 #include "sim/probe/commands.h"
+#include "sim/probe/target_words.h"
 
 namespace nvkit::sim::probe {
 
 namespace {
 
-constexpr uint32_t kFpCtrl = 0xE0002000;
-constexpr uint32_t kFpComp0 = 0xE0002008;
-constexpr uint32_t kFpCtrlKey = 1u << 1;
-constexpr uint32_t kFpCtrlEnable = 1u << 0;
+namespace fpb = armv6m::fpb;
+constexpr uint32_t kFpCtrl = armv6m::kFpbBase + fpb::kCtrl;
+constexpr uint32_t kFpComp0 = armv6m::kFpbBase + fpb::kComp0;
 
 // FP_CTRL.NUM_CODE: bits [14:12] above bits [7:4].
 uint32_t CodeComparatorCount(uint32_t fpCtrl) {
-  return ((fpCtrl >> 4) & 0xF) | ((fpCtrl >> 8) & 0x70);
-}
-
-bool ReadWord(CortexMTarget& target, uint32_t address, uint32_t& value) {
-  std::array<uint8_t, 4> bytes{};
-  if (!target.ReadMemory(address, bytes)) return false;
-  value = GetU32(bytes, 0);
-  return true;
-}
-
-bool WriteWord(CortexMTarget& target, uint32_t address, uint32_t value) {
-  std::array<uint8_t, 4> bytes{};
-  PutU32(bytes, 0, value);
-  return target.WriteMemory(address, bytes);
+  return ((fpCtrl >> fpb::kCtrlNumCodeShift) & 0xF) | ((fpCtrl >> 8) & 0x70);
 }
 
 }  // namespace
@@ -44,7 +32,7 @@ std::string BreakpointComparator(CommandContext& context, const Request& request
   if (number == 0 || number > CodeComparatorCount(fpCtrl))
     return decoded + ReplyStatus(context, false, "no such comparator");
   const bool ok = WriteWord(context.target, kFpComp0 + 4u * (number - 1u), value) &&
-                  WriteWord(context.target, kFpCtrl, kFpCtrlKey | kFpCtrlEnable);
+                  WriteWord(context.target, kFpCtrl, fpb::kCtrlKey | fpb::kCtrlEnable);
   return decoded + ReplyStatus(context, ok);
 }
 

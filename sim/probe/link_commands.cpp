@@ -2,7 +2,9 @@
 // Target commands other than identify and the status query need a connection.
 #include <fmt/format.h>
 
+#include "sim/cortexm/debug_registers.h"
 #include "sim/probe/commands.h"
+#include "sim/probe/target_words.h"
 
 namespace nvkit::sim::probe {
 
@@ -12,9 +14,13 @@ constexpr uint32_t kClockHz[] = {4'000'000, 1'000'000, 500'000, 100'000, 50'000,
 constexpr uint8_t kClockCodes = std::size(kClockHz);
 }  // namespace
 
+// Also turns on the DWT (DEMCR.DWTENA), as a debugger does before it uses watchpoints.
 std::string Connect(CommandContext& context, const Request&) {
-  context.state.connected = true;
-  return ReplyStatus(context, true);
+  uint32_t demcr = 0;
+  const bool ok = ReadWord(context.target, armv6m::kDemcr, demcr) &&
+                  WriteWord(context.target, armv6m::kDemcr, demcr | armv6m::demcr::kDwtEna);
+  context.state.connected = ok;
+  return ReplyStatus(context, ok, ok ? "" : "DEMCR not reachable");
 }
 
 // The target keeps running or stays halted, as it was.

@@ -11,7 +11,6 @@ namespace nvkit::sim::probe {
 
 namespace {
 
-constexpr uint32_t kCallRegisters[] = {0, 1, 2, 3, 9, kRegSP, kRegLR, kRegPC, kRegXPSR};
 constexpr size_t kCallValuesAt = 2;
 constexpr uint16_t kBkptOpcode = 0xBE00;
 constexpr uint16_t kBkptMask = 0xFF00;
@@ -44,45 +43,45 @@ class PlantedBreakpoint {
   bool planted_ = false;
 };
 
-bool SetCallRegisters(CortexMTarget& target, const Request& request) {
-  for (size_t i = 0; i < std::size(kCallRegisters); ++i)
-    if (!target.WriteCoreRegister(kCallRegisters[i], request.U32(kCallValuesAt + i * 4)))
-      return false;
-  return true;
+RoutineCall DecodeCall(const Request& request) {
+  RoutineCall call;
+  uint32_t* const fields[] = {&call.r0, &call.r1, &call.r2, &call.r3, &call.r9,
+                              &call.sp, &call.lr, &call.pc, &call.xpsr};
+  for (size_t i = 0; i < std::size(fields); ++i) *fields[i] = request.U32(kCallValuesAt + i * 4);
+  return call;
 }
 
 }  // namespace
 
 std::string RunCommand(CommandContext& context, const Request& request) {
-  const uint32_t pc = request.U32(kCallValuesAt + 7 * 4);
-  const uint32_t lr = request.U32(kCallValuesAt + 6 * 4);
-  const uint32_t returnAddress = lr & ~uint32_t{1};
-  const std::string decoded = fmt::format("R0=0x{:08X} R1=0x{:08X} R2=0x{:08X} PC=0x{:08X} LR=0x{:08X} ",
-                                          request.U32(kCallValuesAt), request.U32(kCallValuesAt + 4),
-                                          request.U32(kCallValuesAt + 8), pc, lr);
+  const RoutineCall call = DecodeCall(request);
+  const std::string decoded =
+      fmt::format("R0=0x{:08X} R1=0x{:08X} R2=0x{:08X} R3=0x{:08X} R9=0x{:08X} SP=0x{:08X} "
+                  "LR=0x{:08X} PC=0x{:08X} xPSR=0x{:08X} ",
+                  call.r0, call.r1, call.r2, call.r3, call.r9, call.sp, call.lr, call.pc, call.xpsr);
   CortexMTarget& target = context.target;
   if (!context.state.connected) return decoded + NoReply("not connected");
   if (!target.IsHalted()) return decoded + NoReply("core running");
-  if (!SetCallRegisters(target, request)) return decoded + NoReply("registers not written");
 
-  PlantedBreakpoint breakpoint(target, returnAddress);
-  if (!target.Resume()) return decoded + NoReply("core did not start");
-  if (!target.WaitForHalt(context.config.runCommandLimit)) {
-    target.Halt();
-    target.WaitForHalt(context.config.runCommandLimit);
-    return decoded + NoReply(fmt::format("routine still running after {} ms; core halted",
-                                         context.config.runCommandLimit.count()));
+  const PlantedBreakpoint breakpoint(target, call.lr & ~uint32_t{1});
+  const RoutineResult result = target.RunRoutine(call, context.config.runCommandLimit);
+  switch (result.outcome) {
+    case RoutineOutcome::kReturned: {
+      std::array<uint8_t, kPayloadSize> reply{};
+      PutU32(reply, 0, result.r0);
+      context.reply.Send(reply);
+      return decoded + fmt::format("-> R0=0x{:08X}", result.r0);
+    }
+    case RoutineOutcome::kHaltedElsewhere:
+      return decoded + NoReply(fmt::format("core halted at 0x{:08X}, not at LR", result.pc));
+    case RoutineOutcome::kTimedOut:
+      return decoded + NoReply(fmt::format("routine still running after {} ms; core halted at "
+                                           "0x{:08X}",
+                                           context.config.runCommandLimit.count(), result.pc));
+    case RoutineOutcome::kNotHalted:
+      break;
   }
-  uint32_t haltPc = 0;
-  uint32_t r0 = 0;
-  if (!target.ReadCoreRegister(kRegPC, haltPc) || !target.ReadCoreRegister(kRegR0, r0))
-    return decoded + NoReply("registers unreadable after the call");
-  if (haltPc != returnAddress)
-    return decoded + NoReply(fmt::format("core halted at 0x{:08X}, not at LR", haltPc));
-  std::array<uint8_t, kPayloadSize> reply{};
-  PutU32(reply, 0, r0);
-  context.reply.Send(reply);
-  return decoded + fmt::format("-> R0=0x{:08X}", r0);
+  return decoded + NoReply("core running");
 }
 
 }  // namespace nvkit::sim::probe

@@ -34,6 +34,8 @@ struct ElfDamage {
   const char* expectedError;
 };
 
+void PrintTo(const ElfDamage& c, std::ostream* out) { *out << c.name; }
+
 void Put32(std::vector<uint8_t>& file, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }

@@ -55,6 +55,8 @@ struct BadHexCase {
   const char* expectedError;
 };
 
+void PrintTo(const BadHexCase& c, std::ostream* out) { *out << c.name; }
+
 class IntelHexReaderErrors : public ::testing::TestWithParam<BadHexCase> {};
 
 TEST_P(IntelHexReaderErrors, RefusesWithTheLineAndReason) {
