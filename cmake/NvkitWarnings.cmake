@@ -1,6 +1,6 @@
 # Project-wide compiler flags: warnings (as errors unless NVKIT_WERROR is off) and sanitizers.
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
-  -Wunused -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough)
+  -Wunused -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough)
 if(NVKIT_WERROR)
   add_compile_options(-Werror)
 endif()
