@@ -1,12 +1,14 @@
 // NvxHidCtrlLib: scan, device table, interrupt reports and feature helpers.
-#include "burst_device.h"
 #include "nvx_hid_fixture.h"
 #include "platform/hid/hid_device.h"
+#include "sim/vhid/burst_device.h"
 
 #include <cstring>
 
 namespace nvkit::test {
 namespace {
+
+using sim::BurstDevice;
 
 TEST_F(NvxHidTest, NoMatchingDeviceGivesFalseAndCountZero) {
   bus_.AddEcho(kAdapterVid, 0x5700, "vhid/other");

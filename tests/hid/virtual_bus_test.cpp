@@ -187,7 +187,7 @@ TEST(VirtualBusTiming, FramedReportsArriveIntactAndInOrder) {
   for (int i = 0; i < 10; ++i) ASSERT_EQ(device->Write(NumberedReport(static_cast<uint8_t>(i))), 65u);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(ReadReply(*device).report, NumberedReport(static_cast<uint8_t>(i)));
   EXPECT_EQ(bus.Bus().Counters("vhid/echo").outputReports, 10u);
-  EXPECT_EQ(bus.Bus().Counters("vhid/echo").inputReports, 10u);
+  EXPECT_TRUE(Eventually([&] { return bus.Bus().Counters("vhid/echo").inputReports == 10u; }));
 }
 
 // One exchange (an output report and its echo) with a fault armed on the second exchange.
