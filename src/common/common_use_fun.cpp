@@ -17,8 +17,8 @@ namespace platform = nvkit::platform;
 // own boxes do.
 std::string ModuleCaption() {
   static const std::string caption = [] {
-    std::string name = platform::FileName(platform::ModulePathOf(
-        reinterpret_cast<const void*>(&ModuleCaption)));
+    std::string name =
+        platform::FileName(platform::ModulePathOf(reinterpret_cast<const void*>(&ModuleCaption)));
     const std::size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0) name.erase(dot);
     return name;
@@ -55,8 +55,8 @@ int CCommonUseFun::SaveIniItem(std::string section, std::string key, std::string
                                std::string filePath, bool addLineFeed) {
   if (addLineFeed) value += "\n";
   if (platform::IniWriteString(filePath, section, key, value)) return 1;
-  ShowError(fmt::format("error:INI file can not save \"{}\" item in \"{}\" section.\n", key,
-                        section));
+  ShowError(
+      fmt::format("error:INI file can not save \"{}\" item in \"{}\" section.\n", key, section));
   return 0;
 }
 

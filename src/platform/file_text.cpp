@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -28,8 +28,7 @@ bool WriteAll(int descriptor, std::string_view bytes) {
 
 // A symbolic link is followed so the link itself stays in place.
 std::string ResolvedTarget(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr),
-                                                        &std::free);
+  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
   return resolved ? std::string(resolved.get()) : path;
 }
 
@@ -59,7 +58,7 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 
 bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
   const std::string target = ResolvedTarget(path);
-  struct stat existing{};
+  struct stat existing {};
   if (stat(target.c_str(), &existing) != 0) return CreateWithContents(target, bytes);
   // The rename below would get round a write-protected file; honour the protection instead.
   if (access(target.c_str(), W_OK) != 0) return false;

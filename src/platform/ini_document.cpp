@@ -129,8 +129,7 @@ void IniDocument::EnsureLastLineEnded() {
   if (!lines_.empty() && lines_.back().ending.empty()) lines_.back().ending = NewLineEnding();
 }
 
-bool IniDocument::SetValue(std::string_view section, std::string_view key,
-                           std::string_view value) {
+bool IniDocument::SetValue(std::string_view section, std::string_view key, std::string_view value) {
   key = TrimBlanks(key);
   const std::string_view ending = NewLineEnding();
   const auto range = FindSection(section);

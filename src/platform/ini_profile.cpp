@@ -85,14 +85,12 @@ int IniReadInt(const std::string& file, std::string_view section, std::string_vi
 bool IniWriteString(const std::string& file, std::string_view section, std::string_view key,
                     std::string_view value) {
   if (TrimBlanks(section).empty() || TrimBlanks(key).empty()) return false;
-  return EditFile(file, [&](IniDocument& document) {
-    return document.SetValue(section, key, value);
-  });
+  return EditFile(file,
+                  [&](IniDocument& document) { return document.SetValue(section, key, value); });
 }
 
 bool IniDeleteKey(const std::string& file, std::string_view section, std::string_view key) {
-  return EditFile(file,
-                  [&](IniDocument& document) { return document.DeleteKey(section, key); });
+  return EditFile(file, [&](IniDocument& document) { return document.DeleteKey(section, key); });
 }
 
 std::vector<std::string> IniSectionKeys(const std::string& file, std::string_view section) {

@@ -113,7 +113,9 @@ MessageBoxSink& CurrentMessageBox() {
   return console;
 }
 
-MessageBoxSink* SetMessageBoxSink(MessageBoxSink* sink) { return overrideSink.exchange(sink); }
+MessageBoxSink* SetMessageBoxSink(MessageBoxSink* sink) {
+  return overrideSink.exchange(sink);
+}
 
 int MessageBox(std::string_view text, std::string_view caption, uint32_t style) {
   return CurrentMessageBox().Show(text, caption, style);

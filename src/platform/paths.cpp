@@ -12,9 +12,13 @@
 
 namespace nvkit::platform {
 
-bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsPathSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
-std::size_t LastSeparator(std::string_view path) { return path.find_last_of("\\/"); }
+std::size_t LastSeparator(std::string_view path) {
+  return path.find_last_of("\\/");
+}
 
 std::string ParentPath(std::string_view path) {
   const std::size_t cut = LastSeparator(path);
@@ -60,7 +64,7 @@ std::string ModulePathOf(const void* address) {
   // The main program's link map has an empty name; the loader only knows it by argv[0].
   if (module->l_name == nullptr || module->l_name[0] == '\0') return ExecutablePath();
   std::unique_ptr<char, decltype(&std::free)> resolved(realpath(module->l_name, nullptr),
-                                                        &std::free);
+                                                       &std::free);
   return resolved ? std::string(resolved.get()) : std::string(module->l_name);
 }
 

@@ -15,14 +15,18 @@ uint64_t TickCount64() {
           .count());
 }
 
-uint32_t TickCount() { return static_cast<uint32_t>(TickCount64()); }
+uint32_t TickCount() {
+  return static_cast<uint32_t>(TickCount64());
+}
 
 int64_t PerformanceCounter() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
       .count();
 }
 
-int64_t PerformanceFrequency() { return 1'000'000'000; }
+int64_t PerformanceFrequency() {
+  return 1'000'000'000;
+}
 
 void SleepMs(uint32_t ms) {
   if (ms == 0) {

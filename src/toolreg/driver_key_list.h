@@ -13,8 +13,8 @@ namespace nvkit::toolreg {
 long long DecimalValue(std::string_view text);
 
 struct DriverKey {
-  std::string key;     // e.g. "TDRV5"
-  long long number;    // e.g. 5
+  std::string key;   // e.g. "TDRV5"
+  long long number;  // e.g. 5
 };
 
 // The key in front of the first search text that has one: the text from the last 'T' before it

@@ -5,8 +5,8 @@ namespace nvkit::toolreg {
 
 // Exit status of a run.
 enum RunStatus : int {
-  kRunSucceeded = 0,         // registered, already registered, or no MDK installation found
-  kRunReportedProblem = 1,   // a message box reported a problem
+  kRunSucceeded = 0,        // registered, already registered, or no MDK installation found
+  kRunReportedProblem = 1,  // a message box reported a problem
 };
 
 RunStatus RunToolReg();

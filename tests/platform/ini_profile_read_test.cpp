@@ -95,11 +95,11 @@ TEST_P(IniReadTest, ReadsIntegersLikeGetPrivateProfileInt) {
     const char* key;
     int expected;
   } const cases[] = {
-      {"Number", -42},           // leading number, rest ignored
-      {"Text", 0},               // a value without a number reads 0
-      {"Empty", 7},              // an empty value reads the default
-      {"Absent", 7},             // so does a missing key
-      {"Huge", 2147483647},      // clamped, not wrapped
+      {"Number", -42},       // leading number, rest ignored
+      {"Text", 0},           // a value without a number reads 0
+      {"Empty", 7},          // an empty value reads the default
+      {"Absent", 7},         // so does a missing key
+      {"Huge", 2147483647},  // clamped, not wrapped
   };
   for (const IntCase& c : cases) EXPECT_EQ(IniReadInt(file, "Main", c.key, 7), c.expected) << c.key;
 }

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,22 +28,18 @@ struct WriteCase {
 };
 
 const WriteCase kWriteCases[] = {
-    {"replaces a value, rest untouched",
-     "; head\n[A]\nx=1\ny = 2\n\n[B]\ny=3\n", "A", "y", "new",
+    {"replaces a value, rest untouched", "; head\n[A]\nx=1\ny = 2\n\n[B]\ny=3\n", "A", "y", "new",
      "; head\n[A]\nx=1\ny=new\n\n[B]\ny=3\n"},
-    {"key keeps its spelling, names match without case",
-     "[Alpha]\nMixedCase=1\n", "ALPHA", "mixedcase", "2", "[Alpha]\nMixedCase=2\n"},
-    {"replaces only the first of a repeated key",
-     "[A]\nk=1\nk=2\n", "A", "k", "3", "[A]\nk=3\nk=2\n"},
+    {"key keeps its spelling, names match without case", "[Alpha]\nMixedCase=1\n", "ALPHA",
+     "mixedcase", "2", "[Alpha]\nMixedCase=2\n"},
+    {"replaces only the first of a repeated key", "[A]\nk=1\nk=2\n", "A", "k", "3",
+     "[A]\nk=3\nk=2\n"},
     {"written twice stays one key", "[A]\n", "A", "k", "1", "[A]\nk=1\n"},
-    {"adds a key after the section's last non-blank line",
-     "[A]\nx=1\n; note\n\n[B]\ny=2\n", "A", "z", "9",
-     "[A]\nx=1\n; note\nz=9\n\n[B]\ny=2\n"},
+    {"adds a key after the section's last non-blank line", "[A]\nx=1\n; note\n\n[B]\ny=2\n", "A",
+     "z", "9", "[A]\nx=1\n; note\nz=9\n\n[B]\ny=2\n"},
     {"adds a key to an empty section", "[A]\n[B]\n", "A", "k", "v", "[A]\nk=v\n[B]\n"},
-    {"adds a missing section at the end", "[A]\nx=1\n", "New", "k", "v",
-     "[A]\nx=1\n[New]\nk=v\n"},
-    {"ends an unterminated last line before adding", "[A]\nx=1", "A", "k", "v",
-     "[A]\nx=1\nk=v\n"},
+    {"adds a missing section at the end", "[A]\nx=1\n", "New", "k", "v", "[A]\nx=1\n[New]\nk=v\n"},
+    {"ends an unterminated last line before adding", "[A]\nx=1", "A", "k", "v", "[A]\nx=1\nk=v\n"},
     {"ends an unterminated last line before a new section", "[A]\nx=1", "B", "k", "v",
      "[A]\nx=1\n[B]\nk=v\n"},
     {"same value leaves the file as it was", "[A]\nk =  same \n", "A", "k", "same",
@@ -133,7 +128,7 @@ TEST(IniWrite, KeepsThePermissionsOfAnExistingFile) {
   const std::string file = scratch.Write("perm.ini", "[A]\nk=1\n");
   ASSERT_EQ(chmod(file.c_str(), 0640), 0);
   ASSERT_TRUE(IniWriteString(file, "A", "k", "2"));
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
 }

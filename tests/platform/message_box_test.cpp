@@ -1,8 +1,9 @@
+#include "platform/message_box.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/message_box.h"
 #include "platform/scoped_environment.h"
 
 namespace nvkit::platform {

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
+#include "platform/paths.h"
 
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "platform/paths.h"
 #include "platform/scoped_environment.h"
 
 namespace nvkit::platform {
@@ -63,7 +63,9 @@ TEST(SharedLibraryName, TurnsWindowsNamesIntoPlatformNames) {
   for (const Case& c : cases) EXPECT_EQ(SharedLibraryFileName(c.stem), c.file);
 }
 
-int FunctionInThisExecutable() { return 1; }
+int FunctionInThisExecutable() {
+  return 1;
+}
 
 TEST(ModulePaths, NameTheExecutableAndTheLibraryOfAFunction) {
   const std::string executable = ExecutablePath();

@@ -1,9 +1,10 @@
+#include "platform/registry.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "platform/registry.h"
 #include "platform/scoped_environment.h"
 #include "platform/scratch_folder.h"
 
@@ -36,14 +37,13 @@ TEST(RegistryFile, ComesFromTheEnvironmentWithPerUserDefaults) {
 
 TEST(Registry, ReadsValuesByRootKeyPathAndName) {
   ScratchFolder scratch;
-  const std::string file = scratch.Write(
-      "registry.ini",
-      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Keil\\Products\\MDK]\r\n"
-      "Path=/opt/keil/ARM\r\n"
-      "Empty=\r\n"
-      "Quoted=\"/opt/my keil/ARM\"\r\n"
-      "[HKEY_CURRENT_USER\\SOFTWARE\\Keil\\Products\\MDK]\r\n"
-      "Path=/home/user/ARM\r\n");
+  const std::string file = scratch.Write("registry.ini",
+                                         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Keil\\Products\\MDK]\r\n"
+                                         "Path=/opt/keil/ARM\r\n"
+                                         "Empty=\r\n"
+                                         "Quoted=\"/opt/my keil/ARM\"\r\n"
+                                         "[HKEY_CURRENT_USER\\SOFTWARE\\Keil\\Products\\MDK]\r\n"
+                                         "Path=/home/user/ARM\r\n");
   ScopedEnvironment registry("NVKIT_REGISTRY", file.c_str());
   struct Case {
     const char* root;

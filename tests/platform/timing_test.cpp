@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/timing.h"
+
+#include <gtest/gtest.h>
 
 namespace nvkit::platform {
 namespace {

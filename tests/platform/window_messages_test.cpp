@@ -1,3 +1,5 @@
+#include "platform/window_messages.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -5,8 +7,6 @@
 #include <map>
 #include <thread>
 #include <vector>
-
-#include "platform/window_messages.h"
 
 namespace nvkit::platform {
 namespace {
@@ -83,11 +83,13 @@ TEST(WindowMessages, PostsFromManyThreadsArriveOnceInEachSendersOrder) {
   }
   std::size_t total = 0;
   const bool all = window.PumpUntil(
-      [&] { return bySender.size() == kSenders && [&] {
-                     total = 0;
-                     for (const auto& [sender, list] : bySender) total += list.size();
-                     return total == kSenders * kEach;
-                   }(); },
+      [&] {
+        return bySender.size() == kSenders && [&] {
+          total = 0;
+          for (const auto& [sender, list] : bySender) total += list.size();
+          return total == kSenders * kEach;
+        }();
+      },
       kBound);
   for (std::thread& sender : senders) sender.join();
   ASSERT_TRUE(all) << "delivered " << total;

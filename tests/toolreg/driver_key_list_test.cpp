@@ -16,8 +16,8 @@ TEST(RegisteredKey, IsTheTdrvKeyInFrontOfTheFirstRegistration) {
       {"[ARM]\nTDRV5=NVProbe\\NVPROBE.dll (\"x\")\n", "TDRV5", 5},
       {"[ARM]\r\nTDRV12=NVProbe\\NVPROBE.dll\r\nTDRV3=NVProbe\\NVPROBE.dll\r\n", "TDRV12", 12},
       {"[ARM]\nTDRV5 =NVProbe\\NVPROBE.dll\n", "TDRV5 ", 5},
-      {"[ARM]\nTDRV1=BIN\\Other.dll\n", std::nullopt, 0},            // not registered
-      {"[ARM]\nTDRV1=nvprobe\\nvprobe.dll\n", std::nullopt, 0},      // case-sensitive
+      {"[ARM]\nTDRV1=BIN\\Other.dll\n", std::nullopt, 0},                 // not registered
+      {"[ARM]\nTDRV1=nvprobe\\nvprobe.dll\n", std::nullopt, 0},           // case-sensitive
       {"[ARM]\nPATH=x\nDriver=NVProbe\\NVPROBE.dll\n", std::nullopt, 0},  // 'T' then 'H'
       {"[ARM]\nTDRV9=x\ntdrv5=NVProbe\\NVPROBE.dll\n", std::nullopt, 0},  // across a line end
       {"[ARM]\nPATH=NVProbe\\NVPROBE.dll\nTDRV7=NVProbe\\NVPROBE.dll\n", "TDRV7", 7},  // next one
@@ -43,7 +43,7 @@ TEST(DriverKeyInsertion, PlacesTheKeyInNumberOrder) {
       {9, "CPU.DLL(TDRV0,TDRV9)", "CPU.DLL(TDRV0,TDRV9,TDRV9)"},  // equal goes after
       {0, "CPU.DLL(TDRV0,TDRV3,TDRV7)", "CPU.DLL(TDRV0,TDRV0,TDRV3,TDRV7)"},
       {1, "CPU.DLL(TDRV3,TDRV7)", std::nullopt},  // would come first
-      {4, "CPU.DLL()", std::nullopt},              // no entry to go after
+      {4, "CPU.DLL()", std::nullopt},             // no entry to go after
       {4, "CPU.DLL(TDRV3,TDRV7", std::nullopt},   // no ')': empty list part
       {4, "CPU.DLL(TDRV3,TDRV7) extra", "CPU.DLL(TDRV3,TDRV4,TDRV7) extra"},
   };

@@ -1,7 +1,6 @@
 // The real ToolReg program, run as the installer would run it.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,7 +44,8 @@ ProgramResult RunProgram(const std::filesystem::path& workingFolder, const std::
   if (child == 0) {
     // Only async-signal-safe calls between fork and exec.
     const int error = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (error < 0 || dup2(error, STDERR_FILENO) < 0 || chdir(workingFolder.c_str()) != 0) _exit(127);
+    if (error < 0 || dup2(error, STDERR_FILENO) < 0 || chdir(workingFolder.c_str()) != 0)
+      _exit(127);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
@@ -108,7 +108,8 @@ TEST(ToolRegProgram, MissingMdkRegistrationIsASilentSuccess) {
 
 TEST(ToolRegProgram, TakesNoArgumentsButHelp) {
   Installation installation;
-  const ProgramResult help = RunProgram(installation.Root(), installation.RegistryFile(), {"--help"});
+  const ProgramResult help =
+      RunProgram(installation.Root(), installation.RegistryFile(), {"--help"});
   EXPECT_EQ(help.exitStatus, 0);
   const ProgramResult extra = RunProgram(installation.Root(), installation.RegistryFile(), {"x"});
   EXPECT_NE(extra.exitStatus, 0);

@@ -21,8 +21,8 @@ using testing::ScopedEnvironment;
 using testing::WithCrLf;
 
 struct FixtureCase {
-  const char* name;       // fixtures/<name>.ini, and <name>.expected.ini when the file changes
-  const char* box;        // text of the one message box, nullptr for none
+  const char* name;  // fixtures/<name>.ini, and <name>.expected.ini when the file changes
+  const char* box;   // text of the one message box, nullptr for none
   RunStatus status;
 };
 
@@ -65,9 +65,8 @@ TEST_P(ToolRegRunTest, RegistersAndChangesNothingElse) {
   };
   const std::string name = c.name;
   const std::string before = lineEnds(Fixture(name + ".ini"));
-  const std::string after = FixtureExists(name + ".expected.ini")
-                                ? lineEnds(Fixture(name + ".expected.ini"))
-                                : before;
+  const std::string after =
+      FixtureExists(name + ".expected.ini") ? lineEnds(Fixture(name + ".expected.ini")) : before;
   installation_.RegisterMdk(installation_.MdkPath());
   installation_.WriteToolsIni(before);
 
@@ -84,13 +83,12 @@ TEST_P(ToolRegRunTest, RegistersAndChangesNothingElse) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, ToolRegRunTest,
-    ::testing::Combine(::testing::ValuesIn(kFixtureCases), ::testing::Bool()),
-    [](const auto& param) {
-      return std::string(std::get<0>(param.param).name) +
-             (std::get<1>(param.param) ? "_CrLf" : "_Lf");
-    });
+INSTANTIATE_TEST_SUITE_P(Fixtures, ToolRegRunTest,
+                         ::testing::Combine(::testing::ValuesIn(kFixtureCases), ::testing::Bool()),
+                         [](const auto& param) {
+                           return std::string(std::get<0>(param.param).name) +
+                                  (std::get<1>(param.param) ? "_CrLf" : "_Lf");
+                         });
 
 class ToolRegRunWithoutFileTest : public ToolRegRunTest {};
 
@@ -105,8 +103,8 @@ TEST_F(ToolRegRunWithoutFileTest, MissingMdkRegistrationEndsSilently) {
   const std::string tools = Fixture("new_registration.ini");
   installation_.WriteToolsIni(tools);
   const char* const registries[] = {
-      nullptr,  // no registry file
-      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Other]\nPath=x\n",                     // no MDK key
+      nullptr,                                                             // no registry file
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Other]\nPath=x\n",                   // no MDK key
       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Keil\\Products\\MDK]\nVersion=5\n",  // no Path value
   };
   for (const char* registry : registries) {
