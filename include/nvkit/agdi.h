@@ -466,15 +466,14 @@ enum AgCapabilityCode {
 /* EnumUvARM7 / EnumUv351 code that hands over the project. */
 enum { AG_ENUM_PROJECT = 2 };
 
-/* AG_Init: the code's high byte is the group, the low byte the item. */
-enum {
-  AG_GROUP_MASK = 0xFF00,
-  AG_ITEM_MASK = 0x00FF,
-  AG_GROUP_CONNECT = 0x0100,
-  AG_GROUP_FEATURE = 0x0200,
-  AG_GROUP_HANDOVER = 0x0300,
-  AG_GROUP_SESSION = 0x0400
-};
+/* AG_Init: the code's high byte is the group, the low byte the item (macros, so that a group
+ * combines with the item enumerations below in C and C++ alike). */
+#define AG_GROUP_MASK 0xFF00u
+#define AG_ITEM_MASK 0x00FFu
+#define AG_GROUP_CONNECT 0x0100u
+#define AG_GROUP_FEATURE 0x0200u
+#define AG_GROUP_HANDOVER 0x0300u
+#define AG_GROUP_SESSION 0x0400u
 
 /* Items of AG_GROUP_HANDOVER and their arguments. */
 enum AgHandoverItem {

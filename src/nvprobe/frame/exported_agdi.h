@@ -4,4 +4,5 @@
 
 #pragma GCC visibility push(default)
 #include <nvkit/agdi.h>
+#include <nvkit/nvprobe_info.h>
 #pragma GCC visibility pop

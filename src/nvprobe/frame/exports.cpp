@@ -62,4 +62,12 @@ uint32_t EnumUvARM7(AgProjectRecord* record, uint32_t code) {
   return nvkit::nvprobe::EnumerateProject(TheDriver(), record, code);
 }
 
+uint32_t NVPROBE_AdapterInfo(NvprobeAdapterInfo* info) {
+  if (info == nullptr) return 0;
+  const nvkit::nvprobe::AdapterIdentity& identity = TheDriver().Link().Identity();
+  *info = NvprobeAdapterInfo{identity.idCode, identity.firmwareMajor, identity.firmwareMinor,
+                             identity.hardwareVersion};
+  return identity.answered ? 1 : 0;
+}
+
 }  // extern "C"

@@ -37,6 +37,7 @@ struct AdapterIdentity {
   uint16_t firmwareMajor = 0;
   uint16_t firmwareMinor = 0;
   uint8_t hardwareVersion = 0;
+  bool answered = false;  // the adapter answered the identify command
 };
 
 class AdapterLink {

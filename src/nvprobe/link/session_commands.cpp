@@ -32,6 +32,7 @@ uint32_t Identify(AdapterLink& link) {
   identity.firmwareMajor = GetU16(&reply[kFirmwareMajorAt]);
   identity.firmwareMinor = GetU16(&reply[kFirmwareMinorAt]);
   identity.hardwareVersion = reply[kHardwareVersionAt];
+  identity.answered = true;
   link.SetIdentity(identity);
   return identity.idCode;
 }

@@ -1,0 +1,36 @@
+// What every nvdebug command shares: the global options, and a debug session run around the
+// command's own work (load the driver, open the project, hand over, connect; afterwards end the
+// session and keep the project's texts).
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "ide/ide_session.h"
+
+namespace CLI {
+class App;
+}
+
+namespace nvkit::host {
+
+struct HostOptions {
+  std::string driverPath;   // empty: NVPROBE beside nvdebug
+  std::string projectPath;  // empty: DefaultProjectPath()
+  std::optional<std::string> options;  // replaces the project's options text when set
+  std::string answer = "default";  // how message boxes are answered: default, yes, no
+};
+
+// The command's work on a connected session; returns the exit status.
+using SessionWork = std::function<int(IdeSession& session)>;
+
+// Runs `work` inside a connected session; the exit status (non-zero when the session could not
+// be set up, the connect failed, the work failed or the driver closed the connection).
+int RunConnected(const HostOptions& options, const SessionWork& work);
+
+// Each command adds its subcommand to the application.
+void AddInfoCommand(CLI::App& app, const HostOptions& options);
+void AddResetCommand(CLI::App& app, const HostOptions& options);
+
+}  // namespace nvkit::host

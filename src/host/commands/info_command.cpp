@@ -1,0 +1,35 @@
+// nvdebug info: connect, show the adapter's versions, the target's ID code, PC and xPSR.
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include "commands/host_command.h"
+#include "commands/register_text.h"
+
+namespace nvkit::host {
+namespace {
+
+int ShowInfo(IdeSession& session) {
+  NvprobeAdapterInfo adapter{};
+  const auto query = session.Driver().adapterInfo;
+  if (query == nullptr || query(&adapter) == 0) {
+    fmt::print(stderr, "nvdebug: the driver does not report the adapter\n");
+    return 1;
+  }
+  fmt::print("Adapter hardware: V{}\n", adapter.hardwareVersion);
+  fmt::print("Adapter firmware: V{}{}.{}{}\n", adapter.firmwareMajor >> 8,
+             adapter.firmwareMajor & 0xFF, adapter.firmwareMinor >> 8,
+             adapter.firmwareMinor & 0xFF);
+  fmt::print("ID code: 0x{:08X}\n", adapter.idCode);
+  return PrintPcAndXpsr(session);
+}
+
+}  // namespace
+
+void AddInfoCommand(CLI::App& app, const HostOptions& options) {
+  CLI::App* command = app.add_subcommand(
+      "info", "Connect, print the adapter's hardware and firmware versions, the target's ID code, "
+              "PC and xPSR, and disconnect");
+  command->callback([&options] { throw CLI::RuntimeError(RunConnected(options, ShowInfo)); });
+}
+
+}  // namespace nvkit::host

@@ -1,0 +1,28 @@
+// nvdebug reset: connect, reset the target and show where it stopped.
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include "commands/host_command.h"
+#include "commands/register_text.h"
+
+namespace nvkit::host {
+namespace {
+
+int ResetTarget(IdeSession& session) {
+  if (session.Reset() != 0) {
+    fmt::print(stderr, "nvdebug: reset failed\n");
+    return 1;
+  }
+  fmt::print("Target reset.\n");
+  return PrintPcAndXpsr(session);
+}
+
+}  // namespace
+
+void AddResetCommand(CLI::App& app, const HostOptions& options) {
+  CLI::App* command =
+      app.add_subcommand("reset", "Connect, reset the target, print PC and xPSR, and disconnect");
+  command->callback([&options] { throw CLI::RuntimeError(RunConnected(options, ResetTarget)); });
+}
+
+}  // namespace nvkit::host

@@ -1,0 +1,166 @@
+#include "ide/ide_session.h"
+
+#include <cstring>
+
+namespace nvkit::host {
+namespace {
+
+IdeSession* gSession = nullptr;
+
+void CopyText(char* destination, std::size_t size, const std::string& text) {
+  const std::size_t length = std::min(text.size(), size - 1);
+  std::memcpy(destination, text.data(), length);
+  destination[length] = '\0';
+}
+
+void* ItemArgument(uintptr_t value) { return reinterpret_cast<void*>(value); }
+
+}  // namespace
+
+IdeSession::IdeSession(const DriverExports& driver, const SessionSettings& settings,
+                       platform::MessageBoxSink& boxes, OutputSink output)
+    : driver_(driver),
+      boxes_(boxes),
+      output_(std::move(output)),
+      windowPositions_(settings.project.windowPositions),
+      window_([this](const platform::WindowMessage& message) { return OnWindowMessage(message); }) {
+  CopyText(project_.path, sizeof(project_.path), settings.driverPath);
+  CopyText(project_.options, sizeof(project_.options), settings.project.options);
+  project_.onChipRamStart = settings.onChipRamStart;
+  project_.onChipRamSize = settings.onChipRamSize;
+  project_.clock = settings.clock;
+  project_.target = &target_;
+  target_.debugState = &debugState_;
+  debugState_.service = &IdeSession::Service;
+  debugState_.cycleClock = settings.clock;
+  if (settings.downloadOnly) debugState_.flags |= AG_STATE_DOWNLOAD_ONLY;
+  gSession = this;
+}
+
+IdeSession::~IdeSession() { gSession = nullptr; }
+
+uint32_t IdeSession::Family() { return driver_.capability(AG_CAP_FAMILY, nullptr); }
+
+uint32_t IdeSession::OpenProject() {
+  const uint32_t family = driver_.enumArm7(&project_, AG_ENUM_PROJECT);
+  driver_.capability(AG_CAP_PROJECT, &project_);
+  return family;
+}
+
+int32_t IdeSession::HandOver() {
+  auto init = [this](uint32_t item, void* argument) {
+    return driver_.init(AG_GROUP_HANDOVER | item, argument);
+  };
+  AgMenuEntry* menu = nullptr;
+  void (*updateAll)(void) = nullptr;
+  init(AG_HANDOVER_MENU, &menu);
+  init(AG_HANDOVER_UPDATE_ALL, reinterpret_cast<void*>(&updateAll));
+  init(AG_HANDOVER_MODELESS, &modeless_);
+  init(AG_HANDOVER_MAIN_WINDOW, window_.Handle());
+  init(AG_HANDOVER_MESSAGE_NUMBER, ItemArgument(kDriverMessage));
+  init(AG_HANDOVER_NOTIFY, reinterpret_cast<void*>(&IdeSession::Notify));
+  init(AG_HANDOVER_BREAKPOINTS, &breakpointHead_);
+  init(AG_HANDOVER_PC, &pc_);
+  return init(AG_HANDOVER_PROBE_ADAPTER, nullptr);
+}
+
+int32_t IdeSession::Connect() {
+  const int32_t result = driver_.init(AG_GROUP_CONNECT, nullptr);
+  Pump();
+  return result;
+}
+
+int32_t IdeSession::Feature(uint32_t item) { return driver_.init(AG_GROUP_FEATURE | item, nullptr); }
+
+bool IdeSession::ReadRegister(uint32_t index, uint32_t& value) {
+  AgValue read{};
+  const uint32_t result = driver_.regAcc(AG_REG_READ, index, &read);
+  Pump();
+  value = read.u32;
+  return result == 0;
+}
+
+int32_t IdeSession::Reset() {
+  const int32_t result = driver_.init(AG_GROUP_SESSION | AG_SESSION_RESET, nullptr);
+  Pump();
+  return result;
+}
+
+void IdeSession::EndSession() {
+  driver_.init(AG_GROUP_SESSION | AG_SESSION_END, nullptr);
+  Pump();
+}
+
+void IdeSession::Pump() { window_.Pump(); }
+
+ProjectTexts IdeSession::KeptTexts() const {
+  return ProjectTexts{std::string(project_.options, strnlen(project_.options, sizeof(project_.options))),
+                      windowPositions_};
+}
+
+intptr_t IdeSession::Notify(uint32_t code, void* argument) {
+  return gSession != nullptr ? gSession->OnNotify(code, argument) : 0;
+}
+
+intptr_t IdeSession::Service(uint32_t code, void* argument) {
+  return gSession != nullptr ? gSession->OnService(code, argument) : 0;
+}
+
+intptr_t IdeSession::OnNotify(uint32_t code, void* argument) {
+  switch (code) {
+    case AG_NOTIFY_MESSAGE_BOX: {
+      const auto* box = static_cast<const AgMessageBoxRequest*>(argument);
+      return boxes_.Show(box->text != nullptr ? box->text : "",
+                         box->caption != nullptr ? box->caption : "", box->style);
+    }
+    case AG_NOTIFY_DEBUG_STATE: return reinterpret_cast<intptr_t>(&debugState_);
+    case AG_NOTIFY_NEXT_RANGE: return reinterpret_cast<intptr_t>(&endOfRanges_);
+    case AG_NOTIFY_RUN_COMMAND:
+      if (argument != nullptr) output_(std::string("> ") + static_cast<const char*>(argument));
+      return 0;
+    default: return 0;
+  }
+}
+
+intptr_t IdeSession::OnService(uint32_t code, void* argument) {
+  switch (code) {
+    case AG_SERVICE_GET_TEXT:
+      if (argument == nullptr || std::strcmp(static_cast<const char*>(argument), AG_WINDOW_TEXT_NAME) != 0) {
+        return 0;
+      }
+      return windowPositions_.empty() ? 0 : reinterpret_cast<intptr_t>(windowPositions_.c_str());
+    case AG_SERVICE_PUT_TEXT: {
+      const auto* named = static_cast<const AgNamedText*>(argument);
+      if (named != nullptr && named->name != nullptr && named->text != nullptr &&
+          std::strcmp(named->name, AG_WINDOW_TEXT_NAME) == 0) {
+        windowPositions_ = named->text;
+      }
+      return 0;
+    }
+    case AG_SERVICE_STATUS_LINE:
+      statusLines_.emplace_back(argument != nullptr ? static_cast<const char*>(argument) : "");
+      return 0;
+    case AG_SERVICE_OPTIONS_CHANGED: {
+      const auto* changed = static_cast<const AgOptionsChanged*>(argument);
+      if (changed != nullptr && changed->options != nullptr) {
+        CopyText(project_.options, sizeof(project_.options), changed->options);
+      }
+      return 0;
+    }
+    default: return 0;
+  }
+}
+
+intptr_t IdeSession::OnWindowMessage(const platform::WindowMessage& message) {
+  if (message.message != kDriverMessage) return 0;
+  switch (message.wParam) {
+    case AG_WPARAM_OUTPUT:
+    case AG_WPARAM_OUTPUT_DOWNLOAD:
+      if (message.lParam != 0) output_(reinterpret_cast<const char*>(message.lParam));
+      return 0;
+    case AG_WPARAM_SESSION_CLOSED: ++closedMessages_; return 0;
+    default: return 0;
+  }
+}
+
+}  // namespace nvkit::host

@@ -1,0 +1,94 @@
+// The IDE's side of a debug session: the records, callbacks and main window a driver expects,
+// and the calls in the IDE's order. One session per process at a time (the driver's
+// notification and service functions carry no context).
+#pragma once
+
+#include <nvkit/agdi.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ide/driver_library.h"
+#include "ide/project_file.h"
+#include "platform/message_box.h"
+#include "platform/window_messages.h"
+
+namespace nvkit::host {
+
+struct SessionSettings {
+  std::string driverPath;
+  ProjectTexts project;
+  uint32_t onChipRamStart = 0x20000000;
+  uint32_t onChipRamSize = 0;  // 0: the project names no on-chip RAM
+  uint32_t clock = 12000000;
+  bool downloadOnly = false;
+};
+
+class IdeSession {
+ public:
+  using OutputSink = std::function<void(std::string_view line)>;
+
+  // `boxes` answers the driver's message boxes; `output` receives its output lines.
+  IdeSession(const DriverExports& driver, const SessionSettings& settings,
+             platform::MessageBoxSink& boxes, OutputSink output);
+  ~IdeSession();
+  IdeSession(const IdeSession&) = delete;
+  IdeSession& operator=(const IdeSession&) = delete;
+
+  // DllUv3Cap(2): the driver's family code.
+  uint32_t Family();
+  // EnumUvARM7 with the project record and code 2, then DllUv3Cap 109; the enumeration result.
+  uint32_t OpenProject();
+  // The AG_Init hand-overs in the IDE's order; the result of item 11 (0 adapter found).
+  int32_t HandOver();
+  // AG_Init group 0x0100: 0 connected, 1 failed.
+  int32_t Connect();
+  // AG_Init group 0x0200 with this item.
+  int32_t Feature(uint32_t item);
+  // AG_RegAcc read; false when the driver refused.
+  bool ReadRegister(uint32_t index, uint32_t& value);
+  // AG_Init 0x0400 item 13.
+  int32_t Reset();
+  // AG_Init 0x0400 item 12, then delivers the posted messages.
+  void EndSession();
+  // Delivers posted messages to the main window.
+  void Pump();
+
+  const DriverExports& Driver() const { return driver_; }
+  // The texts the IDE keeps after the session: the project's options and "DLGUARM".
+  ProjectTexts KeptTexts() const;
+  int SessionClosedMessages() const { return closedMessages_; }
+  const std::vector<std::string>& StatusLines() const { return statusLines_; }
+  AgDebugState& DebugState() { return debugState_; }
+  uint32_t ProgramCounter() const { return pc_; }
+
+ private:
+  static intptr_t Notify(uint32_t code, void* argument);
+  static intptr_t Service(uint32_t code, void* argument);
+  intptr_t OnNotify(uint32_t code, void* argument);
+  intptr_t OnService(uint32_t code, void* argument);
+  intptr_t OnWindowMessage(const platform::WindowMessage& message);
+
+  const DriverExports& driver_;
+  platform::MessageBoxSink& boxes_;
+  OutputSink output_;
+  AgProjectRecord project_{};
+  AgTargetLink target_{};
+  AgDebugState debugState_{};
+  AgBreakpoint* breakpointHead_ = nullptr;
+  uint32_t pc_ = 0;
+  HWND modeless_ = nullptr;
+  AgDownloadRange endOfRanges_{};
+  std::string windowPositions_;
+  std::vector<std::string> statusLines_;
+  std::atomic<int> closedMessages_{0};
+  platform::HostWindow window_;
+};
+
+// The message number nvdebug hands to the driver.
+inline constexpr uint32_t kDriverMessage = NV_WM_USER + 100;
+
+}  // namespace nvkit::host

@@ -1,0 +1,33 @@
+// nvdebug: a command-line stand-in for the IDE. Loads a debugger driver, plays the IDE's side of
+// the driver interface and runs one command against the target.
+#include <CLI/CLI.hpp>
+
+#include "commands/host_command.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "nvdebug - drives a debugger driver (NVPROBE by default) the way the IDE does.\n"
+      "The adapter is found over USB, or on the simulator's virtual bus when NV_VHID_SOCKET is "
+      "set.",
+      "nvdebug"};
+  nvkit::host::HostOptions options;
+  app.add_option("--driver", options.driverPath,
+                 "driver to load [NVPROBE beside nvdebug]");
+  app.add_option("--project", options.projectPath,
+                 "project file keeping the options text and window positions between runs "
+                 "[~/.config/nvkit/nvdebug-project.ini]");
+  app.add_option("--options", options.options,
+                 "driver options text for this run (kept in the project)");
+  app.add_option("--answer", options.answer,
+                 "how the driver's message boxes are answered: default, yes or no [default]")
+      ->check(CLI::IsMember({"default", "yes", "no"}));
+  app.require_subcommand(1);
+  nvkit::host::AddInfoCommand(app, options);
+  nvkit::host::AddResetCommand(app, options);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return app.exit(error);
+  }
+  return 0;
+}
