@@ -99,12 +99,15 @@ bool CortexMTargetImpl::Start(std::string& error) {
   return true;
 }
 
-std::unique_lock<std::mutex> CortexMTargetImpl::Lock() const {
-  ++waiters_;
-  std::unique_lock lock(mutex_);
-  --waiters_;
-  coreWake_.notify_all();
-  return lock;
+void CortexMTargetImpl::CallerMutex::lock() {
+  ++target_.waiters_;
+  target_.mutex_.lock();
+  --target_.waiters_;
+  target_.coreWake_.notify_all();
+}
+
+std::unique_lock<CortexMTargetImpl::CallerMutex> CortexMTargetImpl::Lock() const {
+  return std::unique_lock(callerMutex_);
 }
 
 // ---- core thread ----

@@ -2,8 +2,9 @@
 // instructions, with flash, SRAM, the flash controller and the debug units around it.
 //
 // Locking: one mutex guards the engine and every peripheral. The core thread holds it while a
-// chunk runs; a caller announces itself in `waiters_` before it locks, and the core thread lets
-// it in before the next chunk, so no access waits longer than one chunk.
+// chunk runs; every other thread takes it through CallerMutex, which announces the caller in
+// `waiters_` (also when a condition wait takes it back), and the core thread lets announced
+// callers in before its next chunk, so no access waits longer than one chunk.
 #pragma once
 
 #include <atomic>
@@ -51,7 +52,17 @@ class CortexMTargetImpl final : public CortexMTarget,
  private:
   enum class RunState { kHalted, kRunning, kStepping, kLockedUp };
 
-  std::unique_lock<std::mutex> Lock() const;
+  class CallerMutex {
+   public:
+    explicit CallerMutex(const CortexMTargetImpl& target) : target_(target) {}
+    void lock();
+    void unlock() { target_.mutex_.unlock(); }
+
+   private:
+    const CortexMTargetImpl& target_;
+  };
+
+  std::unique_lock<CallerMutex> Lock() const;
   bool Executing() const { return state_ == RunState::kRunning || state_ == RunState::kStepping; }
 
   // Core thread.
@@ -101,7 +112,8 @@ class CortexMTargetImpl final : public CortexMTarget,
   mutable std::mutex mutex_;
   mutable std::atomic<int> waiters_{0};
   mutable std::condition_variable coreWake_;
-  std::condition_variable stateChanged_;
+  mutable CallerMutex callerMutex_{*this};
+  std::condition_variable_any stateChanged_;
   std::thread thread_;
   bool quit_ = false;
 

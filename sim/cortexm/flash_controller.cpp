@@ -73,8 +73,8 @@ void FlashController::Unlock(uint32_t key) {
   if (!locked_) {
     return;
   }
-  if (!firstKeySeen_ && key == NVFC_KEY1) {
-    firstKeySeen_ = true;
+  if (key == NVFC_KEY1) {
+    firstKeySeen_ = true;  // always starts the sequence afresh
   } else if (firstKeySeen_ && key == NVFC_KEY2) {
     locked_ = false;
     firstKeySeen_ = false;

@@ -5,9 +5,9 @@
  * core or the debugger is a bus fault. All registers are 32-bit, word access only.
  *
  *  offset  name         access  meaning
- *  0x00    NVFC_KEY     W       unlock: write NVFC_KEY1 then NVFC_KEY2. Any other value, or the
- *                               two keys out of order, sets ERR_KEY and leaves the controller
- *                               locked. Reads as 0.
+ *  0x00    NVFC_KEY     W       unlock: write NVFC_KEY1 then NVFC_KEY2 (KEY1 always starts the
+ *                               sequence afresh). Any other value, or KEY2 not right after
+ *                               KEY1, sets ERR_KEY and leaves the controller locked. Reads 0.
  *  0x04    NVFC_CTRL    R/W     bit 0 LOCK: reads 1 while locked; writing 1 locks again.
  *  0x08    NVFC_ADDR    R/W     flash address of the next operation (absolute address).
  *  0x0C    NVFC_DATA    R/W     word for NVFC_CMD_PROGRAM.

@@ -1,0 +1,81 @@
+#include "target_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace nvkit::test {
+
+std::unique_ptr<sim::CortexMTarget> MakeTarget(const sim::CortexMConfig& config) {
+  std::string error;
+  auto target = sim::CortexMTarget::Create(config, error);
+  EXPECT_NE(target, nullptr) << error;
+  return target;
+}
+
+std::vector<uint8_t> CanaryPattern(size_t size, uint8_t seed) {
+  std::vector<uint8_t> bytes(size);
+  for (size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<uint8_t>(seed ^ (i * 7) ^ (i >> 8));
+  }
+  return bytes;
+}
+
+uint32_t ReadWord(sim::CortexMTarget& target, uint32_t address) {
+  uint8_t bytes[4] = {};
+  EXPECT_TRUE(target.ReadMemory(address, bytes)) << std::hex << address;
+  return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (uint32_t{bytes[3]} << 24);
+}
+
+void WriteWord(sim::CortexMTarget& target, uint32_t address, uint32_t value) {
+  const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  EXPECT_TRUE(target.WriteMemory(address, bytes)) << std::hex << address;
+}
+
+std::vector<uint8_t> ReadBytes(sim::CortexMTarget& target, uint32_t address, size_t size) {
+  std::vector<uint8_t> bytes(size);
+  EXPECT_TRUE(target.ReadMemory(address, bytes)) << std::hex << address;
+  return bytes;
+}
+
+uint32_t CoreRegister(sim::CortexMTarget& target, uint32_t selector) {
+  uint32_t value = 0;
+  EXPECT_TRUE(target.ReadCoreRegister(selector, value)) << "selector " << selector;
+  return value;
+}
+
+void PlaceCodeAndSetPc(sim::CortexMTarget& target, uint32_t address,
+                       std::initializer_list<uint16_t> halfwords) {
+  std::vector<uint8_t> bytes;
+  for (const uint16_t halfword : halfwords) {
+    bytes.push_back(static_cast<uint8_t>(halfword));
+    bytes.push_back(static_cast<uint8_t>(halfword >> 8));
+  }
+  ASSERT_TRUE(target.WriteMemory(address, bytes));
+  ASSERT_TRUE(target.WriteCoreRegister(sim::kRegXPSR, 0x01000000));
+  ASSERT_TRUE(target.WriteCoreRegister(sim::kRegPC, address));
+}
+
+bool LoadFirmware(sim::CortexMTarget& target, const ElfFile& elf) {
+  for (const ElfSegment& segment : elf.segments) {
+    if (segment.type == ElfFile::kLoad && !segment.bytes.empty() &&
+        !target.LoadFlash(segment.physicalAddress, segment.bytes)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+}  // namespace nvkit::test
