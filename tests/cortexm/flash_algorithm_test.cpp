@@ -193,6 +193,8 @@ struct VariantCase {
   uint32_t secondSectorOffset;  // 0xFFFFFFFF: the list ends after the first entry
 };
 
+void PrintTo(const VariantCase& c, std::ostream* os) { *os << c.name; }
+
 class FlashAlgorithmVariantTest : public ::testing::TestWithParam<VariantCase> {};
 
 TEST_P(FlashAlgorithmVariantTest, HasTheAdvertisedShape) {

@@ -76,6 +76,8 @@ struct ErrorCase {
   uint32_t expectedStatus;
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
 class FlashControllerErrorTest : public FlashControllerTest,
                                  public ::testing::WithParamInterface<ErrorCase> {};
 

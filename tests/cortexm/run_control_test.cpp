@@ -205,6 +205,8 @@ struct WatchCase {
   bool halts;  // at the instruction after the access, else at the BKPT
 };
 
+void PrintTo(const WatchCase& c, std::ostream* os) { *os << c.name; }
+
 class WatchpointTest : public SnippetTest, public ::testing::WithParamInterface<WatchCase> {};
 
 TEST_P(WatchpointTest, DataAddressMatchHaltsAfterTheAccess) {
@@ -271,6 +273,8 @@ struct FaultCase {
   uint16_t instruction;
   uint32_t r0;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class FaultTest : public SnippetTest, public ::testing::WithParamInterface<FaultCase> {};
 
