@@ -1,0 +1,22 @@
+// Fault rules as written on the command line: KIND:N:ACTION[:MS], e.g. "output:3:drop",
+// "input:2:delay:300", "output:5:stop", "output:10:disconnect".
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sim/vhid/fault_plan.h"
+
+namespace nvkit::sim::nvsim {
+
+// Nothing, with `error` set, for a malformed rule.
+std::optional<FaultRule> ParseFaultSpec(std::string_view spec, std::string& error);
+
+inline constexpr const char* kFaultSpecHelp =
+    "the N-th (from 1) report of KIND (output, input, set-feature, "
+    "get-feature) is dropped (drop), delivered MS ms late (delay:MS), corrupted (corrupt), "
+    "refused (refuse); or from it on the device stops answering (stop); or it cuts every "
+    "connection to the device (disconnect). Repeatable.";
+
+}  // namespace nvkit::sim::nvsim

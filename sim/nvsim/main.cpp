@@ -1,0 +1,63 @@
+// nvsim: simulated devices on a virtual HID bus. Prints NV_VHID_SOCKET=<path> once the socket is
+// ready and runs until SIGTERM or SIGINT, then removes the socket and exits with 0.
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include "sim/nvsim/nvsim_options.h"
+#include "sim/nvsim/simulation.h"
+
+namespace {
+
+// Blocks the end signals in this thread and every thread started after it, so that only
+// WaitForEndSignal sees them.
+sigset_t BlockEndSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+  return signals;
+}
+
+int WaitForEndSignal(const sigset_t& signals) {
+  int received = 0;
+  while (sigwait(&signals, &received) != 0) {
+  }
+  return received;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "nvsim - simulated NV Kit devices on a virtual HID bus.\n"
+      "Starts the bus with the chosen devices (by default an NV-Probe with an emulated Cortex-M0\n"
+      "target), prints NV_VHID_SOCKET=<path> and runs until SIGTERM or Ctrl-C. Programs find\n"
+      "the devices when NV_VHID_SOCKET is set to that path in their environment.",
+      "nvsim"};
+  nvkit::sim::nvsim::NvsimOptions options;
+  nvkit::sim::nvsim::AddOptions(app, options);
+  CLI11_PARSE(app, argc, argv);
+
+  const sigset_t endSignals = BlockEndSignals();
+  nvkit::sim::nvsim::Simulation simulation;
+  std::string error;
+  if (!simulation.Start(options, error)) {
+    fmt::print(stderr, "nvsim: {}\n", error);
+    return 1;
+  }
+  fmt::print("NV_VHID_SOCKET={}\n", simulation.SocketPath());
+  std::fflush(stdout);
+
+  const int signal = WaitForEndSignal(endSignals);
+  simulation.Stop();
+  fmt::print(stderr, "nvsim: {} received, stopped ({} target instructions executed)\n",
+             signal == SIGINT ? "SIGINT" : "SIGTERM", simulation.InstructionCount());
+  return 0;
+}

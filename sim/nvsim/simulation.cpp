@@ -1,0 +1,82 @@
+#include "sim/nvsim/simulation.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "sim/nvsim/flash_image_loader.h"
+#include "sim/probe/cortexm_probe.h"
+
+namespace nvkit::sim::nvsim {
+
+bool Simulation::OpenLog(const std::string& path, std::string& error) {
+  if (path.empty()) return true;
+  log_ = path == "-" ? std::make_unique<probe::CommandLog>()
+                     : std::make_unique<probe::CommandLog>(std::filesystem::path(path));
+  if (log_->Ok()) return true;
+  error = fmt::format("cannot open the log file {}", path);
+  return false;
+}
+
+bool Simulation::AddCortexMProbe(const NvsimOptions& options, std::string& error) {
+  target_ = CortexMTarget::Create(options.target);
+  if (!target_) {
+    error = "cannot create the Cortex-M0 target";
+    return false;
+  }
+  if (!options.image.path.empty()) {
+    image::ReadResult image =
+        image::ReadImageFile(options.image.path, options.image.format, options.image.binaryBase);
+    if (!image) {
+      error = image.error;
+      return false;
+    }
+    if (!LoadImageIntoFlash(*target_, options.target, *image.image, error)) {
+      error = fmt::format("{}: {}", options.image.path, error);
+      return false;
+    }
+    target_->ResetAndRun();  // power-on with the image in place
+  }
+  auto probe = std::make_unique<CortexMProbe>(options.probe, target_, log_.get());
+  if (!bus_->AddDevice(std::move(probe))) {
+    error = fmt::format("cannot add the probe {} to the bus", options.probe.path);
+    return false;
+  }
+  return true;
+}
+
+bool Simulation::Start(const NvsimOptions& options, std::string& error) {
+  socketPath_ = options.socketPath.empty() ? DefaultSocketPath() : options.socketPath;
+  BusOptions busOptions;
+  busOptions.usbTiming = options.usbTiming;
+  busOptions.faults = options.faults;
+  bus_ = std::make_unique<VirtualHidBus>(socketPath_, busOptions);
+  if (!OpenLog(options.logPath, error)) return false;
+  std::vector<std::string> devices = options.devices;
+  if (devices.empty()) devices.push_back(kDeviceProbeCortexM);
+  for (const std::string& device : devices) {
+    if (std::count(devices.begin(), devices.end(), device) > 1) {
+      error = fmt::format("device {} given more than once", device);
+      return false;
+    }
+    if (device == kDeviceProbeCortexM && !AddCortexMProbe(options, error)) {
+      Stop();
+      return false;
+    }
+  }
+  if (!bus_->Start(&error)) {
+    Stop();
+    return false;
+  }
+  return true;
+}
+
+void Simulation::Stop() {
+  if (bus_) bus_->Stop();
+}
+
+uint64_t Simulation::InstructionCount() const {
+  return target_ ? target_->InstructionCount() : 0;
+}
+
+}  // namespace nvkit::sim::nvsim
