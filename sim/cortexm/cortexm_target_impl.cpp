@@ -6,6 +6,7 @@
 
 #include "core_registers.h"
 #include "debug_registers.h"
+#include "little_endian.h"
 #include "peripheral_map.h"
 #include "rom_table.h"
 
@@ -319,10 +320,8 @@ void CortexMTargetImpl::SystemReset() {
   scs_.RecordSystemReset();
   uint8_t vectors[8] = {};
   core_->ReadMemory(0, vectors);
-  const uint32_t stack = vectors[0] | (vectors[1] << 8) | (vectors[2] << 16) |
-                         (uint32_t{vectors[3]} << 24);
-  const uint32_t entry = vectors[4] | (vectors[5] << 8) | (vectors[6] << 16) |
-                         (uint32_t{vectors[7]} << 24);
+  const uint32_t stack = LoadLittleEndian32(vectors);
+  const uint32_t entry = LoadLittleEndian32(vectors + 4);
   for (uint32_t selector = 0; selector <= 12; ++selector) {
     WriteCoreRegisterBySelector(*core_, selector, 0);
   }
@@ -457,9 +456,8 @@ bool CortexMTargetImpl::WritePeripheralWords(uint32_t address, std::span<const u
     return false;
   }
   for (size_t i = 0; i < data.size(); i += 4) {
-    const uint32_t value = data[i] | (data[i + 1] << 8) | (data[i + 2] << 16) |
-                           (uint32_t{data[i + 3]} << 24);
-    WritePeripheralWord(address + static_cast<uint32_t>(i), value, BusMaster::kDebugger);
+    WritePeripheralWord(address + static_cast<uint32_t>(i), LoadLittleEndian32(&data[i]),
+                        BusMaster::kDebugger);
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "flash_controller_regs.h"
+#include "little_endian.h"
 
 namespace nvkit::sim {
 
@@ -151,14 +152,11 @@ void FlashController::ProgramWord() {
   }
   uint8_t bytes[4];
   cells_.ReadCells(address_, bytes);
-  const uint32_t old = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (uint32_t{bytes[3]} << 24);
-  if ((data_ & ~old) != 0) {
+  if ((data_ & ~LoadLittleEndian32(bytes)) != 0) {
     errors_ |= NVFC_STATUS_ERR_PROGRAM;
     return;
   }
-  for (int i = 0; i < 4; ++i) {
-    bytes[i] = static_cast<uint8_t>(data_ >> (8 * i));
-  }
+  StoreLittleEndian32(bytes, data_);
   cells_.WriteCells(address_, bytes);
   busyUntil_ = Clock::now() + timing_.wordProgram;
 }

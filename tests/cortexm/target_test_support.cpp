@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "little_endian.h"
+
 namespace nvkit::test {
 
 std::unique_ptr<sim::CortexMTarget> MakeTarget(const sim::CortexMConfig& config) {
@@ -24,12 +26,12 @@ std::vector<uint8_t> CanaryPattern(size_t size, uint8_t seed) {
 uint32_t ReadWord(sim::CortexMTarget& target, uint32_t address) {
   uint8_t bytes[4] = {};
   EXPECT_TRUE(target.ReadMemory(address, bytes)) << std::hex << address;
-  return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (uint32_t{bytes[3]} << 24);
+  return sim::LoadLittleEndian32(bytes);
 }
 
 void WriteWord(sim::CortexMTarget& target, uint32_t address, uint32_t value) {
-  const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  uint8_t bytes[4];
+  sim::StoreLittleEndian32(bytes, value);
   EXPECT_TRUE(target.WriteMemory(address, bytes)) << std::hex << address;
 }
 
