@@ -53,7 +53,15 @@ bool UnicornCore::ReadMemory(uint32_t address, std::span<uint8_t> out) {
 }
 
 bool UnicornCore::WriteMemory(uint32_t address, std::span<const uint8_t> data) {
-  return uc_mem_write(engine_, address, data.data(), data.size()) == UC_ERR_OK;
+  if (uc_mem_write(engine_, address, data.data(), data.size()) != UC_ERR_OK) {
+    return false;
+  }
+  // The engine keeps translated code across writes that do not come from the core itself:
+  // drop what covers the written bytes so that new code (a BKPT, a fresh image) takes effect.
+  if (!data.empty()) {
+    uc_ctl_remove_cache(engine_, uint64_t{address}, uint64_t{address} + data.size());
+  }
+  return true;
 }
 
 uint32_t UnicornCore::ReadRegister(int ucRegister) {

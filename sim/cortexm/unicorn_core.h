@@ -42,6 +42,7 @@ class UnicornCore {
   bool MapPeripheral(uint32_t base, uint32_t size);
 
   bool ReadMemory(uint32_t address, std::span<uint8_t> out);
+  // Also discards translated code of the written range.
   bool WriteMemory(uint32_t address, std::span<const uint8_t> data);
   uint32_t ReadRegister(int ucRegister);
   void WriteRegister(int ucRegister, uint32_t value);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "debug_registers.h"
+#include "flash_controller_regs.h"
 #include "nvkit/fixtures_paths.h"
 #include "target_test_support.h"
 
@@ -123,6 +124,31 @@ TEST_F(FirmwareTest, FirmwareResetsItselfThroughAircr) {
   EXPECT_EQ(CoreRegister(*target_, sim::kRegPC), Symbol("Reset_Handler") & ~1u);
 }
 
+TEST_F(FirmwareTest, ReprogrammedFlashRunsTheNewCode) {
+  // Run the firmware so that its code has been translated, then replace it through the flash
+  // controller with a program at the same place that puts 42 in R0 and stops on BKPT.
+  target_->ResetAndRun();
+  ASSERT_TRUE(Eventually([&] { return LoopCounter() > 100; }));
+  target_->Halt();
+  const uint32_t code = Symbol("main") & ~3u;
+  const std::pair<uint32_t, uint32_t> program[] = {
+      {0, 0x20004000}, {4, code | 1}, {code, thumb::MovsR0(42) | (uint32_t{thumb::kBkpt} << 16)}};
+  WriteWord(*target_, NVFC_BASE + NVFC_KEY_OFFSET, NVFC_KEY1);
+  WriteWord(*target_, NVFC_BASE + NVFC_KEY_OFFSET, NVFC_KEY2);
+  WriteWord(*target_, NVFC_BASE + NVFC_CMD_OFFSET, NVFC_CMD_ERASE_CHIP);
+  for (const auto& [address, word] : program) {
+    WriteWord(*target_, NVFC_BASE + NVFC_ADDR_OFFSET, address);
+    WriteWord(*target_, NVFC_BASE + NVFC_DATA_OFFSET, word);
+    WriteWord(*target_, NVFC_BASE + NVFC_CMD_OFFSET, NVFC_CMD_PROGRAM);
+  }
+  ASSERT_EQ(ReadWord(*target_, NVFC_BASE + NVFC_STATUS_OFFSET), 0u);
+  WriteWord(*target_, kDfsr, dfsr::kAll);
+  target_->ResetAndRun();
+  ASSERT_TRUE(target_->WaitForHalt(kWaitLimit));
+  EXPECT_EQ(CoreRegister(*target_, sim::kRegPC), code + 2);
+  EXPECT_EQ(CoreRegister(*target_, sim::kRegR0), 42u);
+}
+
 // ---- snippets in RAM ----
 
 class SnippetTest : public ::testing::Test {
@@ -148,6 +174,19 @@ TEST_F(SnippetTest, BkptHaltsOnTheBkptWithDfsrBkpt) {
   // DFSR bits are cleared by writing ones.
   WriteWord(*target_, kDfsr, dfsr::kBkpt);
   EXPECT_EQ(ReadWord(*target_, kDfsr), 0u);
+}
+
+TEST_F(SnippetTest, BkptWrittenOverExecutedCodeTakesEffect) {
+  // A debugger's software breakpoint lands on code the core has already run.
+  PlaceCodeAndSetPc(*target_, kSnippet, {thumb::MovsR0(1), thumb::MovsR0(2), thumb::kBkpt});
+  ASSERT_TRUE(target_->Resume());
+  ASSERT_TRUE(target_->WaitForHalt(kWaitLimit));
+  ASSERT_EQ(CoreRegister(*target_, sim::kRegR0), 2u);
+  PlaceCodeAndSetPc(*target_, kSnippet, {thumb::MovsR0(1), thumb::kBkpt});
+  ASSERT_TRUE(target_->Resume());
+  ASSERT_TRUE(target_->WaitForHalt(kWaitLimit));
+  EXPECT_EQ(CoreRegister(*target_, sim::kRegPC), kSnippet + 2);
+  EXPECT_EQ(CoreRegister(*target_, sim::kRegR0), 1u);
 }
 
 TEST_F(SnippetTest, StepExecutesOneInstruction) {
