@@ -24,6 +24,9 @@ class Writer {
     U16(static_cast<uint16_t>(length));
     bytes_.insert(bytes_.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
   }
+  void Field(uint16_t value) { U16(value); }
+  void Field(const std::string& text) { Text(text); }
+  void Field(bool flag) { U8(flag ? 1 : 0); }
   std::vector<uint8_t> Take() { return std::move(bytes_); }
 
  private:
@@ -60,6 +63,9 @@ class Reader {
     position_ += length;
     return text;
   }
+  void Field(uint16_t& value) { value = U16(); }
+  void Field(std::string& text) { text = Text(); }
+  void Field(bool& flag) { flag = U8() != 0; }
   bool Ok() const { return ok_; }
   bool AtEnd() const { return position_ == bytes_.size(); }
 
@@ -69,40 +75,23 @@ class Reader {
   bool ok_ = true;
 };
 
-void WriteDevice(Writer& out, const DeviceInfo& device) {
-  out.U16(device.vendorId);
-  out.U16(device.productId);
-  out.U16(device.release);
-  out.Text(device.path);
-  out.Text(device.serial);
-  out.Text(device.manufacturer);
-  out.Text(device.product);
-  out.Text(device.instance);
-  out.U16(device.usagePage);
-  out.U16(device.usage);
-  out.U16(device.inputReportLength);
-  out.U16(device.outputReportLength);
-  out.U16(device.featureReportLength);
-  out.U8(device.usesReportIds ? 1 : 0);
-}
-
-DeviceInfo ReadDevice(Reader& in) {
-  DeviceInfo device;
-  device.vendorId = in.U16();
-  device.productId = in.U16();
-  device.release = in.U16();
-  device.path = in.Text();
-  device.serial = in.Text();
-  device.manufacturer = in.Text();
-  device.product = in.Text();
-  device.instance = in.Text();
-  device.usagePage = in.U16();
-  device.usage = in.U16();
-  device.inputReportLength = in.U16();
-  device.outputReportLength = in.U16();
-  device.featureReportLength = in.U16();
-  device.usesReportIds = in.U8() != 0;
-  return device;
+// Both directions walk the fields in the same order: Writer::Field writes, Reader::Field reads.
+template <typename Walker>
+void WalkDevice(Walker& walker, DeviceInfo& device) {
+  walker.Field(device.vendorId);
+  walker.Field(device.productId);
+  walker.Field(device.release);
+  walker.Field(device.path);
+  walker.Field(device.serial);
+  walker.Field(device.manufacturer);
+  walker.Field(device.product);
+  walker.Field(device.instance);
+  walker.Field(device.usagePage);
+  walker.Field(device.usage);
+  walker.Field(device.inputReportLength);
+  walker.Field(device.outputReportLength);
+  walker.Field(device.featureReportLength);
+  walker.Field(device.usesReportIds);
 }
 
 }  // namespace
@@ -131,7 +120,7 @@ std::optional<Message> Decode(std::span<const uint8_t> bytes) {
 std::vector<uint8_t> EncodeDeviceList(const std::vector<DeviceInfo>& devices) {
   Writer out;
   out.U32(static_cast<uint32_t>(devices.size()));
-  for (const DeviceInfo& device : devices) WriteDevice(out, device);
+  for (DeviceInfo device : devices) WalkDevice(out, device);
   return out.Take();
 }
 
@@ -139,7 +128,7 @@ std::optional<std::vector<DeviceInfo>> DecodeDeviceList(std::span<const uint8_t>
   Reader in(body);
   const uint32_t count = in.U32();
   std::vector<DeviceInfo> devices;
-  for (uint32_t i = 0; i < count && in.Ok(); ++i) devices.push_back(ReadDevice(in));
+  for (uint32_t i = 0; i < count && in.Ok(); ++i) WalkDevice(in, devices.emplace_back());
   if (!in.Ok() || !in.AtEnd()) return std::nullopt;
   return devices;
 }
