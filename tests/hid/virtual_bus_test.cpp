@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <numeric>
 #include <thread>
 
@@ -177,6 +178,31 @@ TEST_F(VirtualBusTest, ClosedHandlesLeaveTheBus) {
   EXPECT_EQ(bus_.Bus().Counters("vhid/echo").connectedClients, 2u);
   device.reset();
   EXPECT_TRUE(Eventually([&] { return bus_.Bus().Counters("vhid/echo").connectedClients == 0; }));
+}
+
+std::size_t EntriesIn(const char* folder) {
+  const std::filesystem::directory_iterator entries(folder);
+  return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
+}
+
+TEST(VirtualBusLifetime, StopLeavesNoThreadSocketOrSocketFileBehind) {
+  const std::size_t threadsBefore = EntriesIn("/proc/self/task");
+  const std::size_t descriptorsBefore = EntriesIn("/proc/self/fd");
+  std::string socketPath;
+  {
+    TestBus bus;
+    socketPath = bus.Bus().SocketPath();
+    bus.AddEcho(kVendor, kProduct, "vhid/a");
+    bus.AddEcho(kVendor, kProduct + 1, "vhid/b");
+    auto device = Open("vhid/a");
+    ASSERT_TRUE(device);
+    ASSERT_EQ(device->Write(NumberedReport(1)), 65u);
+    EXPECT_EQ(ReadReply(*device).status, ReadStatus::Ok);
+    bus.Bus().Stop();
+    EXPECT_FALSE(std::filesystem::exists(socketPath));
+  }
+  EXPECT_EQ(EntriesIn("/proc/self/task"), threadsBefore);
+  EXPECT_EQ(EntriesIn("/proc/self/fd"), descriptorsBefore);
 }
 
 TEST(VirtualBusTiming, FramedReportsArriveIntactAndInOrder) {
