@@ -134,7 +134,27 @@ void CortexMTargetImpl::RunChunk() {
   FinishChunk(result);
 }
 
+bool CortexMTargetImpl::SkipUnsupportedHint() {
+  // The engine rejects the hints WFE and YIELD; without events or other threads both act as NOP.
+  constexpr uint16_t kWfe = 0xBF20;
+  constexpr uint16_t kYield = 0xBF10;
+  uint8_t bytes[2] = {};
+  if (!core_->ReadMemory(currentPc_, bytes)) {
+    return false;
+  }
+  const uint16_t instruction = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+  if (instruction != kWfe && instruction != kYield) {
+    return false;
+  }
+  WriteCoreRegisterBySelector(*core_, kRegPC, currentPc_ + 2);
+  return true;
+}
+
 void CortexMTargetImpl::FinishChunk(uc_err result) {
+  if (result == UC_ERR_INSN_INVALID && pendingFault_.empty() && pendingHaltBits_ == 0 &&
+      SkipUnsupportedHint()) {
+    result = UC_ERR_OK;
+  }
   if (result != UC_ERR_OK && pendingFault_.empty()) {
     pendingFault_ = uc_strerror(result);
   }
@@ -189,7 +209,11 @@ void CortexMTargetImpl::OnException(uint32_t exceptionNumber) {
     pendingHaltBits_ |= dfsr::kBkpt;
     return;
   }
-  pendingFault_ = fmt::format("exception {} raised", exceptionNumber);
+  // Exceptions are not modelled: what would enter a handler stops the core instead.
+  constexpr uint32_t kSupervisorCall = 2;
+  pendingFault_ = exceptionNumber == kSupervisorCall
+                      ? std::string("SVC (exceptions are not modelled)")
+                      : fmt::format("exception {} (exceptions are not modelled)", exceptionNumber);
 }
 
 uint32_t CortexMTargetImpl::ReadPeripheral(uint32_t address, unsigned size) {

@@ -69,6 +69,7 @@ class CortexMTargetImpl final : public CortexMTarget,
   void CoreLoop();
   void RunChunk();
   void FinishChunk(uc_err result);
+  bool SkipUnsupportedHint();
 
   // CoreEvents (core thread, lock held).
   bool BeforeInstruction(uint32_t pc) override;

@@ -189,6 +189,16 @@ TEST_F(SnippetTest, BkptWrittenOverExecutedCodeTakesEffect) {
   EXPECT_EQ(CoreRegister(*target_, sim::kRegR0), 1u);
 }
 
+TEST_F(SnippetTest, HintsRunOnWithoutInterrupts) {
+  // WFI, WFE, YIELD and SEV find nothing to wait for: execution goes on to the BKPT.
+  const uint16_t kWfi = 0xBF30, kWfe = 0xBF20, kYield = 0xBF10, kSev = 0xBF40;
+  PlaceCodeAndSetPc(*target_, kSnippet, {kWfi, kWfe, kYield, kSev, thumb::MovsR0(9), thumb::kBkpt});
+  ASSERT_TRUE(target_->Resume());
+  ASSERT_TRUE(target_->WaitForHalt(kWaitLimit));
+  EXPECT_EQ(CoreRegister(*target_, sim::kRegPC), kSnippet + 10);
+  EXPECT_EQ(CoreRegister(*target_, sim::kRegR0), 9u);
+}
+
 TEST_F(SnippetTest, StepExecutesOneInstruction) {
   PlaceCodeAndSetPc(*target_, kSnippet, {thumb::MovsR0(5), thumb::MovsR0(6), thumb::kBkpt});
   const uint64_t before = target_->InstructionCount();
