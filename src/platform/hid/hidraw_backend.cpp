@@ -1,6 +1,7 @@
 #include "platform/hid/hidraw_backend.h"
 
 #include "platform/hid/report_descriptor.h"
+#include "platform/hid/wait_readable.h"
 
 #include <fcntl.h>
 #include <hidapi/hidapi.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// hidapi's enumeration and initialisation are not thread-safe.
+// hidapi's enumeration and initialisation are not thread-safe; hidapi only enumerates here.
 std::mutex& HidapiMutex() {
   static std::mutex mutex;
   return mutex;
@@ -114,45 +116,63 @@ DeviceInfo InfoOf(const hid_device_info& entry) {
   return info;
 }
 
+// Repeats a system call cut short by a signal.
+template <typename Call>
+auto RetryOnSignal(Call call) -> decltype(call()) {
+  for (;;) {
+    const auto result = call();
+    if (result >= 0 || errno != EINTR) return result;
+  }
+}
+
+// Reports move over the hidraw node itself: hidapi 0.13 keeps one error text per device that its
+// read and write calls both replace, so a read on one thread and a write on another would race.
 class HidrawDevice : public Device {
  public:
-  HidrawDevice(hid_device* device, bool usesReportIds)
-      : device_(device), usesReportIds_(usesReportIds) {}
-  ~HidrawDevice() override { hid_close(device_); }
+  HidrawDevice(int fd, bool usesReportIds) : fd_(fd), usesReportIds_(usesReportIds) {}
+  ~HidrawDevice() override { ::close(fd_); }
   HidrawDevice(const HidrawDevice&) = delete;
   HidrawDevice& operator=(const HidrawDevice&) = delete;
 
   std::size_t Write(std::span<const uint8_t> report) override {
+    if (report.empty()) return 0;
     std::lock_guard lock(writeMutex_);
-    return hid_write(device_, report.data(), report.size()) < 0 ? 0 : report.size();
+    const ssize_t written = RetryOnSignal([&] { return ::write(fd_, report.data(), report.size()); });
+    return written < 0 ? 0 : report.size();
   }
 
   // hidraw hands over reports of devices without report IDs without the ID byte: put back 0.
   ReadResult Read(std::span<uint8_t> buffer, uint32_t timeoutMs) override {
     if (buffer.empty()) return {ReadStatus::Failed, 0};
     std::lock_guard lock(readMutex_);
+    if (!WaitReadable(fd_, timeoutMs)) return {ReadStatus::TimedOut, 0};
     const std::size_t skip = usesReportIds_ ? 0 : 1;
-    const int got = hid_read_timeout(device_, buffer.data() + skip, buffer.size() - skip,
-                                     static_cast<int>(std::min<uint32_t>(timeoutMs, INT32_MAX)));
-    if (got < 0) return {ReadStatus::Failed, 0};
-    if (got == 0) return {ReadStatus::TimedOut, 0};
+    const ssize_t got =
+        RetryOnSignal([&] { return ::read(fd_, buffer.data() + skip, buffer.size() - skip); });
+    if (got <= 0) return {ReadStatus::Failed, 0};  // the device is gone
     if (skip) buffer[0] = 0;
     return {ReadStatus::Ok, static_cast<std::size_t>(got) + skip};
   }
 
   bool SetFeature(std::span<const uint8_t> report) override {
+    if (report.empty()) return false;
     std::lock_guard lock(writeMutex_);
-    return hid_send_feature_report(device_, report.data(), report.size()) >= 0;
+    std::vector<uint8_t> copy(report.begin(), report.end());  // the ioctl takes a writable buffer
+    return RetryOnSignal([&] {
+             return ::ioctl(fd_, HIDIOCSFEATURE(copy.size()), copy.data());
+           }) >= 0;
   }
 
   std::size_t GetFeature(std::span<uint8_t> report) override {
+    if (report.empty()) return 0;
     std::lock_guard lock(writeMutex_);
-    const int got = hid_get_feature_report(device_, report.data(), report.size());
+    const int got =
+        RetryOnSignal([&] { return ::ioctl(fd_, HIDIOCGFEATURE(report.size()), report.data()); });
     return got < 0 ? 0 : static_cast<std::size_t>(got);
   }
 
  private:
-  hid_device* device_;
+  int fd_;
   bool usesReportIds_;
   std::mutex readMutex_;
   std::mutex writeMutex_;
@@ -182,12 +202,10 @@ std::vector<DeviceInfo> EnumerateHidraw() {
 }
 
 std::unique_ptr<Device> OpenHidraw(const std::string& path) {
-  const bool usesReportIds = LayoutOf(path).usesReportIds;
-  std::lock_guard lock(HidapiMutex());
-  if (!InitHidapi()) return nullptr;
-  hid_device* device = hid_open_path(path.c_str());
-  if (!device) return nullptr;
-  return std::make_unique<HidrawDevice>(device, usesReportIds);
+  if (!HidrawNodeName(path)) return nullptr;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return std::make_unique<HidrawDevice>(fd, LayoutOf(path).usesReportIds);
 }
 
 }  // namespace nvkit::platform::hid

@@ -1,5 +1,6 @@
-// The system backend: hidraw devices through hidapi. Report lengths come from the report
-// descriptor in sysfs (hidapi 0.13 has no descriptor call), or from the hidraw ioctl.
+// The system backend: hidraw devices, enumerated through hidapi (with their USB strings) and
+// opened as hidraw nodes. Report lengths come from the report descriptor in sysfs (hidapi 0.13
+// has no descriptor call), or from the hidraw ioctl.
 #pragma once
 
 #include "platform/hid/hid_device.h"

@@ -1,12 +1,12 @@
 #include "platform/hid/seqpacket_socket.h"
 
-#include <poll.h>
+#include "platform/hid/wait_readable.h"
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -24,19 +24,6 @@ bool FillAddress(const std::string& path, sockaddr_un& address) {
 int NewSocket() { return ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0); }
 
 }  // namespace
-
-bool WaitReadable(int fd, uint32_t timeoutMs) {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    pollfd entry{fd, POLLIN, 0};
-    const int ready = ::poll(&entry, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
-    if (ready > 0) return true;
-    if (ready == 0) return false;
-    if (errno != EINTR) return true;  // let the receive report the failure
-  }
-}
 
 SeqPacketSocket::~SeqPacketSocket() { Close(); }
 

@@ -39,7 +39,4 @@ class SeqPacketSocket {
   int fd_ = -1;
 };
 
-// Waits until `fd` is readable or `timeoutMs` passes; false on time-out.
-bool WaitReadable(int fd, uint32_t timeoutMs);
-
 }  // namespace nvkit::platform::hid
