@@ -3,9 +3,14 @@
 // Where LR's halfword is not a BKPT yet and memory there takes one, one is planted for the call.
 // A routine that does not reach LR in time, or halts anywhere else, gets no reply: the host's
 // read times out and it reports the call failed, never a stale or made-up R0.
+#include <chrono>
+#include <thread>
+
 #include <fmt/format.h>
 
+#include "sim/cortexm/debug_registers.h"
 #include "sim/probe/commands.h"
+#include "sim/probe/target_words.h"
 
 namespace nvkit::sim::probe {
 
@@ -43,45 +48,65 @@ class PlantedBreakpoint {
   bool planted_ = false;
 };
 
-RoutineCall DecodeCall(const Request& request) {
-  RoutineCall call;
-  uint32_t* const fields[] = {&call.r0, &call.r1, &call.r2, &call.r3, &call.r9,
-                              &call.sp, &call.lr, &call.pc, &call.xpsr};
-  for (size_t i = 0; i < std::size(fields); ++i) *fields[i] = request.U32(kCallValuesAt + i * 4);
-  return call;
+constexpr uint32_t kCallRegisters[] = {0, 1, 2, 3, 9, kRegSP, kRegLR, kRegXPSR, kRegPC};
+constexpr size_t kRequestOrder[] = {0, 1, 2, 3, 4, 5, 6, 8, 7};  // PC is written last
+constexpr auto kPollInterval = std::chrono::microseconds(200);
+
+bool SetCallRegisters(CortexMTarget& target, const Request& request) {
+  for (size_t i = 0; i < std::size(kCallRegisters); ++i)
+    if (!target.WriteCoreRegister(kCallRegisters[i],
+                                  request.U32(kCallValuesAt + kRequestOrder[i] * 4)))
+      return false;
+  return true;
+}
+
+// Polls the core state so the wait is bounded by our own clock alone.
+bool WaitUntilHalted(CortexMTarget& target, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!target.IsHalted()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return true;
 }
 
 }  // namespace
 
 std::string RunCommand(CommandContext& context, const Request& request) {
-  const RoutineCall call = DecodeCall(request);
-  const std::string decoded =
-      fmt::format("R0=0x{:08X} R1=0x{:08X} R2=0x{:08X} R3=0x{:08X} R9=0x{:08X} SP=0x{:08X} "
-                  "LR=0x{:08X} PC=0x{:08X} xPSR=0x{:08X} ",
-                  call.r0, call.r1, call.r2, call.r3, call.r9, call.sp, call.lr, call.pc, call.xpsr);
+  const uint32_t lr = request.U32(kCallValuesAt + 6 * 4);
+  const uint32_t returnAddress = lr & ~uint32_t{1};
+  const std::string decoded = fmt::format(
+      "R0=0x{:08X} R1=0x{:08X} R2=0x{:08X} R3=0x{:08X} R9=0x{:08X} SP=0x{:08X} LR=0x{:08X} "
+      "PC=0x{:08X} xPSR=0x{:08X} ",
+      request.U32(2), request.U32(6), request.U32(10), request.U32(14), request.U32(18),
+      request.U32(22), lr, request.U32(30), request.U32(34));
   CortexMTarget& target = context.target;
   if (!context.state.connected) return decoded + NoReply("not connected");
   if (!target.IsHalted()) return decoded + NoReply("core running");
+  if (!SetCallRegisters(target, request) || !WriteWord(target, armv6m::kDfsr, armv6m::dfsr::kAll))
+    return decoded + NoReply("call registers not set");
 
-  const PlantedBreakpoint breakpoint(target, call.lr & ~uint32_t{1});
-  const RoutineResult result = target.RunRoutine(call, context.config.runCommandLimit);
-  switch (result.outcome) {
-    case RoutineOutcome::kReturned: {
-      std::array<uint8_t, kPayloadSize> reply{};
-      PutU32(reply, 0, result.r0);
-      context.reply.Send(reply);
-      return decoded + fmt::format("-> R0=0x{:08X}", result.r0);
-    }
-    case RoutineOutcome::kHaltedElsewhere:
-      return decoded + NoReply(fmt::format("core halted at 0x{:08X}, not at LR", result.pc));
-    case RoutineOutcome::kTimedOut:
-      return decoded + NoReply(fmt::format("routine still running after {} ms; core halted at "
-                                           "0x{:08X}",
-                                           context.config.runCommandLimit.count(), result.pc));
-    case RoutineOutcome::kNotHalted:
-      break;
+  const PlantedBreakpoint breakpoint(target, returnAddress);
+  if (!target.Resume()) return decoded + NoReply("core did not start");
+  const auto limit = context.config.runCommandLimit;
+  if (!WaitUntilHalted(target, limit)) {
+    target.Halt();
+    WaitUntilHalted(target, limit);
+    return decoded + NoReply(fmt::format("routine still running after {} ms; core halted",
+                                         limit.count()));
   }
-  return decoded + NoReply("core running");
+  uint32_t pc = 0, r0 = 0, dfsr = 0;
+  if (!target.ReadCoreRegister(kRegPC, pc) || !target.ReadCoreRegister(kRegR0, r0) ||
+      !ReadWord(target, armv6m::kDfsr, dfsr))
+    return decoded + NoReply("core state unreadable after the call");
+  if (pc != returnAddress || (dfsr & armv6m::dfsr::kBkpt) == 0)
+    return decoded + NoReply(fmt::format("core halted at 0x{:08X} (DFSR 0x{:02X}), not on the "
+                                         "breakpoint at LR",
+                                         pc, dfsr));
+  std::array<uint8_t, kPayloadSize> reply{};
+  PutU32(reply, 0, r0);
+  context.reply.Send(reply);
+  return decoded + fmt::format("-> R0=0x{:08X}", r0);
 }
 
 }  // namespace nvkit::sim::probe

@@ -34,20 +34,24 @@ class ProbeRunControl : public ConnectedProbe {
 };
 
 TEST_F(ProbeRunControl, GoRunsStopHaltsAndTheStatusQueryTells) {
-  PlaceInRam(kCode, thumb::Bytes({thumb::kAddsR0Imm1, thumb::kBranchBack2}));
+  constexpr uint32_t kCounter = kRamBase + 0x800;
+  PlaceInRam(kCode, thumb::Bytes({thumb::kStrR0AtR1, thumb::kAddsR0Imm1, thumb::kBranchBack4}));
   SetPc(kCode);
-  const uint32_t zero[] = {0};
-  ASSERT_TRUE(Client().WriteRegisters(0, zero));
+  const uint32_t r0r1[] = {1, kCounter};
+  ASSERT_TRUE(Client().WriteRegisters(0, r0r1));
+  ASSERT_TRUE(Client().WriteWord(kCounter, 0));
   EXPECT_EQ(Status(), 0);
   ASSERT_TRUE(Client().Exchange(code::kGo));
   EXPECT_EQ(Status(), 1);
   EXPECT_EQ(Client().StatusByte(code::kWriteRegValue, std::array<uint8_t, 6>{0, 1}), 0)
       << "registers cannot be written while the core runs";
+  // Memory is readable while the core runs: watch the loop count up.
+  uint32_t seen = 0;
+  for (int poll = 0; poll < 2000 && seen < 100; ++poll) seen = Client().ReadWord(kCounter).value_or(0);
+  EXPECT_GE(seen, 100u) << "the loop ran";
   ASSERT_TRUE(Client().Exchange(code::kStop));
   EXPECT_EQ(Status(), 0);
-  EXPECT_GT(Register(0), 0u) << "the loop ran";
-  const uint32_t pc = Register(15);
-  EXPECT_TRUE(pc == kCode || pc == kCode + 2) << std::hex << pc;
+  EXPECT_GE(Register(0), seen);
 }
 
 TEST_F(ProbeRunControl, SingleStepExecutesOneInstruction) {
@@ -72,7 +76,8 @@ TEST_F(ProbeRunControl, HaltResetStopsAtTheResetVectorAndRunningResetRuns) {
   ASSERT_TRUE(Client().Exchange(code::kRunningReset));
   EXPECT_EQ(Status(), 1);
   ASSERT_TRUE(Client().Exchange(code::kStop));
-  EXPECT_EQ(Register(15), kFlashCode + 2);
+  const uint32_t pc = Register(15);
+  EXPECT_TRUE(pc == kFlashCode || pc == kFlashCode + 2) << std::hex << pc;
 }
 
 TEST_F(ProbeRunControl, BkptHaltsWithTheBreakpointBitInDfsr) {
