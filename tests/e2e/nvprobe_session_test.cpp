@@ -1,0 +1,205 @@
+// NVPROBE end to end: the IDE's calls through the driver, NvxHidCtrlLib and the virtual bus to
+// the simulated NV-Probe and Cortex-M0.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "driver_session.h"
+#include "simulator_process.h"
+
+namespace nvkit::e2e {
+namespace {
+
+constexpr uint32_t kXpsrIndex = 16;
+constexpr const char* kErrorCaption = "Debugger - Cortex-M Error";
+
+class BlockModes : public ::testing::TestWithParam<int> {};
+
+TEST_P(BlockModes, ConnectsReadsRegistersAndEndsTheSession) {
+  SimulatorProcess simulator({"--fw-major", std::to_string(GetParam())});
+  ASSERT_TRUE(simulator.Running());
+  DriverSession driver;
+  ASSERT_EQ(driver.OpenAndConnect(), 0);
+
+  NvprobeAdapterInfo info{};
+  ASSERT_EQ(driver.Driver().adapterInfo(&info), 1u);
+  EXPECT_EQ(info.firmwareMajor, GetParam());
+  EXPECT_EQ(info.idCode, 0x0BB11477u);
+
+  uint32_t pc = 0;
+  uint32_t xpsr = 0;
+  ASSERT_TRUE(driver.Ide().ReadRegister(AG_REG_PC, pc));
+  ASSERT_TRUE(driver.Ide().ReadRegister(kXpsrIndex, xpsr));
+  EXPECT_EQ(pc, driver.Ide().ProgramCounter());
+  EXPECT_NE(xpsr & 0x01000000u, 0u) << "Thumb state after reset";
+  EXPECT_NE(driver.Ide().DebugState().flags & AG_STATE_THUMB, 0u);
+
+  RgARMCM core{};
+  ASSERT_EQ(driver.Driver().allReg(AG_ALL_READ, &core), 0u);
+  EXPECT_EQ(core.r[15], pc);
+
+  driver.Ide().EndSession();
+  EXPECT_EQ(driver.Ide().SessionClosedMessages(), 1);
+  EXPECT_TRUE(driver.Boxes().empty());
+  EXPECT_TRUE(driver.Lines().empty());
+  const host::ProjectTexts kept = driver.Ide().KeptTexts();
+  EXPECT_NE(kept.options.find("-N00(\"ARM CoreSight SW-DP\") -D00(0BB11477) -L00(0)"),
+            std::string::npos)
+      << kept.options;
+  EXPECT_EQ(kept.windowPositions.rfind("(105=", 0), 0u) << kept.windowPositions;
+}
+
+INSTANTIATE_TEST_SUITE_P(FirmwareMajor, BlockModes, ::testing::Values(1, 2));
+
+struct IdCodeCase {
+  const char* idCode;
+  bool accepted;
+};
+
+class IdCodes : public ::testing::TestWithParam<IdCodeCase> {};
+
+TEST_P(IdCodes, MaskedCodeDecidesTheConnect) {
+  SimulatorProcess simulator({"--idcode", GetParam().idCode});
+  ASSERT_TRUE(simulator.Running());
+  DriverSession driver;
+  const int32_t result = driver.OpenAndConnect();
+  if (GetParam().accepted) {
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(driver.Boxes().empty());
+  } else {
+    EXPECT_EQ(result, 1);
+    const auto boxes = driver.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "No Cortex-M SW Device Found");
+    EXPECT_EQ(boxes[0].caption, kErrorCaption);
+    EXPECT_EQ(boxes[0].style, platform::MB_OK | platform::MB_ICONERROR);
+  }
+  driver.Ide().EndSession();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mask, IdCodes,
+    ::testing::Values(IdCodeCase{"0x0BA01477", true},   // accepted as is
+                      IdCodeCase{"0xFBA11477", true},   // bits 28-31 differ
+                      IdCodeCase{"0x0BCF1477", true},   // bits 17-19 differ
+                      IdCodeCase{"0x7BBF1477", true},   // both
+                      IdCodeCase{"0x0BB11476", false},  // bit 0
+                      IdCodeCase{"0x0B911477", false},  // bit 21
+                      IdCodeCase{"0x0BA00477", false},  // the JTAG-DP
+                      IdCodeCase{"0xFFFFFFFF", false}),
+    [](const ::testing::TestParamInfo<IdCodeCase>& param) {
+      return std::string(param.param.idCode + 2) + (param.param.accepted ? "_accepted" : "_refused");
+    });
+
+TEST(Features, AnswerZeroBeforeAndTheConnectedSetAfterConnect) {
+  SimulatorProcess simulator;
+  ASSERT_TRUE(simulator.Running());
+  DriverSession driver;
+  const uint32_t items[] = {1, 2, 3, 4, 5, 6, 7, 12, 14, 13};
+  for (uint32_t item : items) EXPECT_EQ(driver.Ide().Feature(item), 0) << "item " << item;
+  ASSERT_EQ(driver.OpenAndConnect(), 0);
+  const int32_t expected[] = {1, 0, 0, 0, 0, 0, 1, 1, 1, 0};
+  for (std::size_t i = 0; i < std::size(items); ++i) {
+    EXPECT_EQ(driver.Ide().Feature(items[i]), expected[i]) << "item " << items[i];
+  }
+  driver.Ide().EndSession();
+}
+
+TEST(Capabilities, FamilyAndProjectEnumeration) {
+  DriverSession driver;
+  EXPECT_EQ(driver.Driver().capability(AG_CAP_FAMILY, nullptr), 7u);
+  EXPECT_EQ(driver.Driver().capability(AG_CAP_PRESENT, nullptr), 1u);
+  EXPECT_EQ(driver.Driver().capability(4711, nullptr), 0u);
+
+  auto project = std::make_unique<AgProjectRecord>();
+  std::memset(project.get(), 0xA5, sizeof(AgProjectRecord));
+  auto untouched = std::make_unique<AgProjectRecord>(*project);
+  EXPECT_EQ(driver.Driver().enumArm7(project.get(), 1), 0u);
+  EXPECT_EQ(std::memcmp(project.get(), untouched.get(), sizeof(AgProjectRecord)), 0);
+
+  AgProjectRecord real{};
+  std::strcpy(real.options, "-S3 -FO3");
+  EXPECT_EQ(driver.Driver().enumArm7(&real, AG_ENUM_PROJECT), 7u);
+  // The parsed options come back when the session ends.
+  driver.Driver().init(AG_GROUP_SESSION | AG_SESSION_END, nullptr);
+  EXPECT_EQ(std::string(real.options).rfind("-U -O78 -S3 -C-1", 0), 0u) << real.options;
+  EXPECT_NE(std::string(real.options).find(" -FO3 "), std::string::npos) << real.options;
+}
+
+// The adapter answers the clock, connect or halt-reset command with a failure status.
+class CommandRefusals : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CommandRefusals, FailTheConnectWithoutADriverMessage) {
+  SimulatorProcess simulator({"--fault", GetParam()});
+  ASSERT_TRUE(simulator.Running());
+  DriverSession driver;
+  EXPECT_EQ(driver.OpenAndConnect(), 1);
+  EXPECT_TRUE(driver.Boxes().empty());
+  EXPECT_TRUE(driver.Lines().empty());
+  EXPECT_EQ(driver.Ide().SessionClosedMessages(), 0);
+}
+
+// Input reports in order: identify, clock, connect, halt-reset.
+INSTANTIATE_TEST_SUITE_P(Faults, CommandRefusals,
+                         ::testing::Values("input:2:corrupt", "input:3:corrupt",
+                                           "input:4:corrupt", "output:2:refuse"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                           std::string name = param.param;
+                           for (char& c : name) {
+                             if (c == ':') c = '_';
+                           }
+                           return name;
+                         });
+
+TEST(LostAdapter, SetsTheFatalFlagPrintsTheStatusAndPostsMessage5) {
+  // Output reports of a connect: identify, clock, connect, halt-reset, two register reads, and
+  // the reset after connect with its halt-reset and two register reads; the tenth is the next.
+  SimulatorProcess simulator({"--fault", "output:10:disconnect"});
+  ASSERT_TRUE(simulator.Running());
+  DriverSession driver;
+  ASSERT_EQ(driver.OpenAndConnect(), 0);
+  RgARMCM core{};
+  EXPECT_EQ(driver.Driver().allReg(AG_ALL_READ, &core), 1u);
+  const auto boxes = driver.Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "SWD_GetARMRegs->ReadRegValue failed.\n");
+  EXPECT_EQ(driver.Lines(), (std::vector<std::string>{"Internal DLL Error\n"}));
+  driver.Ide().Pump();
+  EXPECT_EQ(driver.Ide().SessionClosedMessages(), 1);
+  // Later entry points return at once.
+  AgValue value{};
+  EXPECT_EQ(driver.Driver().regAcc(AG_REG_READ, AG_REG_PC, &value), 1u);
+  uint8_t buffer[4] = {};
+  AgMemRange range{0x20000000, 0, 4, nullptr};
+  EXPECT_EQ(driver.Driver().memAcc(AG_MEM_READ, buffer, &range, 4), 1u);
+  driver.Ide().EndSession();
+  EXPECT_EQ(driver.Ide().SessionClosedMessages(), 1);
+}
+
+TEST(Reset, HaltResetsAndReadsPcAgain) {
+  SimulatorProcess simulator;
+  ASSERT_TRUE(simulator.Running());
+  DriverSession driver;
+  ASSERT_EQ(driver.OpenAndConnect(), 0);
+  EXPECT_EQ(driver.Ide().Reset(), 0);
+  uint32_t pc = 0;
+  EXPECT_TRUE(driver.Ide().ReadRegister(AG_REG_PC, pc));
+  driver.Ide().EndSession();
+  EXPECT_TRUE(driver.Boxes().empty());
+}
+
+TEST(NoAdapter, HandOverReportsNoneAndConnectShowsStatus10) {
+  TempFolder folder;
+  setenv("NV_VHID_SOCKET", (folder.Path() + "/nobody.sock").c_str(), 1);
+  DriverSession driver;
+  driver.Ide().OpenProject();
+  EXPECT_EQ(driver.Ide().HandOver(), 1);
+  EXPECT_EQ(driver.Ide().Connect(), 1);
+  const auto boxes = driver.Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "No Cortex-M SW Device Found");
+  unsetenv("NV_VHID_SOCKET");
+}
+
+}  // namespace
+}  // namespace nvkit::e2e
