@@ -63,10 +63,9 @@ std::optional<std::vector<uint8_t>> AdapterClient::Receive(size_t count, uint32_
   return collected;
 }
 
-std::optional<uint8_t> AdapterClient::StatusByte(uint16_t code, std::span<const uint8_t> fields,
-                                                 uint32_t timeoutMs) {
+std::optional<uint8_t> AdapterClient::StatusByte(uint16_t code, std::span<const uint8_t> fields) {
   if (!Send(code, fields)) return std::nullopt;
-  auto reply = Receive(64, timeoutMs);
+  auto reply = Receive(64);
   if (!reply) return std::nullopt;
   return (*reply)[0];
 }
@@ -163,13 +162,13 @@ bool AdapterClient::WriteRegisters(uint8_t first, std::span<const uint32_t> valu
   return Exchange(kWriteRegValue, fields);
 }
 
-std::optional<uint32_t> AdapterClient::RunCommand(const CallRegisters& call, uint32_t timeoutMs) {
+std::optional<uint32_t> AdapterClient::RunCommand(const CallRegisters& call) {
   std::array<uint8_t, 36> fields{};
   const uint32_t values[] = {call.r0, call.r1, call.r2, call.r3, call.r9,
                              call.sp, call.lr, call.pc, call.xpsr};
   for (size_t i = 0; i < std::size(values); ++i) Put32(fields, i * 4, values[i]);
   if (!Send(kRunCommand, fields)) return std::nullopt;
-  auto reply = Receive(64, timeoutMs);
+  auto reply = Receive(64);
   if (!reply) return std::nullopt;
   return Get32(*reply, 0);
 }

@@ -31,6 +31,7 @@ struct CallRegisters {
 
 class AdapterClient {
  public:
+  // The driver's reply time-out; tests of lost replies shorten it.
   static constexpr uint32_t kReplyTimeoutMs = 2000;
 
   explicit AdapterClient(std::unique_ptr<platform::hid::Device> device)
@@ -41,20 +42,20 @@ class AdapterClient {
   bool SendRaw(const Payload& payload);
   // `count` reply bytes, 64 payload bytes per input report, as the bridge library collects
   // them; nothing on time-out or failure.
-  std::optional<std::vector<uint8_t>> Receive(size_t count, uint32_t timeoutMs = kReplyTimeoutMs);
+  std::optional<std::vector<uint8_t>> Receive(size_t count, uint32_t timeoutMs);
+  std::optional<std::vector<uint8_t>> Receive(size_t count) { return Receive(count, replyTimeoutMs_); }
+  void SetReplyTimeout(uint32_t timeoutMs) { replyTimeoutMs_ = timeoutMs; }
   // A command with a status reply: true when the reply came and byte 0 is 1.
   bool Exchange(uint16_t code, std::span<const uint8_t> fields = {});
   // The raw status byte of a status reply, nothing when no reply came.
-  std::optional<uint8_t> StatusByte(uint16_t code, std::span<const uint8_t> fields = {},
-                                    uint32_t timeoutMs = kReplyTimeoutMs);
+  std::optional<uint8_t> StatusByte(uint16_t code, std::span<const uint8_t> fields = {});
 
   bool ReadMemory(BlockMode mode, uint32_t address, std::span<uint8_t> out);
   bool WriteMemory(BlockMode mode, uint32_t address, std::span<const uint8_t> data);
   std::optional<std::vector<uint32_t>> ReadRegisters(uint8_t first, uint8_t count);
   bool WriteRegisters(uint8_t first, std::span<const uint32_t> values);
   // R0 after the routine, nothing when no reply came within `timeoutMs`.
-  std::optional<uint32_t> RunCommand(const CallRegisters& call,
-                                     uint32_t timeoutMs = kReplyTimeoutMs);
+  std::optional<uint32_t> RunCommand(const CallRegisters& call);
   std::optional<uint32_t> ReadWord(uint32_t address);
   bool WriteWord(uint32_t address, uint32_t value);
   // Polls the status query until the core reports halted; false if it still runs after
@@ -77,6 +78,7 @@ class AdapterClient {
   bool WriteCombined(uint32_t address, std::span<const uint8_t> data);
 
   std::unique_ptr<platform::hid::Device> device_;
+  uint32_t replyTimeoutMs_ = kReplyTimeoutMs;
   uint64_t reportsSent_ = 0;
   uint64_t reportsReceived_ = 0;
 };

@@ -164,6 +164,7 @@ TEST_F(ProbeRunControl, RunCommandThatDoesNotReturnGetsNoReplyAndLeavesTheCoreHa
   ProbeSetup setup;
   setup.probe.runCommandLimit = std::chrono::milliseconds(150);
   Start(setup);
+  Client().SetReplyTimeout(1000);
   PlaceInRam(kCode, thumb::Bytes({thumb::kBranchToSelf, thumb::kBkpt, thumb::kBkpt}));
   PlaceInRam(kCode + 0x10, thumb::Bytes({thumb::kNop, thumb::kBkpt, thumb::kBxLr}));
   const struct {
@@ -175,7 +176,7 @@ TEST_F(ProbeRunControl, RunCommandThatDoesNotReturnGetsNoReplyAndLeavesTheCoreHa
     call.sp = kStackTop;
     call.lr = (kCode + 2) | 1;
     call.pc = routine.pc | 1;
-    EXPECT_FALSE(Client().RunCommand(call, 1000)) << routine.what;
+    EXPECT_FALSE(Client().RunCommand(call)) << routine.what;
     EXPECT_EQ(Status(), 0) << routine.what;
     EXPECT_TRUE(Client().Exchange(code::kHaltReset)) << "the probe answers again";
   }
