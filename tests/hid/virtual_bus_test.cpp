@@ -186,6 +186,8 @@ std::size_t EntriesIn(const char* folder) {
 }
 
 TEST(VirtualBusLifetime, StopLeavesNoThreadSocketOrSocketFileBehind) {
+  // A first thread lets a sanitizer start its own helper thread before the count.
+  std::thread([] {}).join();
   const std::size_t threadsBefore = EntriesIn("/proc/self/task");
   const std::size_t descriptorsBefore = EntriesIn("/proc/self/fd");
   std::string socketPath;
