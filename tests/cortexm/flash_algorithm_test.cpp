@@ -14,6 +14,9 @@ constexpr uint32_t kFlashSize = 128 * 1024;
 constexpr uint32_t kSectorSize = 0x400;
 constexpr uint32_t kPageSize = 0x200;
 constexpr uint32_t kStackSize = 0x100;
+// A bound, not a speed expectation: a CRC over all of flash is millions of instructions, slow
+// under the sanitizers.
+constexpr auto kRoutineLimit = std::chrono::seconds(120);
 
 uint32_t Crc32MsbFirst(const std::vector<uint8_t>& data) {
   uint32_t crc = 0xFFFFFFFF;
@@ -65,7 +68,7 @@ class FlashAlgorithmTest : public ::testing::Test {
     call.sp = config_.ramBase + config_.ramSize;
     call.lr = kAlgorithmBase + algorithm_.symbols.at("BreakPoint");
     call.pc = kAlgorithmBase + algorithm_.symbols.at(function);
-    const auto result = target_->RunRoutine(call, kWaitLimit);
+    const auto result = target_->RunRoutine(call, kRoutineLimit);
     EXPECT_EQ(result.outcome, sim::RoutineOutcome::kReturned) << function;
     return result.r0;
   }

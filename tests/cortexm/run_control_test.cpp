@@ -355,7 +355,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FaultTest,
     ::testing::Values(FaultCase{"UnmappedRead", thumb::kLdrR1FromR0, 0x30000000},
                       FaultCase{"StoreToFlash", thumb::kStrR1ToR0, 0x00000100},
-                      FaultCase{"UndefinedInstruction", thumb::kUdf, 0}),
+                      FaultCase{"UndefinedInstruction", thumb::kUdf, 0},
+                      FaultCase{"SupervisorCall", 0xDF00, 0}),
     CaseName<FaultCase>);
 
 TEST_F(SnippetTest, RoutineReturnsToItsBreakpoint) {
