@@ -28,7 +28,9 @@ TEST_P(NvxHidFaultTest, FaultyExchangeIsNeverAGoodOne) {
   const auto command = Command(0x55);
   EXPECT_EQ(NVX_HIDReportOut(0, command.data(), 64, 0), fault.written);
   std::array<uint8_t, 64> reply{};
-  const uint32_t received = NVX_HIDReportIn(0, reply.data(), 64, 100);
+  // Long enough for a reply on a loaded machine; short where none is expected.
+  const uint32_t waitMs = fault.received == kTimeout ? 100 : 2000;
+  const uint32_t received = NVX_HIDReportIn(0, reply.data(), 64, waitMs);
   EXPECT_EQ(received, fault.received);
   // A reply with the expected count must still differ where the device's report was damaged.
   if (received == 64) {

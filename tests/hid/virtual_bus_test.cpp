@@ -20,7 +20,13 @@ using test::TestBus;
 
 constexpr uint16_t kVendor = 0xFFF0;
 constexpr uint16_t kProduct = 0x7601;
-constexpr uint32_t kReplyWaitMs = 300;
+// Long enough for a reply on a loaded machine; short where nothing is expected to come.
+constexpr uint32_t kReplyWaitMs = 2000;
+constexpr uint32_t kSilenceWaitMs = 150;
+
+uint32_t WaitFor(ReadStatus expected) {
+  return expected == ReadStatus::TimedOut ? kSilenceWaitMs : kReplyWaitMs;
+}
 
 std::vector<uint8_t> NumberedReport(uint8_t seed, std::size_t length = 65) {
   std::vector<uint8_t> report(length);
@@ -127,7 +133,7 @@ TEST_F(VirtualBusTest, OneThreadReadsWhileAnotherWrites) {
   std::vector<std::vector<uint8_t>> received;
   std::thread reader([&] {
     for (int i = 0; i < kReports; ++i) {
-      const Reply reply = ReadReply(*device, 2000);
+      const Reply reply = ReadReply(*device);
       if (reply.status != ReadStatus::Ok) return;
       received.push_back(reply.report);
     }
@@ -161,7 +167,7 @@ TEST_F(VirtualBusTest, DeviceWithoutFeatureReportRefusesIt) {
 TEST_F(VirtualBusTest, StoppingTheBusFailsOpenHandlesWithoutHanging) {
   auto device = OpenEcho();
   bus_.Bus().Stop();
-  EXPECT_EQ(ReadReply(*device, 2000).status, ReadStatus::Failed);
+  EXPECT_EQ(ReadReply(*device).status, ReadStatus::Failed);
   EXPECT_EQ(device->Write(NumberedReport(1)), 0u);
   EXPECT_TRUE(Enumerate().empty());
 }
@@ -169,7 +175,7 @@ TEST_F(VirtualBusTest, StoppingTheBusFailsOpenHandlesWithoutHanging) {
 TEST_F(VirtualBusTest, UnpluggedDeviceFailsItsHandlesAndLeavesTheList) {
   auto device = OpenEcho();
   ASSERT_TRUE(bus_.Bus().RemoveDevice("vhid/echo"));
-  EXPECT_EQ(ReadReply(*device, 2000).status, ReadStatus::Failed);
+  EXPECT_EQ(ReadReply(*device).status, ReadStatus::Failed);
   EXPECT_TRUE(Enumerate().empty());
 }
 
@@ -245,7 +251,7 @@ TEST_P(VirtualBusFaultTest, NthExchangeFailsAsArmed) {
 
   const auto second = NumberedReport(2);
   EXPECT_EQ(device->Write(second), fault.writeSucceeds ? 65u : 0u);
-  const Reply reply = ReadReply(*device);
+  const Reply reply = ReadReply(*device, WaitFor(fault.readStatus));
   EXPECT_EQ(reply.status, fault.readStatus);
   if (reply.status == ReadStatus::Ok) {
     EXPECT_EQ(reply.report, fault.corrupted ? Corrupted(second) : second);
@@ -253,7 +259,8 @@ TEST_P(VirtualBusFaultTest, NthExchangeFailsAsArmed) {
 
   const auto third = NumberedReport(3);
   device->Write(third);
-  const Reply later = ReadReply(*device);
+  const Reply later =
+      ReadReply(*device, fault.laterExchangesFail ? kSilenceWaitMs : kReplyWaitMs);
   EXPECT_EQ(later.status == ReadStatus::Ok && later.report == third, !fault.laterExchangesFail);
 }
 
@@ -293,7 +300,7 @@ TEST(VirtualBusFaults, ClearFaultsWakesASilencedDevice) {
   auto device = Open("vhid/echo");
   ASSERT_TRUE(device);
   device->Write(NumberedReport(1));
-  EXPECT_EQ(ReadReply(*device).status, ReadStatus::TimedOut);
+  EXPECT_EQ(ReadReply(*device, kSilenceWaitMs).status, ReadStatus::TimedOut);
   bus.Bus().ClearFaults();
   device->Write(NumberedReport(2));
   EXPECT_EQ(ReadReply(*device).report, NumberedReport(2));
