@@ -10,12 +10,15 @@ namespace {
 
 using platform::hid::ReadStatus;
 
-// The payload of one input report (after its report-ID byte), at most 64 bytes, or the failure
-// value NVX_HIDReportIn returns.
+// One input report's payload (after its report-ID byte, at most 64 bytes), or, when there is
+// none, what NVX_HIDReportIn returns for that: 0xFFFE on time-out, 0 on a failed read.
 struct Payload {
   std::vector<uint8_t> report;
   std::size_t length = 0;
-  uint32_t failure = 0;  // 0: a report arrived
+  uint32_t failure = 0;
+
+  bool Missing() const { return length == 0; }
+  const uint8_t* Bytes() const { return report.data() + 1; }
 };
 
 Payload ReadPayload(platform::hid::Device& device, uint32_t readLength, uint32_t timeoutMs) {
@@ -24,17 +27,11 @@ Payload ReadPayload(platform::hid::Device& device, uint32_t readLength, uint32_t
   const auto result = device.Read(payload.report, timeoutMs);
   if (result.status == ReadStatus::TimedOut) {
     payload.failure = NVX_HID_TIMEOUT;
-  } else if (result.status == ReadStatus::Failed || result.length < 2) {
-    payload.failure = 0;
-    payload.length = 0;
-    payload.report.clear();
-  } else {
+  } else if (result.status == ReadStatus::Ok && result.length >= 2) {
     payload.length = std::min<std::size_t>(result.length - 1, kReportPayload);
   }
   return payload;
 }
-
-bool Failed(const Payload& payload) { return payload.failure != 0 || payload.length == 0; }
 
 }  // namespace
 
@@ -61,9 +58,9 @@ uint32_t ReportIn(BridgeState& state, uint32_t index, uint8_t* buffer, uint32_t 
 
   if (length <= kReportPayload) {
     const Payload payload = ReadPayload(*state.readHandle, reader->ReadLength(), timeoutMs);
-    if (Failed(payload)) return payload.failure;
+    if (payload.Missing()) return payload.failure;
     const auto delivered = std::min<uint32_t>(static_cast<uint32_t>(payload.length), length);
-    std::memcpy(buffer, payload.report.data() + 1, delivered);
+    std::memcpy(buffer, payload.Bytes(), delivered);
     return delivered;
   }
 
@@ -72,9 +69,9 @@ uint32_t ReportIn(BridgeState& state, uint32_t index, uint8_t* buffer, uint32_t 
   std::size_t filled = 0;
   while (filled < length) {
     const Payload payload = ReadPayload(*state.readHandle, reader->ReadLength(), timeoutMs);
-    if (Failed(payload)) return payload.failure;
+    if (payload.Missing()) return payload.failure;
     const std::size_t taken = std::min(payload.length, accumulated.size() - filled);
-    std::memcpy(accumulated.data() + filled, payload.report.data() + 1, taken);
+    std::memcpy(accumulated.data() + filled, payload.Bytes(), taken);
     filled += taken;
   }
   std::memcpy(buffer, accumulated.data(), length);
