@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -38,15 +39,21 @@ void MeasureFreeRun(CortexMTarget& target, double seconds) {
              executed / elapsed / 1e6, executed, elapsed);
 }
 
+// Each read comes while the core is inside a chunk, so it shows how long an access waits.
 void MeasureReadLatency(CortexMTarget& target, int reads) {
   uint8_t word[4];
-  const auto start = Clock::now();
+  Clock::duration total{};
+  Clock::duration worst{};
   for (int i = 0; i < reads; ++i) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const auto start = Clock::now();
     target.ReadMemory(0x20000000, word);
+    const auto took = Clock::now() - start;
+    total += took;
+    worst = std::max(worst, took);
   }
-  const double elapsed = Seconds(Clock::now() - start);
-  fmt::print("read while running: {:.1f} us per 4-byte read ({} reads)\n",
-             elapsed / reads * 1e6, reads);
+  fmt::print("read while running: {:.1f} us mean, {:.1f} us worst ({} reads)\n",
+             Seconds(total) / reads * 1e6, Seconds(worst) * 1e6, reads);
 }
 
 void MeasureRoutineCalls(CortexMTarget& target, int calls) {
@@ -75,7 +82,7 @@ void MeasureRoutineCalls(CortexMTarget& target, int calls) {
 int main(int argc, char** argv) {
   CLI::App app{"Emulation speed of the simulated Cortex-M0 target"};
   double seconds = 2.0;
-  int reads = 20000;
+  int reads = 2000;
   int calls = 2000;
   std::string firmware = NVKIT_FIXTURE_FIRMWARE_BIN;
   app.add_option("--seconds", seconds, "How long the firmware runs free")->check(CLI::PositiveNumber);

@@ -16,8 +16,8 @@ using namespace armv6m;
 
 namespace {
 
-// About half a millisecond of emulation: the longest a probe access waits for the core.
-constexpr uint32_t kChunkInstructions = 20000;
+// About 0.2 ms of emulation: the longest a probe access waits for the core.
+constexpr uint32_t kChunkInstructions = 5000;
 constexpr std::chrono::seconds kStepTimeout{2};
 constexpr uint32_t kResetLinkRegister = 0xFFFFFFFF;
 
