@@ -71,8 +71,10 @@ bool Simulation::Start(const NvsimOptions& options, std::string& error) {
   return true;
 }
 
+// The core is halted before anything is torn down, so no emulation runs during destruction.
 void Simulation::Stop() {
   if (bus_) bus_->Stop();
+  if (target_) target_->Halt();
 }
 
 uint64_t Simulation::InstructionCount() const {

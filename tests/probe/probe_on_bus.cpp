@@ -34,6 +34,7 @@ ProbeOnBus::ProbeOnBus(ProbeSetup setup)
 ProbeOnBus::~ProbeOnBus() {
   client_.reset();
   if (bus_) bus_->Stop();
+  if (target_) target_->Halt();
 }
 
 bool ProbeOnBus::Reopen() {

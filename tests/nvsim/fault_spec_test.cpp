@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include "sim/nvsim/fault_spec.h"
+
+namespace nvkit::sim::nvsim {
+namespace {
+
+TEST(FaultSpec, ParsesEveryKindAndAction) {
+  const struct {
+    const char* spec;
+    ReportKind kind;
+    uint32_t nth;
+    FaultAction action;
+    uint32_t delayMs;
+  } cases[] = {{"output:3:drop", ReportKind::Output, 3, FaultAction::Drop, 0},
+               {"input:2:delay:300", ReportKind::Input, 2, FaultAction::Delay, 300},
+               {"set-feature:1:corrupt", ReportKind::SetFeature, 1, FaultAction::Corrupt, 0},
+               {"get-feature:9:refuse", ReportKind::GetFeature, 9, FaultAction::Refuse, 0},
+               {"output:5:stop", ReportKind::Output, 5, FaultAction::StopAnswering, 0},
+               {"output:10:disconnect", ReportKind::Output, 10, FaultAction::Disconnect, 0}};
+  for (const auto& c : cases) {
+    std::string error;
+    auto rule = ParseFaultSpec(c.spec, error);
+    ASSERT_TRUE(rule.has_value()) << c.spec << ": " << error;
+    EXPECT_EQ(rule->kind, c.kind) << c.spec;
+    EXPECT_EQ(rule->nth, c.nth) << c.spec;
+    EXPECT_EQ(rule->action, c.action) << c.spec;
+    EXPECT_EQ(rule->delayMs, c.delayMs) << c.spec;
+    EXPECT_TRUE(rule->devicePath.empty()) << c.spec;
+  }
+}
+
+TEST(FaultSpec, RefusesMalformedRules) {
+  for (const char* spec : {"", "output", "output:3", "output:0:drop", "output:x:drop",
+                           "sideways:1:drop", "output:1:explode", "input:1:delay",
+                           "input:1:delay:soon", "output:1:drop:5", "output:-1:drop"}) {
+    std::string error;
+    EXPECT_FALSE(ParseFaultSpec(spec, error).has_value()) << spec;
+    EXPECT_NE(error.find("bad fault rule"), std::string::npos) << spec;
+  }
+}
+
+}  // namespace
+}  // namespace nvkit::sim::nvsim
