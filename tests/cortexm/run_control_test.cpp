@@ -303,6 +303,21 @@ INSTANTIATE_TEST_SUITE_P(
                   false, false}),
     CaseName<WatchCase>);
 
+TEST_F(SnippetTest, DwtInstructionAddressMatchHaltsBeforeTheInstruction) {
+  PlaceCodeAndSetPc(*target_, kSnippet, {thumb::MovsR0(1), thumb::MovsR0(2), thumb::kBkpt});
+  WriteWord(*target_, kDemcr, demcr::kDwtEna);
+  const uint32_t comparator1 = kDwtBase + dwt::kComp0 + dwt::kComparatorStride;
+  WriteWord(*target_, comparator1, kSnippet + 2);
+  WriteWord(*target_, comparator1 + dwt::kFunctionOffset, dwt::kFunctionPc);
+  WriteWord(*target_, kDfsr, dfsr::kAll);
+  ASSERT_TRUE(target_->Resume());
+  ASSERT_TRUE(target_->WaitForHalt(kWaitLimit));
+  EXPECT_EQ(CoreRegister(*target_, sim::kRegPC), kSnippet + 2);
+  EXPECT_EQ(CoreRegister(*target_, sim::kRegR0), 1u);
+  EXPECT_EQ(ReadWord(*target_, kDfsr), dfsr::kDwtTrap);
+  EXPECT_NE(ReadWord(*target_, comparator1 + dwt::kFunctionOffset) & dwt::kFunctionMatched, 0u);
+}
+
 TEST_F(SnippetTest, CycleCounterCountsInstructionsWhenEnabled) {
   PlaceCodeAndSetPc(*target_, kSnippet,
                     {thumb::kNop, thumb::kNop, thumb::kNop, thumb::kNop, thumb::kBkpt});
