@@ -1,9 +1,9 @@
 #include "sim/nvsim/fault_spec.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <vector>
-
-#include <fmt/format.h>
 
 namespace nvkit::sim::nvsim {
 
@@ -55,11 +55,13 @@ std::optional<FaultRule> ParseFaultSpec(std::string_view spec, std::string& erro
   const auto nth = parts.size() >= 3 ? ParseCount(parts[1]) : std::nullopt;
   const auto action = parts.size() >= 3 ? ParseAction(parts[2]) : std::nullopt;
   const bool isDelay = action == FaultAction::Delay;
-  const auto delay = isDelay && parts.size() == 4 ? ParseCount(parts[3]) : std::optional<uint32_t>{0};
+  const auto delay =
+      isDelay && parts.size() == 4 ? ParseCount(parts[3]) : std::optional<uint32_t>{0};
   if (!kind || !nth || *nth == 0 || !action || !delay || parts.size() != (isDelay ? 4u : 3u)) {
-    error = fmt::format("bad fault rule '{}': expected KIND:N:ACTION[:MS], e.g. output:3:drop "
-                        "or input:2:delay:300",
-                        spec);
+    error = fmt::format(
+        "bad fault rule '{}': expected KIND:N:ACTION[:MS], e.g. output:3:drop "
+        "or input:2:delay:300",
+        spec);
     return std::nullopt;
   }
   rule.kind = *kind;

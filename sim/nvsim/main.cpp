@@ -1,12 +1,11 @@
 // nvsim: simulated devices on a virtual HID bus. Prints NV_VHID_SOCKET=<path> once the socket is
 // ready and runs until SIGTERM or SIGINT, then removes the socket and exits with 0.
+#include <fmt/format.h>
 #include <pthread.h>
 #include <signal.h>
 
-#include <cstdio>
-
 #include <CLI/CLI.hpp>
-#include <fmt/format.h>
+#include <cstdio>
 
 #include "sim/nvsim/nvsim_options.h"
 #include "sim/nvsim/simulation.h"

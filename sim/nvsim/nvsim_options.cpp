@@ -1,11 +1,10 @@
 #include "sim/nvsim/nvsim_options.h"
 
+#include <fmt/format.h>
 #include <unistd.h>
 
-#include <cstdlib>
-
 #include <CLI/CLI.hpp>
-#include <fmt/format.h>
+#include <cstdlib>
 
 #include "sim/nvsim/fault_spec.h"
 
@@ -15,59 +14,82 @@ namespace {
 
 void AddProbeOptions(CLI::App& app, ProbeConfig& probe) {
   app.add_option("--vid", probe.vendorId, "USB vendor identifier of the probe")
-      ->option_text(fmt::format("HEX [0x{:04X}]", probe.vendorId))->group("NV-Probe");
+      ->option_text(fmt::format("HEX [0x{:04X}]", probe.vendorId))
+      ->group("NV-Probe");
   app.add_option("--pid", probe.productId, "USB product identifier: 0x7601, 0x5700 or 0x5701")
-      ->option_text(fmt::format("HEX [0x{:04X}]", probe.productId))->group("NV-Probe");
+      ->option_text(fmt::format("HEX [0x{:04X}]", probe.productId))
+      ->group("NV-Probe");
   app.add_option("--fw-major", probe.firmwareMajor,
                  "firmware major version: 1 = three-step block transfers, 2 = combined")
-      ->option_text(fmt::format("N [{}]", probe.firmwareMajor))->group("NV-Probe");
+      ->option_text(fmt::format("N [{}]", probe.firmwareMajor))
+      ->group("NV-Probe");
   app.add_option("--fw-minor", probe.firmwareMinor, "firmware minor version")
-      ->option_text(fmt::format("N [{}]", probe.firmwareMinor))->group("NV-Probe");
+      ->option_text(fmt::format("N [{}]", probe.firmwareMinor))
+      ->group("NV-Probe");
   app.add_option_function<unsigned>(
          "--hw-version",
          [&probe](unsigned version) { probe.hardwareVersion = static_cast<uint8_t>(version); },
          "hardware version byte")
       ->check(CLI::Range(0, 255))
-      ->option_text(fmt::format("N [{}]", probe.hardwareVersion))->group("NV-Probe");
+      ->option_text(fmt::format("N [{}]", probe.hardwareVersion))
+      ->group("NV-Probe");
   app.add_option("--idcode", probe.idCode, "debug port ID code the probe reports")
-      ->option_text(fmt::format("HEX [0x{:08X}]", probe.idCode))->group("NV-Probe");
+      ->option_text(fmt::format("HEX [0x{:08X}]", probe.idCode))
+      ->group("NV-Probe");
   app.add_option("--serial", probe.serial, "USB serial number text")
-      ->option_text(fmt::format("TEXT [{}]", probe.serial))->group("NV-Probe");
+      ->option_text(fmt::format("TEXT [{}]", probe.serial))
+      ->group("NV-Probe");
   app.add_option_function<unsigned>(
          "--run-limit-ms",
          [&probe](unsigned ms) { probe.runCommandLimit = std::chrono::milliseconds(ms); },
          "RunCommand gives up after this: it halts the core and sends no reply")
-      ->option_text(fmt::format("MS [{}]", probe.runCommandLimit.count()))->group("NV-Probe");
+      ->option_text(fmt::format("MS [{}]", probe.runCommandLimit.count()))
+      ->group("NV-Probe");
 }
 
 void AddTargetOptions(CLI::App& app, NvsimOptions& options) {
   CortexMConfig& target = options.target;
   app.add_option("--flash-size", target.flashSize, "flash size in bytes (K and M suffixes allowed)")
-      ->transform(CLI::AsSizeValue(false))->option_text(fmt::format("SIZE [{}K]", target.flashSize / 1024))->group("Cortex-M0 target");
+      ->transform(CLI::AsSizeValue(false))
+      ->option_text(fmt::format("SIZE [{}K]", target.flashSize / 1024))
+      ->group("Cortex-M0 target");
   app.add_option("--sector-size", target.sectorSize, "flash sector size in bytes")
-      ->transform(CLI::AsSizeValue(false))->option_text(fmt::format("SIZE [{}]", target.sectorSize))->group("Cortex-M0 target");
+      ->transform(CLI::AsSizeValue(false))
+      ->option_text(fmt::format("SIZE [{}]", target.sectorSize))
+      ->group("Cortex-M0 target");
   app.add_option("--ram-size", target.ramSize, "SRAM size in bytes at 0x20000000")
-      ->transform(CLI::AsSizeValue(false))->option_text(fmt::format("SIZE [{}K]", target.ramSize / 1024))->group("Cortex-M0 target");
+      ->transform(CLI::AsSizeValue(false))
+      ->option_text(fmt::format("SIZE [{}K]", target.ramSize / 1024))
+      ->group("Cortex-M0 target");
   app.add_option_function<unsigned>(
          "--flash-erase-us",
          [&target](unsigned us) { target.flashTiming.sectorErase = std::chrono::microseconds(us); },
          "flash timing model: time per sector erase")
-      ->option_text("US [0 = off]")->group("Cortex-M0 target");
+      ->option_text("US [0 = off]")
+      ->group("Cortex-M0 target");
   app.add_option_function<unsigned>(
          "--flash-program-us",
          [&target](unsigned us) { target.flashTiming.wordProgram = std::chrono::microseconds(us); },
          "flash timing model: time per word programmed")
-      ->option_text("US [0 = off]")->group("Cortex-M0 target");
+      ->option_text("US [0 = off]")
+      ->group("Cortex-M0 target");
   app.add_option("--load", options.image.path,
                  "image placed in flash at start: Intel HEX, ELF or BIN (format from the name)")
-      ->check(CLI::ExistingFile)->option_text("FILE")->group("Cortex-M0 target");
+      ->check(CLI::ExistingFile)
+      ->option_text("FILE")
+      ->group("Cortex-M0 target");
   app.add_option_function<std::string>(
          "--load-format",
-         [&options](const std::string& name) { options.image.format = *image::ParseFormatName(name); },
+         [&options](const std::string& name) {
+           options.image.format = *image::ParseFormatName(name);
+         },
          "image format when the name does not tell")
-      ->check(CLI::IsMember({"auto", "hex", "elf", "bin"}))->option_text("auto|hex|elf|bin")->group("Cortex-M0 target");
+      ->check(CLI::IsMember({"auto", "hex", "elf", "bin"}))
+      ->option_text("auto|hex|elf|bin")
+      ->group("Cortex-M0 target");
   app.add_option("--bin-base", options.image.binaryBase, "load address of a BIN image")
-      ->option_text("ADDRESS [0]")->group("Cortex-M0 target");
+      ->option_text("ADDRESS [0]")
+      ->group("Cortex-M0 target");
 }
 
 void AddBusOptions(CLI::App& app, NvsimOptions& options) {
@@ -85,7 +107,8 @@ void AddBusOptions(CLI::App& app, NvsimOptions& options) {
            }
          },
          kFaultSpecHelp)
-      ->option_text("KIND:N:ACTION[:MS] ...")->group("Bus");
+      ->option_text("KIND:N:ACTION[:MS] ...")
+      ->group("Bus");
 }
 
 }  // namespace
@@ -104,7 +127,8 @@ void AddOptions(CLI::App& app, NvsimOptions& options) {
   app.add_option("--device", options.devices,
                  "device to simulate (repeatable): probe-cortexm = NV-Probe with a Cortex-M0 "
                  "target [default]")
-      ->check(CLI::IsMember({kDeviceProbeCortexM}))->option_text("TYPE ...");
+      ->check(CLI::IsMember({kDeviceProbeCortexM}))
+      ->option_text("TYPE ...");
   app.add_option("--log", options.logPath,
                  "log every adapter command, one line each, to FILE ('-' for stderr)")
       ->option_text("FILE");

@@ -1,8 +1,8 @@
 #include "sim/nvsim/simulation.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "sim/nvsim/flash_image_loader.h"
 #include "sim/probe/cortexm_probe.h"

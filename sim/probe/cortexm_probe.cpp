@@ -1,8 +1,8 @@
 #include "sim/probe/cortexm_probe.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "sim/probe/command_codes.h"
 #include "sim/probe/command_table.h"
@@ -35,7 +35,9 @@ DeviceDescriptor CortexMProbe::Descriptor() const {
   return descriptor;
 }
 
-void CortexMProbe::Attach(InputReportSink& inputs) { reply_.emplace(inputs, kReportLength); }
+void CortexMProbe::Attach(InputReportSink& inputs) {
+  reply_.emplace(inputs, kReportLength);
+}
 
 void CortexMProbe::OnOutputReport(std::span<const uint8_t> report) {
   if (!reply_) return;
@@ -56,11 +58,11 @@ bool CortexMProbe::TakesContinuation() {
   if (!state_.pendingWrite) return false;
   const auto waited = std::chrono::steady_clock::now() - state_.pendingWrite->lastReport;
   if (waited <= config_.continuationLimit) return true;
-  Log(fmt::format("0x{:04X} memory write New_MemOpt_WriteMemData address=0x{:08X} abandoned "
-                  "after {} of {} bytes: no continuation report within {} ms",
-                  probe::kMemoryWrite, state_.pendingWrite->address,
-                  state_.pendingWrite->data.size(), state_.pendingWrite->totalBytes,
-                  config_.continuationLimit.count()));
+  Log(fmt::format(
+      "0x{:04X} memory write New_MemOpt_WriteMemData address=0x{:08X} abandoned "
+      "after {} of {} bytes: no continuation report within {} ms",
+      probe::kMemoryWrite, state_.pendingWrite->address, state_.pendingWrite->data.size(),
+      state_.pendingWrite->totalBytes, config_.continuationLimit.count()));
   state_.pendingWrite.reset();
   return false;
 }
@@ -78,11 +80,17 @@ void CortexMProbe::HandleCommand(std::span<const uint8_t> payload) {
   if (!line.empty()) Log(fmt::format("0x{:04X} {} {}", command->code, command->name, line));
 }
 
-bool CortexMProbe::OnSetFeature(std::span<const uint8_t>) { return false; }
+bool CortexMProbe::OnSetFeature(std::span<const uint8_t>) {
+  return false;
+}
 
-std::optional<std::vector<uint8_t>> CortexMProbe::OnGetFeature(uint8_t) { return std::nullopt; }
+std::optional<std::vector<uint8_t>> CortexMProbe::OnGetFeature(uint8_t) {
+  return std::nullopt;
+}
 
-void CortexMProbe::Reset() { state_ = {}; }
+void CortexMProbe::Reset() {
+  state_ = {};
+}
 
 void CortexMProbe::Log(std::string_view line) {
   if (log_ != nullptr) log_->Write(line);

@@ -1,7 +1,7 @@
 // 0x0006 memory read transfer: three-step (phases 0, 1, 2) or combined (phase 3).
-#include <vector>
-
 #include <fmt/format.h>
+
+#include <vector>
 
 #include "sim/probe/commands.h"
 #include "sim/probe/step_transfer.h"
@@ -40,20 +40,20 @@ std::string ReadCombined(CommandContext& context, const Request& request) {
   const uint32_t address = request.U32(3);
   const uint8_t words = request.U8(7);
   const uint8_t pad = request.U8(8);
-  const std::string decoded = fmt::format(
-      "New_MemOpt_ReadMemData address=0x{:08X} words={} pad={} ", address, words, pad);
+  const std::string decoded =
+      fmt::format("New_MemOpt_ReadMemData address=0x{:08X} words={} pad={} ", address, words, pad);
   const size_t wordBytes = size_t{words} * 4;
   const bool padValid = pad <= 3 && pad <= wordBytes;
   const size_t dataBytes = padValid ? wordBytes - pad : wordBytes;
   std::vector<uint8_t> reply(wordBytes + 1, 0);
-  const bool ok = padValid && context.state.connected &&
-                  context.target.ReadMemory(WordAligned(address),
-                                            std::span<uint8_t>(reply).first(wordBytes));
+  const bool ok =
+      padValid && context.state.connected &&
+      context.target.ReadMemory(WordAligned(address), std::span<uint8_t>(reply).first(wordBytes));
   if (!ok) std::fill(reply.begin(), reply.end(), 0);
   reply.resize(dataBytes + 1);
   reply[dataBytes] = ok ? kStatusOk : kStatusFailed;
   context.reply.Send(reply);
-  const char* why = !padValid ? " (bad pad count)"
+  const char* why = !padValid                  ? " (bad pad count)"
                     : !context.state.connected ? " (not connected)"
                     : !ok                      ? " (bus fault)"
                                                : "";
@@ -73,8 +73,7 @@ std::string MemoryRead(CommandContext& context, const Request& request) {
     case kTransCombined:
       return ReadCombined(context, request);
     default:
-      return fmt::format("phase {} ", request.U8(2)) +
-             ReplyStatus(context, false, "unknown phase");
+      return fmt::format("phase {} ", request.U8(2)) + ReplyStatus(context, false, "unknown phase");
   }
 }
 

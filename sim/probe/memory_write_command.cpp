@@ -1,9 +1,9 @@
 // 0x8006 memory write transfer: three-step (phases 0, 1, 2) with a reply per report, or combined
 // (phase 3): a header report with up to 56 data bytes, then 64-byte continuation reports back to
 // back, and one reply after the last.
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "sim/probe/commands.h"
 #include "sim/probe/step_transfer.h"
@@ -39,9 +39,8 @@ std::string WriteStepData(CommandContext& context, const Request& request) {
 }
 
 std::string FinishCombinedWrite(CommandContext& context, const PendingWrite& write) {
-  const std::string decoded =
-      fmt::format("New_MemOpt_WriteMemData address=0x{:08X} bytes={} ", write.address,
-                  write.totalBytes);
+  const std::string decoded = fmt::format("New_MemOpt_WriteMemData address=0x{:08X} bytes={} ",
+                                          write.address, write.totalBytes);
   if (!context.state.connected) return decoded + ReplyStatus(context, false, "not connected");
   if (!context.target.WriteMemory(write.address, write.data))
     return decoded + ReplyStatus(context, false, "bus fault");
@@ -67,8 +66,10 @@ std::string StartCombinedWrite(CommandContext& context, const Request& request) 
 
 std::string ContinueCombinedWrite(CommandContext& context, std::span<const uint8_t> data) {
   PendingWrite& write = *context.state.pendingWrite;
-  const size_t take = std::min<size_t>({kPayloadSize, data.size(), write.totalBytes - write.data.size()});
-  write.data.insert(write.data.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(take));
+  const size_t take =
+      std::min<size_t>({kPayloadSize, data.size(), write.totalBytes - write.data.size()});
+  write.data.insert(write.data.end(), data.begin(),
+                    data.begin() + static_cast<std::ptrdiff_t>(take));
   write.lastReport = std::chrono::steady_clock::now();
   if (write.data.size() < write.totalBytes) return {};
   PendingWrite done = std::move(write);
@@ -87,8 +88,7 @@ std::string MemoryWrite(CommandContext& context, const Request& request) {
     case kTransCombined:
       return StartCombinedWrite(context, request);
     default:
-      return fmt::format("phase {} ", request.U8(2)) +
-             ReplyStatus(context, false, "unknown phase");
+      return fmt::format("phase {} ", request.U8(2)) + ReplyStatus(context, false, "unknown phase");
   }
 }
 

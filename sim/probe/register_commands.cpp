@@ -12,8 +12,8 @@ namespace {
 constexpr uint8_t kSystemRegisterBytes = 19;
 constexpr uint8_t kPaddingSlot = 20;
 constexpr unsigned kSlotCount = 21;
-constexpr unsigned kMaxReadCount = kPayloadSize / 4;          // 16 values in one reply
-constexpr unsigned kMaxWriteCount = (kPayloadSize - 4) / 4;   // 15 values after the header
+constexpr unsigned kMaxReadCount = kPayloadSize / 4;         // 16 values in one reply
+constexpr unsigned kMaxWriteCount = (kPayloadSize - 4) / 4;  // 15 values after the header
 constexpr size_t kWriteValuesAt = 4;
 
 bool ValidRange(uint8_t first, uint8_t count, unsigned maxCount) {
@@ -34,7 +34,8 @@ bool ReadAdapterRegister(CortexMTarget& target, uint8_t number, uint32_t& value)
 // Written, the system-register bytes come in the reverse order: CONTROL in the lowest byte.
 bool WriteAdapterRegister(CortexMTarget& target, uint8_t number, uint32_t value) {
   if (number == kPaddingSlot) return true;
-  if (number == kSystemRegisterBytes) return target.WriteCoreRegister(kRegSpecial, __builtin_bswap32(value));
+  if (number == kSystemRegisterBytes)
+    return target.WriteCoreRegister(kRegSpecial, __builtin_bswap32(value));
   return target.WriteCoreRegister(number, value);
 }
 

@@ -10,6 +10,8 @@ std::string ReplyStatus(CommandContext& context, bool ok, std::string_view detai
   return fmt::format("-> status {} ({})", ok ? kStatusOk : kStatusFailed, detail);
 }
 
-std::string NoReply(std::string_view reason) { return fmt::format("-> no reply ({})", reason); }
+std::string NoReply(std::string_view reason) {
+  return fmt::format("-> no reply ({})", reason);
+}
 
 }  // namespace nvkit::sim::probe

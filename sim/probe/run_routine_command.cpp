@@ -3,10 +3,10 @@
 // Where LR's halfword is not a BKPT yet and memory there takes one, one is planted for the call.
 // A routine that does not reach LR in time, or halts anywhere else, gets no reply: the host's
 // read times out and it reports the call failed, never a stale or made-up R0.
+#include <fmt/format.h>
+
 #include <chrono>
 #include <thread>
-
-#include <fmt/format.h>
 
 #include "sim/cortexm/debug_registers.h"
 #include "sim/probe/commands.h"
@@ -28,12 +28,13 @@ uint16_t Halfword(std::span<const uint8_t, 2> bytes) {
 class PlantedBreakpoint {
  public:
   PlantedBreakpoint(CortexMTarget& target, uint32_t address) : target_(target), address_(address) {
-    if (!target_.ReadMemory(address_, original_) || (Halfword(original_) & kBkptMask) == kBkptOpcode)
+    if (!target_.ReadMemory(address_, original_) ||
+        (Halfword(original_) & kBkptMask) == kBkptOpcode)
       return;
     const std::array<uint8_t, 2> bkpt{static_cast<uint8_t>(kBkptOpcode), kBkptOpcode >> 8};
     std::array<uint8_t, 2> check{};
-    planted_ = target_.WriteMemory(address_, bkpt) && target_.ReadMemory(address_, check) &&
-               check == bkpt;
+    planted_ =
+        target_.WriteMemory(address_, bkpt) && target_.ReadMemory(address_, check) && check == bkpt;
   }
   ~PlantedBreakpoint() {
     if (planted_) target_.WriteMemory(address_, original_);
@@ -50,7 +51,7 @@ class PlantedBreakpoint {
 
 constexpr uint32_t kCallRegisters[] = {0, 1, 2, 3, 9, kRegSP, kRegLR, kRegXPSR, kRegPC};
 constexpr size_t kRequestOrder[] = {0, 1, 2, 3, 4, 5, 6, 8, 7};  // PC is written last
-constexpr auto kPollInterval = std::chrono::microseconds(200);
+constexpr auto kPollInterval = std::chrono::microseconds(50);
 
 bool SetCallRegisters(CortexMTarget& target, const Request& request) {
   for (size_t i = 0; i < std::size(kCallRegisters); ++i)
@@ -92,8 +93,8 @@ std::string RunCommand(CommandContext& context, const Request& request) {
   if (!WaitUntilHalted(target, limit)) {
     target.Halt();
     WaitUntilHalted(target, limit);
-    return decoded + NoReply(fmt::format("routine still running after {} ms; core halted",
-                                         limit.count()));
+    return decoded +
+           NoReply(fmt::format("routine still running after {} ms; core halted", limit.count()));
   }
   uint32_t pc = 0, r0 = 0, dfsr = 0;
   if (!target.ReadCoreRegister(kRegPC, pc) || !target.ReadCoreRegister(kRegR0, r0) ||

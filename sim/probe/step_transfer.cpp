@@ -19,7 +19,9 @@ std::string StartStepTransfer(CommandContext& context, const Request& request,
 
 std::string EndStepTransfer(CommandContext& context, StepTransfer& transfer) {
   const bool ok = transfer.active && !transfer.fault;
-  const char* why = !transfer.active ? "no transfer started" : transfer.fault ? "data phase failed" : "";
+  const char* why = !transfer.active ? "no transfer started"
+                    : transfer.fault ? "data phase failed"
+                                     : "";
   transfer = {};
   return "MemOpt_TransEndCmd " + ReplyStatus(context, ok, why);
 }

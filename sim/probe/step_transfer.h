@@ -6,7 +6,9 @@
 namespace nvkit::sim::probe {
 
 // The adapter moves whole words from the address rounded down.
-constexpr uint32_t WordAligned(uint32_t address) { return address & ~uint32_t{3}; }
+constexpr uint32_t WordAligned(uint32_t address) {
+  return address & ~uint32_t{3};
+}
 
 // Phase 0, `MemOpt_TransStartAddr`: address in bytes 3-6.
 std::string StartStepTransfer(CommandContext& context, const Request& request,

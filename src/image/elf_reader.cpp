@@ -1,8 +1,8 @@
 // ELF32 executables for ARM: every PT_LOAD segment's file bytes at its physical address,
 // which is where a linker puts initialised data's load image (in flash) as well as code.
-#include <cstring>
-
 #include <fmt/format.h>
+
+#include <cstring>
 
 #include "image/image.h"
 #include "image/segment_builder.h"
@@ -65,8 +65,7 @@ std::string CheckHeader(const LittleEndianView& file, std::span<const uint8_t> b
 
 ReadResult ReadElf(std::span<const uint8_t> bytes) {
   LittleEndianView file(bytes);
-  if (std::string error = CheckHeader(file, bytes); !error.empty())
-    return ReadResult::Fail(error);
+  if (std::string error = CheckHeader(file, bytes); !error.empty()) return ReadResult::Fail(error);
   const uint32_t tableOffset = file.U32(28);
   const uint16_t entrySize = file.U16(42);
   const uint16_t count = file.U16(44);

@@ -1,10 +1,10 @@
 // Reading an image file of any supported format, chosen by name or by contents.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iterator>
-
-#include <fmt/format.h>
 
 #include "image/image.h"
 
@@ -38,7 +38,8 @@ std::optional<Format> FormatFromContents(std::span<const uint8_t> bytes) {
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   if (in.bad()) return std::nullopt;
   return bytes;
 }
@@ -75,9 +76,9 @@ ReadResult ReadImageFile(const std::filesystem::path& path, Format format, uint3
     auto chosen = FormatFromExtension(path);
     if (!chosen) chosen = FormatFromContents(*bytes);
     if (!chosen)
-      return ReadResult::Fail(fmt::format(
-          "{}: unknown image format (name it .hex, .elf or .bin, or give the format)",
-          path.string()));
+      return ReadResult::Fail(
+          fmt::format("{}: unknown image format (name it .hex, .elf or .bin, or give the format)",
+                      path.string()));
     format = *chosen;
   }
   ReadResult result = ReadAs(format, *bytes, binaryBase);

@@ -1,9 +1,9 @@
 // Intel HEX: data records (00) placed by the extended segment (02) and extended linear (04)
 // address records; start address records (03, 05) carry nothing to load. An end-of-file
 // record (01) is required, so a truncated file is refused rather than loaded in part.
-#include <optional>
-
 #include <fmt/format.h>
+
+#include <optional>
 
 #include "image/image.h"
 #include "image/segment_builder.h"

@@ -1,8 +1,8 @@
 #include "image/segment_builder.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 namespace nvkit::image {
 

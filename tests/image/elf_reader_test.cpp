@@ -34,7 +34,9 @@ struct ElfDamage {
   const char* expectedError;
 };
 
-void PrintTo(const ElfDamage& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ElfDamage& c, std::ostream* out) {
+  *out << c.name;
+}
 
 void Put32(std::vector<uint8_t>& file, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(value >> (8 * i));
@@ -58,18 +60,18 @@ TEST_P(ElfReaderErrors, RefusesDamagedOrForeignFiles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ElfReaderErrors,
-    ::testing::Values(
-        ElfDamage{"Truncated", [](auto& f) { f.resize(40); }, "not an ELF file"},
-        ElfDamage{"NoMagic", [](auto& f) { f[1] = 'X'; }, "not an ELF file"},
-        ElfDamage{"Class64", [](auto& f) { f[4] = 2; }, "not a 32-bit ELF file"},
-        ElfDamage{"BigEndian", [](auto& f) { f[5] = 2; }, "big-endian"},
-        ElfDamage{"NotArm", [](auto& f) { f[18] = 3; }, "ELF machine 3 is not ARM"},
-        ElfDamage{"Relocatable", [](auto& f) { f[16] = 1; }, "ELF type 1 is not an executable"},
-        ElfDamage{"TableOutside", [](auto& f) { Put32(f, 28, 0xFFFFFF00); },
-                  "program header table lies outside"},
-        ElfDamage{"SegmentOutside",
-                  [](auto& f) { Put32(f, FirstProgramHeader(f) + 4, 0x7FFFFFFF); },
-                  "segment 0 lies outside the file"}),
+    ::testing::Values(ElfDamage{"Truncated", [](auto& f) { f.resize(40); }, "not an ELF file"},
+                      ElfDamage{"NoMagic", [](auto& f) { f[1] = 'X'; }, "not an ELF file"},
+                      ElfDamage{"Class64", [](auto& f) { f[4] = 2; }, "not a 32-bit ELF file"},
+                      ElfDamage{"BigEndian", [](auto& f) { f[5] = 2; }, "big-endian"},
+                      ElfDamage{"NotArm", [](auto& f) { f[18] = 3; }, "ELF machine 3 is not ARM"},
+                      ElfDamage{"Relocatable", [](auto& f) { f[16] = 1; },
+                                "ELF type 1 is not an executable"},
+                      ElfDamage{"TableOutside", [](auto& f) { Put32(f, 28, 0xFFFFFF00); },
+                                "program header table lies outside"},
+                      ElfDamage{"SegmentOutside",
+                                [](auto& f) { Put32(f, FirstProgramHeader(f) + 4, 0x7FFFFFFF); },
+                                "segment 0 lies outside the file"}),
     [](const auto& testCase) { return testCase.param.name; });
 
 }  // namespace

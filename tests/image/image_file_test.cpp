@@ -14,8 +14,8 @@ using testing::ReadBytes;
 class ImageFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("nvkit_image_test_" + std::to_string(::getpid()));
+    dir_ =
+        std::filesystem::temp_directory_path() / ("nvkit_image_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -34,8 +34,10 @@ TEST_F(ImageFileTest, ChoosesTheFormatByExtensionOrContents) {
   const struct {
     const char* fixture;
     const char* name;
-  } cases[] = {{"image_fixture.elf", "a.axf"}, {"image_fixture.hex", "a.HEX"},
-               {"image_fixture.elf", "noext"}, {"image_fixture.hex", "a.txt"},
+  } cases[] = {{"image_fixture.elf", "a.axf"},
+               {"image_fixture.hex", "a.HEX"},
+               {"image_fixture.elf", "noext"},
+               {"image_fixture.hex", "a.txt"},
                {"image_fixture.bin", "a.bin"}};
   for (const auto& c : cases) {
     ReadResult result = ReadImageFile(CopyFixtureAs(c.fixture, c.name));

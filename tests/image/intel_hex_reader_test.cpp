@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include "image/image.h"
 
@@ -55,7 +54,9 @@ struct BadHexCase {
   const char* expectedError;
 };
 
-void PrintTo(const BadHexCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const BadHexCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class IntelHexReaderErrors : public ::testing::TestWithParam<BadHexCase> {};
 
@@ -79,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadHexCase{"UnknownType", Record(7, 0, {}) + kEnd, "line 1: unknown record type 07"},
         BadHexCase{"ShortLinearBase", Record(4, 0, {1}) + kEnd,
                    "line 1: record type 04 needs 2 data bytes"},
-        BadHexCase{"PastAddressSpace", Record(4, 0, {0xFF, 0xFF}) + Record(0, 0xFFFF, {1, 2}) +
-                                           kEnd,
+        BadHexCase{"PastAddressSpace",
+                   Record(4, 0, {0xFF, 0xFF}) + Record(0, 0xFFFF, {1, 2}) + kEnd,
                    "line 2: 2 bytes at 0xFFFFFFFF run past"}),
     [](const auto& testCase) { return testCase.param.name; });
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "sim/nvsim/fault_spec.h"
+
+#include <gtest/gtest.h>
 
 namespace nvkit::sim::nvsim {
 namespace {

@@ -76,7 +76,9 @@ std::optional<std::string> NvsimProcess::FirstLine(std::chrono::milliseconds lim
   return pendingOut_.substr(0, pendingOut_.find('\n'));
 }
 
-bool NvsimProcess::Signal(int signal) const { return pid_ > 0 && ::kill(pid_, signal) == 0; }
+bool NvsimProcess::Signal(int signal) const {
+  return pid_ > 0 && ::kill(pid_, signal) == 0;
+}
 
 std::optional<int> NvsimProcess::WaitExit(std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;

@@ -1,7 +1,6 @@
 // The nvsim program as a person or a script runs it: socket when ready, options reaching the
 // simulated probe, an image in flash, the command log, clean ends on SIGTERM and SIGINT.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -9,13 +8,16 @@
 #include <fstream>
 #include <iterator>
 
-#include "adapter_client.h"
 #include "nvkit/fixtures_paths.h"
 #include "nvsim_process.h"
 #include "platform/hid/virtual_bus_client.h"
+#include "sim/probe/harness/adapter_client.h"
 
 namespace nvkit::sim::testing {
 namespace {
+
+using harness::AdapterClient;
+using harness::BlockMode;
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -90,8 +92,8 @@ TEST_F(NvsimProgram, SigintEndsCleanlyToo) {
 }
 
 TEST_F(NvsimProgram, ProbeOptionsReachTheWire) {
-  ASSERT_TRUE(Launch({"--pid", "0x5700", "--fw-major", "1", "--fw-minor", "0x0203",
-                      "--hw-version", "7", "--idcode", "0x2BA01477"}));
+  ASSERT_TRUE(Launch({"--pid", "0x5700", "--fw-major", "1", "--fw-minor", "0x0203", "--hw-version",
+                      "7", "--idcode", "0x2BA01477"}));
   const auto devices = platform::hid::EnumerateVirtual(socket_);
   ASSERT_EQ(devices.size(), 1u);
   EXPECT_EQ(devices[0].productId, 0x5700);

@@ -5,9 +5,16 @@
 
 #include <memory>
 
-#include "probe_on_bus.h"
+#include "sim/probe/harness/probe_on_bus.h"
 
 namespace nvkit::sim::testing {
+
+using harness::AdapterClient;
+using harness::BlockMode;
+using harness::CallRegisters;
+using harness::Payload;
+using harness::ProbeOnBus;
+using harness::ProbeSetup;
 
 // Command codes as the host sends them.
 namespace code {
@@ -34,6 +41,11 @@ constexpr uint32_t kDfsr = 0xE000ED30;
 constexpr uint32_t kDfsrBkpt = 1u << 1;
 constexpr uint32_t kDfsrDwtTrap = 1u << 2;
 constexpr uint32_t kDfsrVCatch = 1u << 3;
+
+// Test name suffix for suites run in both block modes.
+inline std::string BlockModeName(const ::testing::TestParamInfo<BlockMode>& mode) {
+  return mode.param == BlockMode::kCombined ? "Combined" : "ThreeStep";
+}
 
 class ConnectedProbe : public ::testing::Test {
  protected:

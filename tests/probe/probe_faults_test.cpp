@@ -26,7 +26,9 @@ struct FaultCase {
   HostSees expected;
 };
 
-void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FaultCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ProbeFaults : public ConnectedProbe, public ::testing::WithParamInterface<FaultCase> {
  protected:
@@ -100,8 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"ReplyDropped", ReportKind::Input, FaultAction::Drop, HostSees::kNoReply},
         FaultCase{"CommandDelayed", ReportKind::Output, FaultAction::Delay,
                   HostSees::kLateButCorrect},
-        FaultCase{"ReplyDelayed", ReportKind::Input, FaultAction::Delay,
-                  HostSees::kLateButCorrect},
+        FaultCase{"ReplyDelayed", ReportKind::Input, FaultAction::Delay, HostSees::kLateButCorrect},
         FaultCase{"CommandCorrupted", ReportKind::Output, FaultAction::Corrupt,
                   HostSees::kFailureStatus},
         FaultCase{"ReplyCorrupted", ReportKind::Input, FaultAction::Corrupt, HostSees::kOddStatus},

@@ -124,9 +124,7 @@ TEST_P(ProbeFlashAlgorithm, FailingRoutineReturnsItsErrorInR0) {
 
 INSTANTIATE_TEST_SUITE_P(BothModes, ProbeFlashAlgorithm,
                          ::testing::Values(BlockMode::kThreeStep, BlockMode::kCombined),
-                         [](const auto& mode) {
-                           return mode.param == BlockMode::kCombined ? "Combined" : "ThreeStep";
-                         });
+                         BlockModeName);
 
 }  // namespace
 }  // namespace nvkit::sim::testing

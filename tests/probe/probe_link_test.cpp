@@ -95,9 +95,14 @@ TEST_F(ConnectedProbe, UnknownCodesAndPhasesGetAFailureStatusAndTheProbeCarriesO
   const struct {
     uint16_t code;
     std::vector<uint8_t> fields;
-  } requests[] = {{0x0000, {}},     {0x0002, {}},           {0x7FFF, {}},
-                  {0x8001, {}},     {0xFFFF, {0xFF, 0xFF}}, {code::kMemoryRead, {4}},
-                  {code::kMemoryRead, {0xFF}}, {code::kMemoryWrite, {4}},
+  } requests[] = {{0x0000, {}},
+                  {0x0002, {}},
+                  {0x7FFF, {}},
+                  {0x8001, {}},
+                  {0xFFFF, {0xFF, 0xFF}},
+                  {code::kMemoryRead, {4}},
+                  {code::kMemoryRead, {0xFF}},
+                  {code::kMemoryWrite, {4}},
                   {code::kMemoryWrite, {0x80}}};
   for (const auto& request : requests) {
     auto status = Client().StatusByte(request.code, request.fields);

@@ -83,9 +83,7 @@ TEST_P(ProbeMemory, BusFaultsFailTheTransferAndLeaveFlashAlone) {
 
 INSTANTIATE_TEST_SUITE_P(BothModes, ProbeMemory,
                          ::testing::Values(BlockMode::kThreeStep, BlockMode::kCombined),
-                         [](const auto& mode) {
-                           return mode.param == BlockMode::kCombined ? "Combined" : "ThreeStep";
-                         });
+                         BlockModeName);
 
 // How many reports cross the bus for one transfer, as the host cuts it.
 struct ReportCountCase {
@@ -97,7 +95,9 @@ struct ReportCountCase {
   uint64_t inputReports;
 };
 
-void PrintTo(const ReportCountCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ReportCountCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ProbeReportCounts : public ConnectedProbe,
                           public ::testing::WithParamInterface<ReportCountCase> {};

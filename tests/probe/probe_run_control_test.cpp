@@ -47,7 +47,8 @@ TEST_F(ProbeRunControl, GoRunsStopHaltsAndTheStatusQueryTells) {
       << "registers cannot be written while the core runs";
   // Memory is readable while the core runs: watch the loop count up.
   uint32_t seen = 0;
-  for (int poll = 0; poll < 2000 && seen < 100; ++poll) seen = Client().ReadWord(kCounter).value_or(0);
+  for (int poll = 0; poll < 2000 && seen < 100; ++poll)
+    seen = Client().ReadWord(kCounter).value_or(0);
   EXPECT_GE(seen, 100u) << "the loop ran";
   ASSERT_TRUE(Client().Exchange(code::kStop));
   EXPECT_EQ(Status(), 0);
@@ -132,7 +133,8 @@ TEST_F(ProbeRunControl, ResetRequestedThroughAircrRestartsFromTheVectorTable) {
   PlaceInRam(kCode, thumb::Bytes({thumb::kAddsR0Imm1, thumb::kBranchBack2}));
   SetPc(kCode);
   ASSERT_TRUE(Client().Exchange(code::kGo));
-  ASSERT_TRUE(Client().WriteWord(kDemcr, Client().ReadWord(kDemcr).value_or(0) | kDemcrVcCoreReset));
+  ASSERT_TRUE(
+      Client().WriteWord(kDemcr, Client().ReadWord(kDemcr).value_or(0) | kDemcrVcCoreReset));
   ASSERT_TRUE(Client().WriteWord(kAircr, 0x05FA0004));
   ASSERT_TRUE(Client().WaitHalted()) << "reset vector catch";
   EXPECT_EQ(Register(15), kFlashCode);

@@ -8,14 +8,14 @@
 namespace nvkit::sim::testing::thumb {
 
 constexpr uint16_t kNop = 0xBF00;
-constexpr uint16_t kBkpt = 0xBE00;           // BKPT #0
-constexpr uint16_t kBranchToSelf = 0xE7FE;   // B .
-constexpr uint16_t kAddsR0Imm1 = 0x3001;     // ADDS R0, #1
-constexpr uint16_t kAddsR0R0R1 = 0x1840;     // ADDS R0, R0, R1
-constexpr uint16_t kStrR0AtR1 = 0x6008;      // STR R0, [R1]
-constexpr uint16_t kBxLr = 0x4770;           // BX LR
-constexpr uint16_t kBranchBack2 = 0xE7FD;    // B to the instruction before this one
-constexpr uint16_t kBranchBack4 = 0xE7FC;    // B two instructions back
+constexpr uint16_t kBkpt = 0xBE00;          // BKPT #0
+constexpr uint16_t kBranchToSelf = 0xE7FE;  // B .
+constexpr uint16_t kAddsR0Imm1 = 0x3001;    // ADDS R0, #1
+constexpr uint16_t kAddsR0R0R1 = 0x1840;    // ADDS R0, R0, R1
+constexpr uint16_t kStrR0AtR1 = 0x6008;     // STR R0, [R1]
+constexpr uint16_t kBxLr = 0x4770;          // BX LR
+constexpr uint16_t kBranchBack2 = 0xE7FD;   // B to the instruction before this one
+constexpr uint16_t kBranchBack4 = 0xE7FC;   // B two instructions back
 
 inline std::vector<uint8_t> Bytes(std::initializer_list<uint16_t> halfwords) {
   std::vector<uint8_t> bytes;

@@ -1,10 +1,10 @@
-#include "adapter_client.h"
+#include "sim/probe/harness/adapter_client.h"
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
-namespace nvkit::sim::testing {
+namespace nvkit::sim::harness {
 
 namespace {
 
@@ -164,7 +164,7 @@ bool AdapterClient::WriteRegisters(uint8_t first, std::span<const uint32_t> valu
 
 std::optional<uint32_t> AdapterClient::RunCommand(const CallRegisters& call) {
   std::array<uint8_t, 36> fields{};
-  const uint32_t values[] = {call.r0, call.r1, call.r2, call.r3, call.r9,
+  const uint32_t values[] = {call.r0, call.r1, call.r2, call.r3,  call.r9,
                              call.sp, call.lr, call.pc, call.xpsr};
   for (size_t i = 0; i < std::size(values); ++i) Put32(fields, i * 4, values[i]);
   if (!Send(kRunCommand, fields)) return std::nullopt;
@@ -201,4 +201,4 @@ bool AdapterClient::WaitHalted(uint32_t timeoutMs) {
   return false;
 }
 
-}  // namespace nvkit::sim::testing
+}  // namespace nvkit::sim::harness

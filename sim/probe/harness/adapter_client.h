@@ -1,6 +1,6 @@
-// The host side of the adapter protocol for the tests: command reports out, replies in, and the
-// block transfers cut into reports the way the driver cuts them. Talks to a device opened on
-// the virtual HID bus, so every report really crosses the bus.
+// The host side of the adapter protocol for tests and benches: command reports out, replies in,
+// and the block transfers cut into reports the way the driver cuts them. Talks to a device
+// opened on the virtual HID bus, so every report really crosses the bus.
 #pragma once
 
 #include <array>
@@ -13,7 +13,7 @@
 
 #include "platform/hid/hid_device.h"
 
-namespace nvkit::sim::testing {
+namespace nvkit::sim::harness {
 
 using Payload = std::array<uint8_t, 64>;
 
@@ -25,8 +25,7 @@ inline void PrintTo(BlockMode mode, std::ostream* out) {
 
 // R0-R3, R9, SP, LR, PC, xPSR as RunCommand carries them.
 struct CallRegisters {
-  uint32_t r0 = 0, r1 = 0, r2 = 0, r3 = 0, r9 = 0, sp = 0, lr = 0, pc = 0,
-           xpsr = 0x01000000;
+  uint32_t r0 = 0, r1 = 0, r2 = 0, r3 = 0, r9 = 0, sp = 0, lr = 0, pc = 0, xpsr = 0x01000000;
 };
 
 class AdapterClient {
@@ -43,7 +42,9 @@ class AdapterClient {
   // `count` reply bytes, 64 payload bytes per input report, as the bridge library collects
   // them; nothing on time-out or failure.
   std::optional<std::vector<uint8_t>> Receive(size_t count, uint32_t timeoutMs);
-  std::optional<std::vector<uint8_t>> Receive(size_t count) { return Receive(count, replyTimeoutMs_); }
+  std::optional<std::vector<uint8_t>> Receive(size_t count) {
+    return Receive(count, replyTimeoutMs_);
+  }
   void SetReplyTimeout(uint32_t timeoutMs) { replyTimeoutMs_ = timeoutMs; }
   // A command with a status reply: true when the reply came and byte 0 is 1.
   bool Exchange(uint16_t code, std::span<const uint8_t> fields = {});
@@ -83,4 +84,4 @@ class AdapterClient {
   uint64_t reportsReceived_ = 0;
 };
 
-}  // namespace nvkit::sim::testing
+}  // namespace nvkit::sim::harness

@@ -1,16 +1,15 @@
-#include "probe_on_bus.h"
+#include "sim/probe/harness/probe_on_bus.h"
 
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 
-#include <fmt/format.h>
-
 #include "platform/hid/virtual_bus_client.h"
 #include "sim/probe/cortexm_probe.h"
 
-namespace nvkit::sim::testing {
+namespace nvkit::sim::harness {
 
 namespace {
 std::string UniqueSocketPath() {
@@ -48,4 +47,4 @@ bool ProbeOnBus::Reopen() {
   return true;
 }
 
-}  // namespace nvkit::sim::testing
+}  // namespace nvkit::sim::harness

@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "adapter_client.h"
 #include "sim/cortexm/cortexm_target.h"
+#include "sim/probe/harness/adapter_client.h"
 #include "sim/probe/probe_config.h"
 #include "sim/vhid/bus_server.h"
 
-namespace nvkit::sim::testing {
+namespace nvkit::sim::harness {
 
 struct ProbeSetup {
   ProbeConfig probe;
@@ -45,4 +45,4 @@ class ProbeOnBus {
   std::unique_ptr<AdapterClient> client_;
 };
 
-}  // namespace nvkit::sim::testing
+}  // namespace nvkit::sim::harness
