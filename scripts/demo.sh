@@ -14,9 +14,15 @@ firmware=build/default/fixtures/firmware/blinky.hex
 work="$(mktemp -d "${TMPDIR:-/tmp}/nvkit-demo.XXXXXX")"
 sim_pid=""
 
+# Stops the simulator: SIGTERM, and SIGKILL when it has not ended within 5 s.
 cleanup() {
   if [[ -n "$sim_pid" ]] && kill -0 "$sim_pid" 2>/dev/null; then
     kill -TERM "$sim_pid" 2>/dev/null || true
+    for _ in $(seq 1 50); do
+      kill -0 "$sim_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$sim_pid" 2>/dev/null || true
     wait "$sim_pid" 2>/dev/null || true
   fi
   rm -rf "$work"
