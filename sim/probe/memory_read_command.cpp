@@ -13,14 +13,14 @@ namespace {
 constexpr unsigned kMaxStepWords = kPayloadSize / 4;
 
 // Phase 1, `MemOpt_ReadMemData`: byte 3 words; 64 data bytes back, no status byte. A failure
-// answers zeros and leaves the sticky fault for the end phase.
+// answers zeros and leaves the sticky fault for the end phase; data phases after it answer zeros.
 std::string ReadStepData(CommandContext& context, const Request& request) {
   StepTransfer& transfer = context.state.read;
   const uint8_t words = request.U8(3);
   std::string decoded =
       fmt::format("MemOpt_ReadMemData address=0x{:08X} words={} ", transfer.address, words);
   std::array<uint8_t, kPayloadSize> reply{};
-  if (!transfer.active || words > kMaxStepWords ||
+  if (!transfer.active || transfer.fault || words > kMaxStepWords ||
       !context.target.ReadMemory(transfer.address,
                                  std::span<uint8_t>(reply).first(size_t{words} * 4))) {
     transfer.fault = true;

@@ -26,6 +26,7 @@ std::string WriteStepData(CommandContext& context, const Request& request) {
   const std::string decoded =
       fmt::format("MemOpt_WriteMemData address=0x{:08X} words={} ", transfer.address, words);
   if (!transfer.active) return decoded + ReplyStatus(context, false, "no transfer started");
+  if (transfer.fault) return decoded + ReplyStatus(context, false, "an earlier data phase failed");
   if (words > kMaxStepWords) {
     transfer.fault = true;
     return decoded + ReplyStatus(context, false, "too many words");
