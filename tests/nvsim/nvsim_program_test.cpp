@@ -86,9 +86,12 @@ TEST_F(NvsimProgram, SocketAppearsWithTheProbeReadyAndSigtermEndsCleanly) {
   ExpectCleanEnd(SIGTERM);
 }
 
-TEST_F(NvsimProgram, SigintEndsCleanlyToo) {
-  ASSERT_TRUE(Launch({}));
+TEST_F(NvsimProgram, SigintEndsCleanlyWithAClientConnectedAndTheCoreRunning) {
+  ASSERT_TRUE(Launch({"--load", NVKIT_FIXTURE_FIRMWARE_ELF}));
+  auto probe = OpenProbe();
+  ASSERT_TRUE(probe && probe->Exchange(kConnect));
   ExpectCleanEnd(SIGINT);
+  EXPECT_FALSE(probe->Exchange(kConnect)) << "the client sees the bus gone";
 }
 
 TEST_F(NvsimProgram, ProbeOptionsReachTheWire) {
