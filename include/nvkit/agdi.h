@@ -93,10 +93,10 @@ enum AgNotifyCode {
 typedef intptr_t (*AgServiceFn)(uint32_t code, void* argument);
 
 enum AgServiceCode {
-  AG_SERVICE_GET_TEXT = 46,        /* const char* name; returns the kept const char* or NULL */
-  AG_SERVICE_PUT_TEXT = 47,        /* AgNamedText*; keeps the text under the name */
-  AG_SERVICE_REFRESH = 55,         /* argument AG_REFRESH_WINDOWS; refreshes the host's windows */
-  AG_SERVICE_STATUS_LINE = 2087,   /* const char*; shows it in the status line ("" clears) */
+  AG_SERVICE_GET_TEXT = 46,         /* const char* name; returns the kept const char* or NULL */
+  AG_SERVICE_PUT_TEXT = 47,         /* AgNamedText*; keeps the text under the name */
+  AG_SERVICE_REFRESH = 55,          /* argument AG_REFRESH_WINDOWS; refreshes the host's windows */
+  AG_SERVICE_STATUS_LINE = 2087,    /* const char*; shows it in the status line ("" clears) */
   AG_SERVICE_OPTIONS_CHANGED = 2097 /* AgOptionsChanged*; options changed during a session */
 };
 
@@ -113,7 +113,7 @@ typedef struct AgNamedText {
 
 /* Record of AG_SERVICE_OPTIONS_CHANGED. */
 typedef struct AgOptionsChanged {
-  uint32_t reserved[4]; /* zero */
+  uint32_t reserved[4];   /* zero */
   const char* driverName; /* "NVPROBE" */
   const char* options;
   uint32_t reserved2; /* zero */
@@ -121,11 +121,11 @@ typedef struct AgOptionsChanged {
 
 /* Message numbers' wParam values for the main window (message number from item 17). */
 enum AgMainWindowWParam {
-  AG_WPARAM_SERIAL1 = 3,       /* lParam AgSerialRecord*: serial window 1 */
-  AG_WPARAM_SERIAL2 = 4,       /* lParam AgSerialRecord*: serial window 2 */
-  AG_WPARAM_SESSION_CLOSED = 5, /* posted, lParam 0: the driver closed the connection */
+  AG_WPARAM_SERIAL1 = 3,         /* lParam AgSerialRecord*: serial window 1 */
+  AG_WPARAM_SERIAL2 = 4,         /* lParam AgSerialRecord*: serial window 2 */
+  AG_WPARAM_SESSION_CLOSED = 5,  /* posted, lParam 0: the driver closed the connection */
   AG_WPARAM_OUTPUT_DOWNLOAD = 6, /* lParam const char*: an output line (download / no windows) */
-  AG_WPARAM_OUTPUT = 12         /* lParam const char*: an output line */
+  AG_WPARAM_OUTPUT = 12          /* lParam const char*: an output line */
 };
 
 /* Record of AG_NOTIFY_MESSAGE_BOX. */
@@ -159,10 +159,10 @@ typedef struct AgDownloadRange {
 
 /* Progress record (AG_NOTIFY_PROGRESS). */
 typedef struct AgProgress {
-  uint32_t job;    /* AG_PROGRESS_* */
+  uint32_t job;     /* AG_PROGRESS_* */
   int32_t position; /* percent */
-  int32_t low;     /* 0 */
-  int32_t high;    /* 100 */
+  int32_t low;      /* 0 */
+  int32_t high;     /* 100 */
   const char* label;
   const char* line;
 } AgProgress;
@@ -229,12 +229,13 @@ typedef struct AgPackAlgorithms {
   const char* const* paths; /* count FLM paths */
 } AgPackAlgorithms;
 
-/* Debug-state record of the host (Cortex-M): from AG_NOTIFY_DEBUG_STATE or the project hand-over. */
+/* Debug-state record of the host (Cortex-M): from AG_NOTIFY_DEBUG_STATE or the project hand-over.
+ */
 typedef struct AgDebugState {
-  uint32_t flags;             /* AG_STATE_* */
+  uint32_t flags;              /* AG_STATE_* */
   uint8_t refreshWhileRunning; /* bit 0: refresh the host's windows while the target runs */
-  uint32_t statusLine[2];     /* both non-zero when the host has a status line */
-  uint32_t runFlags;          /* AG_RUN_BREAKPOINTS_NOT_PLACED is set by the driver */
+  uint32_t statusLine[2];      /* both non-zero when the host has a status line */
+  uint32_t runFlags;           /* AG_RUN_BREAKPOINTS_NOT_PLACED is set by the driver */
   AgVirtualRegisterEntry* virtualRegisters;
   uint32_t virtualRegisterCount;
   uint32_t cycleClock; /* clock the cycle conversion is based on */
@@ -294,7 +295,7 @@ typedef struct AgSetupRecord {
 /* Node of a breakpoint condition's expression tree. */
 typedef struct AgExpression AgExpression;
 struct AgExpression {
-  uint8_t kind; /* AG_EXPR_* */
+  uint8_t kind;        /* AG_EXPR_* */
   AgExpression* left;  /* operand (comparison: left side; pass-through kinds: the operand) */
   AgExpression* right; /* comparison: right side */
   uint32_t value;      /* constant value, or the address a leaf stands for */
@@ -313,22 +314,22 @@ typedef struct AgBreakpoint AgBreakpoint;
 struct AgBreakpoint {
   AgBreakpoint* next;
   AgBreakpoint* previous;
-  uint32_t flags;          /* AG_BP_KIND_MASK kind, AG_BP_ENABLED */
+  uint32_t flags; /* AG_BP_KIND_MASK kind, AG_BP_ENABLED */
   uint32_t address;
-  uint32_t accessSize;     /* bytes */
-  uint16_t accessKind;     /* AG_ACCESS_* */
+  uint32_t accessSize; /* bytes */
+  uint16_t accessKind; /* AG_ACCESS_* */
   uint16_t number;
-  uint32_t count;          /* hits still to go; 1 = stop at the next hit */
+  uint32_t count; /* hits still to go; 1 = stop at the next hit */
   const AgExpression* condition;
-  const char* command;     /* run at a hit, or NULL */
-  uint8_t savedCode[4];    /* code saved from under a software breakpoint */
-  uint8_t softwareKind;    /* AG_SWBP_* */
-  uint8_t softwareLength;  /* 4 while set */
-  uint8_t comparator;      /* hardware comparator index */
-  uint8_t matchFlags;      /* AG_BP_VALUE_MATCH */
-  uint32_t watchedSource;  /* value-match watchpoint: the watched value's source */
-  uint32_t matchValue;     /* value-match watchpoint: the value */
-  uint32_t stopWord;       /* copied into AgStopRecord.breakpointWord */
+  const char* command;    /* run at a hit, or NULL */
+  uint8_t savedCode[4];   /* code saved from under a software breakpoint */
+  uint8_t softwareKind;   /* AG_SWBP_* */
+  uint8_t softwareLength; /* 4 while set */
+  uint8_t comparator;     /* hardware comparator index */
+  uint8_t matchFlags;     /* AG_BP_VALUE_MATCH */
+  uint32_t watchedSource; /* value-match watchpoint: the watched value's source */
+  uint32_t matchValue;    /* value-match watchpoint: the value */
+  uint32_t stopWord;      /* copied into AgStopRecord.breakpointWord */
 };
 
 enum {
@@ -346,11 +347,7 @@ enum {
 };
 
 /* Breakpoint bits of a halfword's attribute word as AG_BpInfo reports them (Cortex-M). */
-enum {
-  AG_ATTR_BP_ENABLED = 0x400,
-  AG_ATTR_BP_DISABLED = 0x800,
-  AG_ATTR_BP_MASK = 0xF00
-};
+enum { AG_ATTR_BP_ENABLED = 0x400, AG_ATTR_BP_DISABLED = 0x800, AG_ATTR_BP_MASK = 0xF00 };
 /* AG_BpInfo result for an address without attributes. */
 #define AG_ATTR_NO_PAGE 0x80000000u
 
@@ -456,11 +453,11 @@ enum { AG_FAMILY_CORTEX_M = 7, AG_FAMILY_8051 = 8051 };
 
 /* DllUv3Cap codes. */
 enum AgCapabilityCode {
-  AG_CAP_SETUP = 1,          /* AgSetupRecord*; settings dialog, Debug page; 1 on OK */
-  AG_CAP_FAMILY = 2,         /* family code */
-  AG_CAP_PRESENT = 100,      /* 1 */
-  AG_CAP_PROJECT = 109,      /* AgProjectRecord*; project hand-over (Cortex-M) */
-  AG_CAP_FLASH_SETUP = 110   /* AgSetupRecord*; settings dialog, Flash Download page */
+  AG_CAP_SETUP = 1,        /* AgSetupRecord*; settings dialog, Debug page; 1 on OK */
+  AG_CAP_FAMILY = 2,       /* family code */
+  AG_CAP_PRESENT = 100,    /* 1 */
+  AG_CAP_PROJECT = 109,    /* AgProjectRecord*; project hand-over (Cortex-M) */
+  AG_CAP_FLASH_SETUP = 110 /* AgSetupRecord*; settings dialog, Flash Download page */
 };
 
 /* EnumUvARM7 / EnumUv351 code that hands over the project. */
@@ -477,18 +474,18 @@ enum { AG_ENUM_PROJECT = 2 };
 
 /* Items of AG_GROUP_HANDOVER and their arguments. */
 enum AgHandoverItem {
-  AG_HANDOVER_MENU = 7,             /* AgMenuEntry** receives the menu table */
-  AG_HANDOVER_UPDATE_ALL = 8,       /* void (**)(void) receives the update-all function */
-  AG_HANDOVER_MODELESS = 9,         /* HWND* of the host's active modeless dialog (kept) */
-  AG_HANDOVER_MAIN_WINDOW = 10,     /* HWND */
-  AG_HANDOVER_PROBE_ADAPTER = 11,   /* kept; the driver looks for the adapter: 0 found, 1 none */
-  AG_HANDOVER_BREAKPOINTS = 14,     /* AgBreakpoint** (the list head) */
-  AG_HANDOVER_PC = 15,              /* uint32_t* program-counter variable */
-  AG_HANDOVER_MESSAGE_NUMBER = 17,  /* the message number as an integer */
-  AG_HANDOVER_NOTIFY = 18,          /* AgNotifyFn */
+  AG_HANDOVER_MENU = 7,              /* AgMenuEntry** receives the menu table */
+  AG_HANDOVER_UPDATE_ALL = 8,        /* void (**)(void) receives the update-all function */
+  AG_HANDOVER_MODELESS = 9,          /* HWND* of the host's active modeless dialog (kept) */
+  AG_HANDOVER_MAIN_WINDOW = 10,      /* HWND */
+  AG_HANDOVER_PROBE_ADAPTER = 11,    /* kept; the driver looks for the adapter: 0 found, 1 none */
+  AG_HANDOVER_BREAKPOINTS = 14,      /* AgBreakpoint** (the list head) */
+  AG_HANDOVER_PC = 15,               /* uint32_t* program-counter variable */
+  AG_HANDOVER_MESSAGE_NUMBER = 17,   /* the message number as an integer */
+  AG_HANDOVER_NOTIFY = 18,           /* AgNotifyFn */
   AG_HANDOVER_PREPARE_DOWNLOAD = 19, /* 8051: prepare flash download (erase) */
-  AG_HANDOVER_FLASH_DOWNLOAD = 20,  /* flash download; 0 done, 1 failed */
-  AG_HANDOVER_EXTRA_RECORD = 33     /* AG_EXTRA_RECORD_SIZE bytes, copied and kept */
+  AG_HANDOVER_FLASH_DOWNLOAD = 20,   /* flash download; 0 done, 1 failed */
+  AG_HANDOVER_EXTRA_RECORD = 33      /* AG_EXTRA_RECORD_SIZE bytes, copied and kept */
 };
 
 enum { AG_EXTRA_RECORD_SIZE = 546 };
@@ -510,7 +507,7 @@ enum {
   AG_MEM_READ_CODE = 4,
   AG_MEM_ERASE_CHIP = 12, /* Cortex-M, with a NULL address record */
   AG_MEM_OK = 0,
-  AG_MEM_REFUSED = 1,     /* fatal flag, or target running without memory access */
+  AG_MEM_REFUSED = 1, /* fatal flag, or target running without memory access */
   AG_MEM_READ_FAILED = 2,
   AG_MEM_UNKNOWN_TYPE = 3,
   AG_MEM_WRITE_FAILED = 5

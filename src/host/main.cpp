@@ -11,8 +11,7 @@ int main(int argc, char** argv) {
       "set.",
       "nvdebug"};
   nvkit::host::HostOptions options;
-  app.add_option("--driver", options.driverPath,
-                 "driver to load [NVPROBE beside nvdebug]");
+  app.add_option("--driver", options.driverPath, "driver to load [NVPROBE beside nvdebug]");
   app.add_option("--project", options.projectPath,
                  "project file keeping the options text and window positions between runs "
                  "[~/.config/nvkit/nvdebug-project.ini]");

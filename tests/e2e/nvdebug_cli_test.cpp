@@ -1,6 +1,6 @@
 // The nvdebug program against the simulator, as a user runs it.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -37,8 +37,10 @@ RunResult RunNvdebug(const TempFolder& folder, std::vector<std::string> argument
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
   RunResult result;
   pid_t pid = -1;
   if (posix_spawn(&pid, NVDEBUG_PATH, &actions, nullptr, argv.data(), environ) == 0) {
@@ -90,7 +92,8 @@ TEST_F(NvdebugProgram, ResetReportsTheTargetReset) {
 TEST_F(NvdebugProgram, ProjectKeepsTheOptionsBetweenRuns) {
   SimulatorProcess simulator;
   ASSERT_TRUE(simulator.Running());
-  ASSERT_EQ(RunNvdebug(folder, {"--project", project(), "--options", "-S2 -FO1", "info"}).status, 0);
+  ASSERT_EQ(RunNvdebug(folder, {"--project", project(), "--options", "-S2 -FO1", "info"}).status,
+            0);
   const std::string first = platform::IniReadString(project(), "NVPROBE", "Options", "");
   EXPECT_EQ(first.rfind("-U -O78 -S2 -C0 -N00", 0), 0u) << first;
   ASSERT_EQ(RunNvdebug(folder, {"--project", project(), "info"}).status, 0);

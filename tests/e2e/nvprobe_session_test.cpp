@@ -77,19 +77,19 @@ TEST_P(IdCodes, MaskedCodeDecidesTheConnect) {
   driver.Ide().EndSession();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Mask, IdCodes,
-    ::testing::Values(IdCodeCase{"0x0BA01477", true},   // accepted as is
-                      IdCodeCase{"0xFBA11477", true},   // bits 28-31 differ
-                      IdCodeCase{"0x0BCF1477", true},   // bits 17-19 differ
-                      IdCodeCase{"0x7BBF1477", true},   // both
-                      IdCodeCase{"0x0BB11476", false},  // bit 0
-                      IdCodeCase{"0x0B911477", false},  // bit 21
-                      IdCodeCase{"0x0BA00477", false},  // the JTAG-DP
-                      IdCodeCase{"0xFFFFFFFF", false}),
-    [](const ::testing::TestParamInfo<IdCodeCase>& param) {
-      return std::string(param.param.idCode + 2) + (param.param.accepted ? "_accepted" : "_refused");
-    });
+INSTANTIATE_TEST_SUITE_P(Mask, IdCodes,
+                         ::testing::Values(IdCodeCase{"0x0BA01477", true},   // accepted as is
+                                           IdCodeCase{"0xFBA11477", true},   // bits 28-31 differ
+                                           IdCodeCase{"0x0BCF1477", true},   // bits 17-19 differ
+                                           IdCodeCase{"0x7BBF1477", true},   // both
+                                           IdCodeCase{"0x0BB11476", false},  // bit 0
+                                           IdCodeCase{"0x0B911477", false},  // bit 21
+                                           IdCodeCase{"0x0BA00477", false},  // the JTAG-DP
+                                           IdCodeCase{"0xFFFFFFFF", false}),
+                         [](const ::testing::TestParamInfo<IdCodeCase>& param) {
+                           return std::string(param.param.idCode + 2) +
+                                  (param.param.accepted ? "_accepted" : "_refused");
+                         });
 
 TEST(Features, AnswerZeroBeforeAndTheConnectedSetAfterConnect) {
   SimulatorProcess simulator;
@@ -141,8 +141,8 @@ TEST_P(CommandRefusals, FailTheConnectWithoutADriverMessage) {
 
 // Input reports in order: identify, clock, connect, halt-reset.
 INSTANTIATE_TEST_SUITE_P(Faults, CommandRefusals,
-                         ::testing::Values("input:2:corrupt", "input:3:corrupt",
-                                           "input:4:corrupt", "output:2:refuse"),
+                         ::testing::Values("input:2:corrupt", "input:3:corrupt", "input:4:corrupt",
+                                           "output:2:refuse"),
                          [](const ::testing::TestParamInfo<const char*>& param) {
                            std::string name = param.param;
                            for (char& c : name) {

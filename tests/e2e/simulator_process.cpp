@@ -68,7 +68,8 @@ SimulatorProcess::SimulatorProcess(const std::vector<std::string>& arguments)
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
-  const int spawned = posix_spawn(&pid_, NVSIM_PATH, &actions, nullptr, argvPointers.data(), environ);
+  const int spawned =
+      posix_spawn(&pid_, NVSIM_PATH, &actions, nullptr, argvPointers.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   if (spawned != 0) {

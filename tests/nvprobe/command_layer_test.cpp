@@ -57,7 +57,7 @@ TEST_F(CommandLayer, StatusCommandsNeedStatusOneAndReleaseTheBusyFlag) {
     bool (*command)(AdapterLink&);
     uint16_t code;
   };
-  const Case cases[] = {{ConnectTarget, 0x8003}, {HaltReset, 0x8002}, {RunningReset, 0x8010},
+  const Case cases[] = {{ConnectTarget, 0x8003}, {HaltReset, 0x8002},  {RunningReset, 0x8010},
                         {Stop, 0x800B},          {SingleStep, 0x800C}, {Go, 0x800A}};
   for (const Case& c : cases) {
     port.ReplyStatus(1);
@@ -132,7 +132,8 @@ TEST_F(CommandLayer, RunCommandSendsNineWordsAndOrsTheResult) {
   std::vector<uint8_t> reply(kReportSize, 0);
   PutU32(&reply[0], 0x1);
   port.Reply(reply);
-  ASSERT_TRUE(RunCommand(link, RoutineRegisters{1, 2, 3, 4, 9, 0x20001000, 0x21, 0x41, 0x01000000}));
+  ASSERT_TRUE(
+      RunCommand(link, RoutineRegisters{1, 2, 3, 4, 9, 0x20001000, 0x21, 0x41, 0x01000000}));
   const Report& sent = port.Sent()[0];
   EXPECT_EQ(GetU16(&sent[0]), 0x000D);
   EXPECT_EQ(GetU32(&sent[2]), 1u);
@@ -239,8 +240,7 @@ TEST_F(CommandLayer, CombinedWriteReportCounts) {
     std::size_t reports;
     uint8_t wordsByte;
   };
-  for (const Case& c : {Case{56, 1, 14}, Case{57, 2, 14}, Case{120, 2, 30},
-                        Case{1024, 17, 0}}) {
+  for (const Case& c : {Case{56, 1, 14}, Case{57, 2, 14}, Case{120, 2, 30}, Case{1024, 17, 0}}) {
     ScriptedPort script;
     AdapterLink l(script);
     const std::vector<uint8_t> data = Counting(c.count);

@@ -1,8 +1,8 @@
 // The options string: defaults, round trips and the parser's tolerance of malformed text.
+#include "options/options_string.h"
+
 #include <gtest/gtest.h>
 #include <nvkit/agdi.h>
-
-#include "options/options_string.h"
 
 namespace nvkit::nvprobe {
 namespace {
@@ -11,7 +11,9 @@ constexpr const char* kDefaultText =
     "-U -O78 -S0 -C-1 -TO18 -TC10000000 -TP21 -TDS8007 -TDT0 -TDC1F -TIEFFFFFFFF -TIP8 -FO7 "
     "-FD20000000 -FC2000 -FN0";
 
-DriverOptions Parse(std::string_view text) { return ParseOptions("", text, nullptr); }
+DriverOptions Parse(std::string_view text) {
+  return ParseOptions("", text, nullptr);
+}
 
 TEST(OptionsString, DefaultsAreWrittenAsDocumented) {
   EXPECT_EQ(WriteOptions(DefaultOptions(nullptr)), kDefaultText);

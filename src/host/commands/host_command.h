@@ -16,10 +16,10 @@ class App;
 namespace nvkit::host {
 
 struct HostOptions {
-  std::string driverPath;   // empty: NVPROBE beside nvdebug
-  std::string projectPath;  // empty: DefaultProjectPath()
+  std::string driverPath;              // empty: NVPROBE beside nvdebug
+  std::string projectPath;             // empty: DefaultProjectPath()
   std::optional<std::string> options;  // replaces the project's options text when set
-  std::string answer = "default";  // how message boxes are answered: default, yes, no
+  std::string answer = "default";      // how message boxes are answered: default, yes, no
 };
 
 // The command's work on a connected session; returns the exit status.

@@ -1,6 +1,7 @@
 // nvdebug info: connect, show the adapter's versions, the target's ID code, PC and xPSR.
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
+
+#include <CLI/CLI.hpp>
 
 #include "commands/host_command.h"
 #include "commands/register_text.h"
@@ -27,8 +28,9 @@ int ShowInfo(IdeSession& session) {
 
 void AddInfoCommand(CLI::App& app, const HostOptions& options) {
   CLI::App* command = app.add_subcommand(
-      "info", "Connect, print the adapter's hardware and firmware versions, the target's ID code, "
-              "PC and xPSR, and disconnect");
+      "info",
+      "Connect, print the adapter's hardware and firmware versions, the target's ID code, "
+      "PC and xPSR, and disconnect");
   command->callback([&options] { throw CLI::RuntimeError(RunConnected(options, ShowInfo)); });
 }
 

@@ -1,6 +1,7 @@
 // nvdebug reset: connect, reset the target and show where it stopped.
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
+
+#include <CLI/CLI.hpp>
 
 #include "commands/host_command.h"
 #include "commands/register_text.h"

@@ -13,7 +13,9 @@ void CopyText(char* destination, std::size_t size, const std::string& text) {
   destination[length] = '\0';
 }
 
-void* ItemArgument(uintptr_t value) { return reinterpret_cast<void*>(value); }
+void* ItemArgument(uintptr_t value) {
+  return reinterpret_cast<void*>(value);
+}
 
 }  // namespace
 
@@ -37,9 +39,13 @@ IdeSession::IdeSession(const DriverExports& driver, const SessionSettings& setti
   gSession = this;
 }
 
-IdeSession::~IdeSession() { gSession = nullptr; }
+IdeSession::~IdeSession() {
+  gSession = nullptr;
+}
 
-uint32_t IdeSession::Family() { return driver_.capability(AG_CAP_FAMILY, nullptr); }
+uint32_t IdeSession::Family() {
+  return driver_.capability(AG_CAP_FAMILY, nullptr);
+}
 
 uint32_t IdeSession::OpenProject() {
   const uint32_t family = driver_.enumArm7(&project_, AG_ENUM_PROJECT);
@@ -70,7 +76,9 @@ int32_t IdeSession::Connect() {
   return result;
 }
 
-int32_t IdeSession::Feature(uint32_t item) { return driver_.init(AG_GROUP_FEATURE | item, nullptr); }
+int32_t IdeSession::Feature(uint32_t item) {
+  return driver_.init(AG_GROUP_FEATURE | item, nullptr);
+}
 
 bool IdeSession::ReadRegister(uint32_t index, uint32_t& value) {
   AgValue read{};
@@ -91,11 +99,14 @@ void IdeSession::EndSession() {
   Pump();
 }
 
-void IdeSession::Pump() { window_.Pump(); }
+void IdeSession::Pump() {
+  window_.Pump();
+}
 
 ProjectTexts IdeSession::KeptTexts() const {
-  return ProjectTexts{std::string(project_.options, strnlen(project_.options, sizeof(project_.options))),
-                      windowPositions_};
+  return ProjectTexts{
+      std::string(project_.options, strnlen(project_.options, sizeof(project_.options))),
+      windowPositions_};
 }
 
 intptr_t IdeSession::Notify(uint32_t code, void* argument) {
@@ -113,19 +124,23 @@ intptr_t IdeSession::OnNotify(uint32_t code, void* argument) {
       return boxes_.Show(box->text != nullptr ? box->text : "",
                          box->caption != nullptr ? box->caption : "", box->style);
     }
-    case AG_NOTIFY_DEBUG_STATE: return reinterpret_cast<intptr_t>(&debugState_);
-    case AG_NOTIFY_NEXT_RANGE: return reinterpret_cast<intptr_t>(&endOfRanges_);
+    case AG_NOTIFY_DEBUG_STATE:
+      return reinterpret_cast<intptr_t>(&debugState_);
+    case AG_NOTIFY_NEXT_RANGE:
+      return reinterpret_cast<intptr_t>(&endOfRanges_);
     case AG_NOTIFY_RUN_COMMAND:
       if (argument != nullptr) output_(std::string("> ") + static_cast<const char*>(argument));
       return 0;
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
 intptr_t IdeSession::OnService(uint32_t code, void* argument) {
   switch (code) {
     case AG_SERVICE_GET_TEXT:
-      if (argument == nullptr || std::strcmp(static_cast<const char*>(argument), AG_WINDOW_TEXT_NAME) != 0) {
+      if (argument == nullptr ||
+          std::strcmp(static_cast<const char*>(argument), AG_WINDOW_TEXT_NAME) != 0) {
         return 0;
       }
       return windowPositions_.empty() ? 0 : reinterpret_cast<intptr_t>(windowPositions_.c_str());
@@ -147,7 +162,8 @@ intptr_t IdeSession::OnService(uint32_t code, void* argument) {
       }
       return 0;
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -158,8 +174,11 @@ intptr_t IdeSession::OnWindowMessage(const platform::WindowMessage& message) {
     case AG_WPARAM_OUTPUT_DOWNLOAD:
       if (message.lParam != 0) output_(reinterpret_cast<const char*>(message.lParam));
       return 0;
-    case AG_WPARAM_SESSION_CLOSED: ++closedMessages_; return 0;
-    default: return 0;
+    case AG_WPARAM_SESSION_CLOSED:
+      ++closedMessages_;
+      return 0;
+    default:
+      return 0;
   }
 }
 

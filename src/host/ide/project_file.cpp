@@ -1,9 +1,9 @@
 #include "ide/project_file.h"
 
+#include <nvkit/agdi.h>
+
 #include <cstdlib>
 #include <filesystem>
-
-#include <nvkit/agdi.h>
 
 #include "platform/ini_profile.h"
 #include "platform/paths.h"

@@ -47,8 +47,7 @@ bool IdentifySwTarget(Driver& driver) {
 // the connect is refused with the JTAG communication status.
 bool RefuseJtag(Driver& driver) {
   if (driver.Options().selectedDevice == -1) {
-    driver.ShowMessage(kNoJtagDeviceText, kErrorCaption,
-                       platform::MB_OK | platform::MB_ICONERROR);
+    driver.ShowMessage(kNoJtagDeviceText, kErrorCaption, platform::MB_OK | platform::MB_ICONERROR);
   } else {
     driver.ShowStatus(kStatusJtagCommunication);
   }

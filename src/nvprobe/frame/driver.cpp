@@ -1,8 +1,7 @@
 #include "frame/driver.h"
 
-#include <unistd.h>
-
 #include <fmt/format.h>
+#include <unistd.h>
 
 namespace nvkit::nvprobe {
 
@@ -14,6 +13,8 @@ Driver::Driver(AdapterPort& port)
   link_.CloseAdapter();
 }
 
-Driver::~Driver() { link_.CloseAdapter(); }
+Driver::~Driver() {
+  link_.CloseAdapter();
+}
 
 }  // namespace nvkit::nvprobe

@@ -52,7 +52,9 @@ uint32_t AG_Serial(uint32_t type, uint32_t channel, const void* data, uint32_t v
 }
 
 // No instruction history.
-uint32_t AG_HistFunc(uint32_t, int32_t, int32_t) { return 0; }
+uint32_t AG_HistFunc(uint32_t, int32_t, int32_t) {
+  return 0;
+}
 
 uint32_t DllUv3Cap(uint32_t code, void* record) {
   return nvkit::nvprobe::Capability(TheDriver(), code, record);

@@ -33,15 +33,21 @@ int32_t HandOver(Driver& driver, uint32_t item, void* argument) {
     case AG_HANDOVER_UPDATE_ALL:
       *static_cast<void (**)(void)>(argument) = UpdateAllWindows;
       return 0;
-    case AG_HANDOVER_MODELESS: session.item9 = argument; return 0;
-    case AG_HANDOVER_MAIN_WINDOW: session.mainWindow = static_cast<HWND>(argument); return 0;
+    case AG_HANDOVER_MODELESS:
+      session.item9 = argument;
+      return 0;
+    case AG_HANDOVER_MAIN_WINDOW:
+      session.mainWindow = static_cast<HWND>(argument);
+      return 0;
     case AG_HANDOVER_PROBE_ADAPTER:
       session.item11 = argument;
       return driver.Link().OpenAdapter() ? 0 : 1;
     case AG_HANDOVER_BREAKPOINTS:
       session.breakpointHead = static_cast<AgBreakpoint**>(argument);
       return 0;
-    case AG_HANDOVER_PC: session.pcVariable = static_cast<uint32_t*>(argument); return 0;
+    case AG_HANDOVER_PC:
+      session.pcVariable = static_cast<uint32_t*>(argument);
+      return 0;
     case AG_HANDOVER_MESSAGE_NUMBER:
       session.messageNumber = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(argument));
       return 0;
@@ -60,23 +66,29 @@ int32_t HandOver(Driver& driver, uint32_t item, void* argument) {
         std::memcpy(session.extraRecord.data(), argument, session.extraRecord.size());
       }
       return 0;
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
 int32_t SessionItem(Driver& driver, uint32_t item, void* argument) {
   switch (item) {
-    case AG_SESSION_END: driver.EndSession(); return 0;
+    case AG_SESSION_END:
+      driver.EndSession();
+      return 0;
     case AG_SESSION_RESET:
       // The reset's own result: a failed reset is not reported as done.
       if (driver.Fatal() || driver.Session().mainWindow == nullptr) return 0;
       return driver.ResetTarget();
-    case AG_SESSION_INVALIDATE: driver.Registers().Invalidate(); return 0;
+    case AG_SESSION_INVALIDATE:
+      driver.Registers().Invalidate();
+      return 0;
     case AG_SESSION_DEFINE_WATCH:
       return DefineTraceWatch(driver, static_cast<AgTraceWatch*>(argument));
     case AG_SESSION_REMOVE_WATCH:
       return RemoveTraceWatch(driver, static_cast<AgTraceWatch*>(argument));
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -85,11 +97,16 @@ int32_t SessionItem(Driver& driver, uint32_t item, void* argument) {
 int32_t DispatchInit(Driver& driver, uint32_t code, void* argument) {
   const uint32_t item = code & AG_ITEM_MASK;
   switch (code & AG_GROUP_MASK) {
-    case AG_GROUP_CONNECT: return driver.Connect();
-    case AG_GROUP_FEATURE: return Feature(driver, item);
-    case AG_GROUP_HANDOVER: return HandOver(driver, item, argument);
-    case AG_GROUP_SESSION: return SessionItem(driver, item, argument);
-    default: return 0;
+    case AG_GROUP_CONNECT:
+      return driver.Connect();
+    case AG_GROUP_FEATURE:
+      return Feature(driver, item);
+    case AG_GROUP_HANDOVER:
+      return HandOver(driver, item, argument);
+    case AG_GROUP_SESSION:
+      return SessionItem(driver, item, argument);
+    default:
+      return 0;
   }
 }
 
@@ -98,8 +115,10 @@ uint32_t Capability(Driver& driver, uint32_t code, void* record) {
     case AG_CAP_SETUP:
     case AG_CAP_FLASH_SETUP:
       return RunSetupDialog(driver, static_cast<AgSetupRecord*>(record), code);
-    case AG_CAP_FAMILY: return AG_FAMILY_CORTEX_M;
-    case AG_CAP_PRESENT: return 1;
+    case AG_CAP_FAMILY:
+      return AG_FAMILY_CORTEX_M;
+    case AG_CAP_PRESENT:
+      return 1;
     case AG_CAP_PROJECT: {
       SessionState& session = driver.Session();
       auto* project = static_cast<AgProjectRecord*>(record);
@@ -109,7 +128,8 @@ uint32_t Capability(Driver& driver, uint32_t code, void* record) {
                                : nullptr;
       return 0;
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 

@@ -24,8 +24,8 @@ std::string AdapterLink::LastFailure() const {
 bool AdapterLink::SendOnly(const CommandSpec& command, const Report& request) {
   const uint32_t written = port_.ReportOut(request.data(), kReportSize);
   if (written != kReportOutAccepted) {
-    Fail(command, fmt::format("output report not accepted ({} of {} bytes)", written,
-                              kReportOutAccepted));
+    Fail(command,
+         fmt::format("output report not accepted ({} of {} bytes)", written, kReportOutAccepted));
     return false;
   }
   return true;
@@ -49,8 +49,8 @@ bool AdapterLink::Exchange(const CommandSpec& command, const Report& request, ui
   return SendOnly(command, request) && ReadReply(command, reply, replyLength);
 }
 
-bool AdapterLink::ExchangeClaimed(const CommandSpec& command, const Report& request,
-                                  uint8_t* reply, uint32_t replyLength) {
+bool AdapterLink::ExchangeClaimed(const CommandSpec& command, const Report& request, uint8_t* reply,
+                                  uint32_t replyLength) {
   BusyClaim claim(port_);
   if (!claim.Claimed()) {
     Fail(command, "busy flag not released by another exchange");

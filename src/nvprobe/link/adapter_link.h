@@ -82,13 +82,14 @@ class AdapterLink {
   void Fail(const CommandSpec& command, const std::string& step);
 
   // Shows a message box with OK (the driver's way: notification function or platform box).
-  void SetMessageSink(std::function<void(const std::string&)> sink) { messageSink_ = std::move(sink); }
+  void SetMessageSink(std::function<void(const std::string&)> sink) {
+    messageSink_ = std::move(sink);
+  }
   void ShowMessage(const std::string& text) const {
     if (messageSink_) messageSink_(text);
   }
 
  private:
-
   AdapterPort& port_;
   AdapterIdentity identity_;
   std::atomic<uint32_t> running_{0};

@@ -1,10 +1,11 @@
 // Memory transfer commands (read 0x0006, write 0x8006) by phase. The caller holds the busy flag
 // for the whole transfer so that status polls cannot interleave with it.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <vector>
 
 #include "link/commands.h"
-#include <fmt/format.h>
 
 namespace nvkit::nvprobe {
 namespace {
@@ -29,7 +30,9 @@ Report PhaseReport(const CommandSpec& command, uint8_t phase) {
   return report;
 }
 
-uint32_t WordsRoundedUp(uint32_t bytes) { return (bytes + 3) / 4; }
+uint32_t WordsRoundedUp(uint32_t bytes) {
+  return (bytes + 3) / 4;
+}
 
 // Copies the part of a transfer stream [streamPos, streamPos + length) that lies behind `skip`.
 void CopyBehindSkip(const uint8_t* chunk, uint32_t streamPos, uint32_t length, uint32_t skip,
@@ -94,7 +97,8 @@ bool NewMemOptReadMemData(AdapterLink& link, uint32_t address, uint8_t* out, uin
     }
     if (!link.ReadReply(kNewRead, reply.data(), length + 1)) return false;
     if (reply[length] != 1) {
-      link.Fail(kNewRead, fmt::format("adapter status {} after {} data bytes", reply[length], length));
+      link.Fail(kNewRead,
+                fmt::format("adapter status {} after {} data bytes", reply[length], length));
       return false;
     }
     CopyBehindSkip(reply.data(), pos, length, skip, out);

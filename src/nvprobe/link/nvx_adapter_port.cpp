@@ -15,7 +15,9 @@ bool NvxAdapterPort::Open(uint16_t productId) {
   return NVX_OpenHIDWithID(NVKIT_ADAPTER_VID, productId) != 0;
 }
 
-void NvxAdapterPort::Close() { NVX_CloseHID(); }
+void NvxAdapterPort::Close() {
+  NVX_CloseHID();
+}
 
 uint32_t NvxAdapterPort::ReportOut(const uint8_t* report, uint32_t length) {
   return NVX_HIDReportOut(kEntryIndex, report, length, kOutputTimeoutMs);
@@ -25,8 +27,12 @@ uint32_t NvxAdapterPort::ReportIn(uint8_t* buffer, uint32_t length, uint32_t tim
   return NVX_HIDReportIn(kEntryIndex, buffer, length, timeoutMs);
 }
 
-bool NvxAdapterPort::ClaimBusy(uint32_t timeoutMs) { return NVX_ClaimCommtex(timeoutMs) != 0; }
+bool NvxAdapterPort::ClaimBusy(uint32_t timeoutMs) {
+  return NVX_ClaimCommtex(timeoutMs) != 0;
+}
 
-void NvxAdapterPort::ReleaseBusy() { NVX_SetCommtex_Status(0); }
+void NvxAdapterPort::ReleaseBusy() {
+  NVX_SetCommtex_Status(0);
+}
 
 }  // namespace nvkit::nvprobe

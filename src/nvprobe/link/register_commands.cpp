@@ -46,9 +46,8 @@ bool WriteRegValue(AdapterLink& link, uint8_t first, uint8_t count, const uint32
 }
 
 bool RunCommand(AdapterLink& link, const RoutineRegisters& registers) {
-  const uint32_t words[] = {registers.r0, registers.r1, registers.r2,
-                            registers.r3, registers.r9, registers.sp,
-                            registers.lr, registers.pc, registers.xpsr};
+  const uint32_t words[] = {registers.r0, registers.r1, registers.r2, registers.r3,  registers.r9,
+                            registers.sp, registers.lr, registers.pc, registers.xpsr};
   Report request = CommandReport(kRunCommand.code);
   for (std::size_t i = 0; i < std::size(words); ++i) PutU32(&request[2 + 4 * i], words[i]);
   Report reply{};

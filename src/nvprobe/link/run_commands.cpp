@@ -18,8 +18,12 @@ bool Go(AdapterLink& link) {
   return true;
 }
 
-bool Stop(AdapterLink& link) { return link.Simple(kStop); }
-bool SingleStep(AdapterLink& link) { return link.Simple(kSingleStep); }
+bool Stop(AdapterLink& link) {
+  return link.Simple(kStop);
+}
+bool SingleStep(AdapterLink& link) {
+  return link.Simple(kSingleStep);
+}
 
 bool QueryStatus(AdapterLink& link) {
   Report reply{};

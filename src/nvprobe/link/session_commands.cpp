@@ -23,8 +23,7 @@ uint32_t Identify(AdapterLink& link) {
   link.SetIdentity(AdapterIdentity{});
   if (!link.OpenAdapter()) return kNoTarget;
   Report reply{};
-  if (!link.ExchangeClaimed(kIdentify, CommandReport(kIdentify.code), reply.data(),
-                            kReportSize)) {
+  if (!link.ExchangeClaimed(kIdentify, CommandReport(kIdentify.code), reply.data(), kReportSize)) {
     return kNoTarget;
   }
   AdapterIdentity identity;
@@ -44,9 +43,17 @@ bool SetSwdClock(AdapterLink& link, uint32_t clockCode) {
   return link.ExchangeClaimed(kSetSwdClock, request, reply.data(), kReportSize);
 }
 
-bool ConnectTarget(AdapterLink& link) { return link.Simple(kConnect); }
-bool HaltReset(AdapterLink& link) { return link.Simple(kHaltReset); }
-bool RunningReset(AdapterLink& link) { return link.Simple(kRunningReset); }
-void DisconnectTarget(AdapterLink& link) { link.Simple(kDisconnect); }
+bool ConnectTarget(AdapterLink& link) {
+  return link.Simple(kConnect);
+}
+bool HaltReset(AdapterLink& link) {
+  return link.Simple(kHaltReset);
+}
+bool RunningReset(AdapterLink& link) {
+  return link.Simple(kRunningReset);
+}
+void DisconnectTarget(AdapterLink& link) {
+  link.Simple(kDisconnect);
+}
 
 }  // namespace nvkit::nvprobe

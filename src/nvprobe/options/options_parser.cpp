@@ -1,9 +1,9 @@
 // Parser of the options string. It walks the text for '-'; the letters behind it select the
 // option. Scanning resumes right behind the '-' (so a '-' inside a value is met again and
 // ignored), except behind a quoted name or a parenthesised path, which may hold '-' themselves.
-#include <optional>
-
 #include <nvkit/agdi.h>
+
+#include <optional>
 
 #include "options/options_string.h"
 #include "platform/paths.h"
@@ -13,7 +13,9 @@ namespace {
 
 using Text = std::string_view;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 int HexDigit(char c) {
   if (IsDigit(c)) return c - '0';
@@ -37,11 +39,14 @@ std::optional<uint32_t> ReadDecimal(Text text, std::size_t pos) {
   return negative ? 0u - value : value;
 }
 
-char At(Text text, std::size_t pos) { return pos < text.size() ? text[pos] : '\0'; }
+char At(Text text, std::size_t pos) {
+  return pos < text.size() ? text[pos] : '\0';
+}
 
 // "%X": hexadecimal digits at `pos`, an optional 0x prefix allowed; the low 32 bits.
 std::optional<uint32_t> ReadHex(Text text, std::size_t pos) {
-  const bool prefixed = At(text, pos) == '0' && (At(text, pos + 1) == 'x' || At(text, pos + 1) == 'X');
+  const bool prefixed =
+      At(text, pos) == '0' && (At(text, pos + 1) == 'x' || At(text, pos + 1) == 'X');
   if (prefixed && HexDigit(At(text, pos + 2)) >= 0) pos += 2;
   if (HexDigit(At(text, pos)) < 0) return std::nullopt;
   uint32_t value = 0;
@@ -51,7 +56,9 @@ std::optional<uint32_t> ReadHex(Text text, std::size_t pos) {
   return value;
 }
 
-std::string Cut(Text value, std::size_t keep) { return std::string(value.substr(0, keep)); }
+std::string Cut(Text value, std::size_t keep) {
+  return std::string(value.substr(0, keep));
+}
 
 // Index of an algorithm entry from its character, if it is '0'..'9'.
 std::optional<std::size_t> AlgoIndex(char c) {
@@ -74,16 +81,33 @@ class OptionsParser {
   // `letter` is the position right behind the '-'; returns where scanning resumes.
   std::size_t ParseOption(std::size_t letter) {
     switch (At(text_, letter)) {
-      case 'U': ParseSerial(letter + 1); break;
-      case 'O': Decimal(letter + 1, o_.debugOptions); break;
-      case 'S': Decimal(letter + 1, o_.maxClock); break;
-      case 'C': ParseSelected(letter + 1); break;
-      case 'N': return ParseDeviceName(letter);
-      case 'D': ParseDeviceId(letter); break;
-      case 'L': ParseDeviceIrLength(letter); break;
-      case 'T': ParseTrace(letter + 1); break;
-      case 'F': return ParseFlash(letter + 1);
-      default: break;
+      case 'U':
+        ParseSerial(letter + 1);
+        break;
+      case 'O':
+        Decimal(letter + 1, o_.debugOptions);
+        break;
+      case 'S':
+        Decimal(letter + 1, o_.maxClock);
+        break;
+      case 'C':
+        ParseSelected(letter + 1);
+        break;
+      case 'N':
+        return ParseDeviceName(letter);
+      case 'D':
+        ParseDeviceId(letter);
+        break;
+      case 'L':
+        ParseDeviceIrLength(letter);
+        break;
+      case 'T':
+        ParseTrace(letter + 1);
+        break;
+      case 'F':
+        return ParseFlash(letter + 1);
+      default:
+        break;
     }
     return letter;
   }
@@ -138,17 +162,26 @@ class OptionsParser {
 
   void ParseTrace(std::size_t second) {
     switch (At(text_, second)) {
-      case 'O': Decimal(second + 1, o_.traceFlags); break;
-      case 'C': Decimal(second + 1, o_.coreClock); break;
+      case 'O':
+        Decimal(second + 1, o_.traceFlags);
+        break;
+      case 'C':
+        Decimal(second + 1, o_.coreClock);
+        break;
       case 'P':
         if (auto value = ReadHex(text_, second + 1)) {
           o_.traceProtocol = static_cast<uint8_t>(*value >> 4);
           o_.traceWidthCode = static_cast<uint8_t>(*value & 0xF);
         }
         break;
-      case 'D': ParseTracePrescaler(second + 1); break;
-      case 'I': ParseItm(second + 1); break;
-      default: break;
+      case 'D':
+        ParseTracePrescaler(second + 1);
+        break;
+      case 'I':
+        ParseItm(second + 1);
+        break;
+      default:
+        break;
     }
   }
 
@@ -156,10 +189,17 @@ class OptionsParser {
     auto value = ReadHex(text_, third + 1);
     if (!value) return;
     switch (At(text_, third)) {
-      case 'S': o_.swoPrescaler = static_cast<uint16_t>(*value); break;
-      case 'T': o_.timestampPrescaler = static_cast<uint8_t>(*value); break;
-      case 'C': o_.pcSamplePrescaler = static_cast<uint8_t>(*value); break;
-      default: break;
+      case 'S':
+        o_.swoPrescaler = static_cast<uint16_t>(*value);
+        break;
+      case 'T':
+        o_.timestampPrescaler = static_cast<uint8_t>(*value);
+        break;
+      case 'C':
+        o_.pcSamplePrescaler = static_cast<uint8_t>(*value);
+        break;
+      default:
+        break;
     }
   }
 
@@ -173,7 +213,9 @@ class OptionsParser {
   std::size_t ParseFlash(std::size_t second) {
     const std::size_t value = second + 1;
     switch (At(text_, second)) {
-      case 'O': Decimal(value, o_.flashOptions); break;
+      case 'O':
+        Decimal(value, o_.flashOptions);
+        break;
       case 'D':
         if (auto v = ReadHex(text_, value)) o_.algoRamStart = *v;
         break;
@@ -185,11 +227,19 @@ class OptionsParser {
           o_.algoCount = static_cast<uint16_t>(std::min<uint32_t>(*v & 0xFFFF, kMaxAlgorithms));
         }
         break;
-      case 'F': ParseAlgoFileName(value); break;
-      case 'S': ParseAlgoNumber(value, &FlashAlgoEntry::start); break;
-      case 'L': ParseAlgoNumber(value, &FlashAlgoEntry::size); break;
-      case 'P': return ParseAlgoPath(value, second - 1);
-      default: break;
+      case 'F':
+        ParseAlgoFileName(value);
+        break;
+      case 'S':
+        ParseAlgoNumber(value, &FlashAlgoEntry::start);
+        break;
+      case 'L':
+        ParseAlgoNumber(value, &FlashAlgoEntry::size);
+        break;
+      case 'P':
+        return ParseAlgoPath(value, second - 1);
+      default:
+        break;
     }
     return second - 1;
   }

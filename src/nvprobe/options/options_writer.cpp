@@ -22,7 +22,9 @@ __attribute__((format(printf, 2, 3))) void Append(std::string& out, const char* 
   va_end(args);
 }
 
-int Signed(uint32_t value) { return static_cast<int>(static_cast<int32_t>(value)); }
+int Signed(uint32_t value) {
+  return static_cast<int>(static_cast<int32_t>(value));
+}
 
 void AppendGeneral(std::string& out, const DriverOptions& o) {
   Append(out, "-U%s -O%d -S%d -C%d", o.serialNumber.c_str(), Signed(o.debugOptions),

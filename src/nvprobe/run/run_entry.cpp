@@ -29,8 +29,11 @@ uint32_t BreakpointInfo(Driver& driver, uint32_t type, uint32_t*) {
     case AG_BPINFO_ENABLE:
     case AG_BPINFO_DISABLE:
     case AG_BPINFO_KILL:
-    case AG_BPINFO_SET: result = AG_ATTR_NO_PAGE; break;
-    default: break;
+    case AG_BPINFO_SET:
+      result = AG_ATTR_NO_PAGE;
+      break;
+    default:
+      break;
   }
   driver.CloseIfFatal();
   return result;
@@ -47,8 +50,7 @@ AgBreakpoint* BreakFunction(Driver& driver, uint32_t type, uint32_t*, AgBreakpoi
   return result;
 }
 
-uint32_t Serial(Driver& driver, uint32_t type, uint32_t channel, const void* data,
-                uint32_t value) {
+uint32_t Serial(Driver& driver, uint32_t type, uint32_t channel, const void* data, uint32_t value) {
   if (driver.Fatal()) return 0;
   SessionState& session = driver.Session();
   AgSerialRecord record{channel, data, 0, 0, value};
@@ -67,7 +69,8 @@ uint32_t Serial(Driver& driver, uint32_t type, uint32_t channel, const void* dat
       return session.notify != nullptr
                  ? static_cast<uint32_t>(session.notify(AG_NOTIFY_SERIAL, &record))
                  : 0;
-    default: return 0;
+    default:
+      return 0;
   }
 }
 

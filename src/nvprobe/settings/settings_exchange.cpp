@@ -15,9 +15,9 @@ void TakeProjectOptions(Driver& driver, const AgProjectRecord* project) {
 
 uint32_t RunSetupDialog(Driver& driver, AgSetupRecord* record, uint32_t /*code*/) {
   if (record == nullptr) return 0;
-  driver.Options() = ParseOptions(record->path != nullptr ? record->path : "",
-                                  record->options != nullptr ? record->options : "",
-                                  driver.Session().project);
+  driver.Options() =
+      ParseOptions(record->path != nullptr ? record->path : "",
+                   record->options != nullptr ? record->options : "", driver.Session().project);
   // The settings sheet is not part of this build: the dialog ends as cancelled and the
   // options text stays as it was.
   return 0;

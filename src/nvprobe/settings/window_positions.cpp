@@ -1,8 +1,8 @@
 #include "settings/window_positions.h"
 
-#include <cstdio>
-
 #include <fmt/format.h>
+
+#include <cstdio>
 
 #include "frame/driver.h"
 
@@ -53,7 +53,9 @@ void StorePosition(AgMenuEntry* table, const WindowPosition& position) {
 
 }  // namespace
 
-AgMenuEntry* MenuTable() { return gMenu; }
+AgMenuEntry* MenuTable() {
+  return gMenu;
+}
 
 void UpdateAllWindows() {
   ForEachWindow(gMenu, [](AgMenuEntry& entry) {

@@ -30,7 +30,8 @@ uint32_t MemoryAccess(Driver& driver, uint32_t type, uint8_t*, AgMemRange* range
     }
     case AG_MEM_ERASE_CHIP:
       return range == nullptr ? AG_MEM_OK : AG_MEM_UNKNOWN_TYPE;
-    default: return AG_MEM_UNKNOWN_TYPE;
+    default:
+      return AG_MEM_UNKNOWN_TYPE;
   }
 }
 

@@ -31,8 +31,8 @@ std::optional<RegisterSlot> SlotOf(uint32_t index) {
 }
 
 uint8_t* WordAddress(RegisterCache& cache, const RegisterSlot& slot) {
-  auto* block = slot.fpu ? reinterpret_cast<uint8_t*>(&cache.fpu)
-                         : reinterpret_cast<uint8_t*>(&cache.core);
+  auto* block =
+      slot.fpu ? reinterpret_cast<uint8_t*>(&cache.fpu) : reinterpret_cast<uint8_t*>(&cache.core);
   return block + 4 * slot.word;
 }
 
@@ -92,7 +92,8 @@ uint32_t AllRegisterAccess(Driver& driver, uint32_t type, void* buffer) {
       std::memcpy(&fpu, buffer, sizeof(fpu));
       return WriteRegisters(driver, nullptr, &fpu, kMaskFpu) == 0 ? 0 : kRefused;
     }
-    default: return kUnknownType;
+    default:
+      return kUnknownType;
   }
 }
 

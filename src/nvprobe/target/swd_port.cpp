@@ -12,13 +12,23 @@ int Failed(Driver& driver, const char* text) {
   return 1;
 }
 
-int DoNothingRead32(Driver&, uint32_t, uint32_t*) { return 0; }
-int DoNothingWrite32(Driver&, uint32_t, uint32_t) { return 0; }
-int DoNothingVerify(Driver&, uint32_t*, uint8_t*, uint32_t) { return 0; }
+int DoNothingRead32(Driver&, uint32_t, uint32_t*) {
+  return 0;
+}
+int DoNothingWrite32(Driver&, uint32_t, uint32_t) {
+  return 0;
+}
+int DoNothingVerify(Driver&, uint32_t*, uint8_t*, uint32_t) {
+  return 0;
+}
 
 // Memory transfers land with the memory layer; until then they fail as a refused exchange.
-int ReadMemoryNotYet(Driver&, uint32_t*, uint8_t*, uint32_t) { return 1; }
-int WriteMemoryNotYet(Driver&, uint32_t*, const uint8_t*, uint32_t) { return 1; }
+int ReadMemoryNotYet(Driver&, uint32_t*, uint8_t*, uint32_t) {
+  return 1;
+}
+int WriteMemoryNotYet(Driver&, uint32_t*, const uint8_t*, uint32_t) {
+  return 1;
+}
 int WriteBlockNotYet(Driver&, uint32_t, const uint8_t*, uint32_t count) {
   return count == 0 ? 0 : 1;
 }
@@ -44,10 +54,9 @@ int GetArmRegs(Driver& driver, RgARMCM* core, RgARMFPU*, uint64_t) {
 int SetArmRegs(Driver& driver, const RgARMCM* core, const RgARMFPU*, uint64_t) {
   AdapterLink& link = driver.Link();
   // The system-register bytes go in the reverse order of the read reply.
-  const uint32_t system = static_cast<uint32_t>(core->control) |
-                          (static_cast<uint32_t>(core->faultmask) << 8) |
-                          (static_cast<uint32_t>(core->basepri) << 16) |
-                          (static_cast<uint32_t>(core->primask) << 24);
+  const uint32_t system =
+      static_cast<uint32_t>(core->control) | (static_cast<uint32_t>(core->faultmask) << 8) |
+      (static_cast<uint32_t>(core->basepri) << 16) | (static_cast<uint32_t>(core->primask) << 24);
   const uint32_t tail[6] = {core->r[15], core->xpsr, core->msp, core->psp, system, 0};
   if (!WriteRegValue(link, 0, 15, core->r) || !WriteRegValue(link, 15, 6, tail)) {
     return Failed(driver, "SWD_SetARMRegs->WriteRegValue failed.\n");
