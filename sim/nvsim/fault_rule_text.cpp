@@ -1,4 +1,4 @@
-#include "sim/nvsim/fault_spec.h"
+#include "sim/nvsim/fault_rule_text.h"
 
 #include <fmt/format.h>
 
@@ -48,8 +48,8 @@ std::optional<FaultAction> ParseAction(std::string_view text) {
 
 }  // namespace
 
-std::optional<FaultRule> ParseFaultSpec(std::string_view spec, std::string& error) {
-  const std::vector<std::string_view> parts = SplitColons(spec);
+std::optional<FaultRule> ParseFaultRule(std::string_view text, std::string& error) {
+  const std::vector<std::string_view> parts = SplitColons(text);
   FaultRule rule;
   const auto kind = parts.size() >= 3 ? ParseKind(parts[0]) : std::nullopt;
   const auto nth = parts.size() >= 3 ? ParseCount(parts[1]) : std::nullopt;
@@ -61,7 +61,7 @@ std::optional<FaultRule> ParseFaultSpec(std::string_view spec, std::string& erro
     error = fmt::format(
         "bad fault rule '{}': expected KIND:N:ACTION[:MS], e.g. output:3:drop "
         "or input:2:delay:300",
-        spec);
+        text);
     return std::nullopt;
   }
   rule.kind = *kind;

@@ -11,9 +11,9 @@
 namespace nvkit::sim::nvsim {
 
 // Nothing, with `error` set, for a malformed rule.
-std::optional<FaultRule> ParseFaultSpec(std::string_view spec, std::string& error);
+std::optional<FaultRule> ParseFaultRule(std::string_view text, std::string& error);
 
-inline constexpr const char* kFaultSpecHelp =
+inline constexpr const char* kFaultRuleHelp =
     "the N-th (from 1) report of KIND (output, input, set-feature, "
     "get-feature) is dropped (drop), delivered MS ms late (delay:MS), corrupted (corrupt), "
     "refused (refuse); or from it on the device stops answering (stop); or it cuts every "

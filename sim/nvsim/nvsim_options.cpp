@@ -6,7 +6,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 
-#include "sim/nvsim/fault_spec.h"
+#include "sim/nvsim/fault_rule_text.h"
 
 namespace nvkit::sim::nvsim {
 
@@ -98,15 +98,15 @@ void AddBusOptions(CLI::App& app, NvsimOptions& options) {
       ->group("Bus");
   app.add_option_function<std::vector<std::string>>(
          "--fault",
-         [&options](const std::vector<std::string>& specs) {
-           for (const std::string& spec : specs) {
+         [&options](const std::vector<std::string>& texts) {
+           for (const std::string& text : texts) {
              std::string error;
-             auto rule = ParseFaultSpec(spec, error);
+             auto rule = ParseFaultRule(text, error);
              if (!rule) throw CLI::ValidationError("--fault", error);
              options.faults.push_back(*rule);
            }
          },
-         kFaultSpecHelp)
+         kFaultRuleHelp)
       ->option_text("KIND:N:ACTION[:MS] ...")
       ->group("Bus");
 }

@@ -1,13 +1,13 @@
-#include "sim/nvsim/fault_spec.h"
+#include "sim/nvsim/fault_rule_text.h"
 
 #include <gtest/gtest.h>
 
 namespace nvkit::sim::nvsim {
 namespace {
 
-TEST(FaultSpec, ParsesEveryKindAndAction) {
+TEST(FaultRuleText, ParsesEveryKindAndAction) {
   const struct {
-    const char* spec;
+    const char* text;
     ReportKind kind;
     uint32_t nth;
     FaultAction action;
@@ -20,23 +20,23 @@ TEST(FaultSpec, ParsesEveryKindAndAction) {
                {"output:10:disconnect", ReportKind::Output, 10, FaultAction::Disconnect, 0}};
   for (const auto& c : cases) {
     std::string error;
-    auto rule = ParseFaultSpec(c.spec, error);
-    ASSERT_TRUE(rule.has_value()) << c.spec << ": " << error;
-    EXPECT_EQ(rule->kind, c.kind) << c.spec;
-    EXPECT_EQ(rule->nth, c.nth) << c.spec;
-    EXPECT_EQ(rule->action, c.action) << c.spec;
-    EXPECT_EQ(rule->delayMs, c.delayMs) << c.spec;
-    EXPECT_TRUE(rule->devicePath.empty()) << c.spec;
+    auto rule = ParseFaultRule(c.text, error);
+    ASSERT_TRUE(rule.has_value()) << c.text << ": " << error;
+    EXPECT_EQ(rule->kind, c.kind) << c.text;
+    EXPECT_EQ(rule->nth, c.nth) << c.text;
+    EXPECT_EQ(rule->action, c.action) << c.text;
+    EXPECT_EQ(rule->delayMs, c.delayMs) << c.text;
+    EXPECT_TRUE(rule->devicePath.empty()) << c.text;
   }
 }
 
-TEST(FaultSpec, RefusesMalformedRules) {
-  for (const char* spec : {"", "output", "output:3", "output:0:drop", "output:x:drop",
+TEST(FaultRuleText, RefusesMalformedRules) {
+  for (const char* text : {"", "output", "output:3", "output:0:drop", "output:x:drop",
                            "sideways:1:drop", "output:1:explode", "input:1:delay",
                            "input:1:delay:soon", "output:1:drop:5", "output:-1:drop"}) {
     std::string error;
-    EXPECT_FALSE(ParseFaultSpec(spec, error).has_value()) << spec;
-    EXPECT_NE(error.find("bad fault rule"), std::string::npos) << spec;
+    EXPECT_FALSE(ParseFaultRule(text, error).has_value()) << text;
+    EXPECT_NE(error.find("bad fault rule"), std::string::npos) << text;
   }
 }
 
