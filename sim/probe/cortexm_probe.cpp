@@ -42,15 +42,23 @@ void CortexMProbe::Attach(InputReportSink& inputs) {
 void CortexMProbe::OnOutputReport(std::span<const uint8_t> report) {
   if (!reply_) return;
   const std::span<const uint8_t> payload = report.empty() ? report : report.subspan(1);
-  CommandContext context{config_, state_, *target_, *reply_};
   if (TakesContinuation()) {
-    std::array<uint8_t, probe::kPayloadSize> data{};
-    std::copy_n(payload.begin(), std::min(payload.size(), data.size()), data.begin());
-    const std::string line = probe::ContinueCombinedWrite(context, data);
-    if (!line.empty()) Log(fmt::format("0x{:04X} memory write {}", probe::kMemoryWrite, line));
-    return;
+    HandleContinuation(payload);
+  } else {
+    HandleCommand(payload);
   }
-  HandleCommand(payload);
+}
+
+CommandContext CortexMProbe::Context() {
+  return {config_, state_, *target_, *reply_};
+}
+
+void CortexMProbe::HandleContinuation(std::span<const uint8_t> payload) {
+  std::array<uint8_t, probe::kPayloadSize> data{};
+  std::copy_n(payload.begin(), std::min(payload.size(), data.size()), data.begin());
+  CommandContext context = Context();
+  const std::string line = probe::ContinueCombinedWrite(context, data);
+  if (!line.empty()) Log(fmt::format("0x{:04X} memory write {}", probe::kMemoryWrite, line));
 }
 
 // A pending combined write takes the next report as data unless it has waited too long.
@@ -69,7 +77,7 @@ bool CortexMProbe::TakesContinuation() {
 
 void CortexMProbe::HandleCommand(std::span<const uint8_t> payload) {
   const probe::Request request(payload);
-  CommandContext context{config_, state_, *target_, *reply_};
+  CommandContext context = Context();
   const probe::CommandEntry* command = probe::FindCommand(request.Code());
   if (command == nullptr) {
     Log(fmt::format("0x{:04X} unknown command {}", request.Code(),

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "sim/cortexm/cortexm_target.h"
+#include "sim/probe/command_context.h"
 #include "sim/probe/command_log.h"
 #include "sim/probe/probe_config.h"
 #include "sim/probe/probe_state.h"
@@ -30,7 +31,10 @@ class CortexMProbe : public DeviceModel {
   void Reset() override;
 
  private:
+  probe::CommandContext Context();
   void HandleCommand(std::span<const uint8_t> payload);
+  // A continuation report of a pending combined write: raw data, no header.
+  void HandleContinuation(std::span<const uint8_t> payload);
   bool TakesContinuation();
   void Log(std::string_view line);
 
