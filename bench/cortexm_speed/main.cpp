@@ -1,9 +1,9 @@
 // Measures the emulated Cortex-M0: instructions per second of the fixture firmware running
 // free, the latency of a debugger memory read while the core runs, and routine calls per second
 // (the way a flash download calls its algorithm).
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -19,7 +19,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using nvkit::sim::CortexMTarget;
 
-double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
+double Seconds(Clock::duration duration) {
+  return std::chrono::duration<double>(duration).count();
+}
 
 bool LoadFirmware(CortexMTarget& target, const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -85,7 +87,8 @@ int main(int argc, char** argv) {
   int reads = 2000;
   int calls = 2000;
   std::string firmware = NVKIT_FIXTURE_FIRMWARE_BIN;
-  app.add_option("--seconds", seconds, "How long the firmware runs free")->check(CLI::PositiveNumber);
+  app.add_option("--seconds", seconds, "How long the firmware runs free")
+      ->check(CLI::PositiveNumber);
   app.add_option("--reads", reads, "Memory reads while running")->check(CLI::PositiveNumber);
   app.add_option("--calls", calls, "Routine calls")->check(CLI::PositiveNumber);
   app.add_option("--firmware", firmware, "Raw binary image placed in flash at 0");

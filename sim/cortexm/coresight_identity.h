@@ -8,7 +8,7 @@
 namespace nvkit::sim {
 
 struct CoresightIdentity {
-  uint16_t partNumber;      // 12 bits
+  uint16_t partNumber;     // 12 bits
   uint8_t componentClass;  // 4 bits: 0x1 ROM table, 0xE generic IP (ARMv6-M debug units)
 };
 

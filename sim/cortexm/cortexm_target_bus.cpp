@@ -1,7 +1,6 @@
 // The target's buses: the debugger's memory accesses and the core's accesses to peripherals,
 // decoded into flash, SRAM and the peripheral windows.
 #include "cortexm_target_impl.h"
-
 #include "little_endian.h"
 #include "peripheral_map.h"
 #include "rom_table.h"

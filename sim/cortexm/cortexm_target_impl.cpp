@@ -61,7 +61,8 @@ CortexMTargetImpl::CortexMTargetImpl(const CortexMConfig& config)
 
 CortexMTargetImpl::~CortexMTargetImpl() {
   {
-    std::lock_guard lock(mutex_);
+    // Announced like every caller: the core thread lets nobody else in between chunks.
+    auto lock = Lock();
     quit_ = true;
   }
   coreWake_.notify_all();
@@ -81,8 +82,8 @@ bool CortexMTargetImpl::Start(std::string& error) {
     return false;
   }
   if (!core_->MapMemory(config_.ramBase, config_.ramSize, true)) {
-    error = fmt::format("cannot map SRAM at 0x{:08X}, size 0x{:X}", config_.ramBase,
-                        config_.ramSize);
+    error =
+        fmt::format("cannot map SRAM at 0x{:08X}, size 0x{:X}", config_.ramBase, config_.ramSize);
     return false;
   }
   for (const PeripheralWindow& window : PeripheralWindows()) {
@@ -354,9 +355,8 @@ RoutineResult CortexMTargetImpl::RunRoutine(const RoutineCall& call,
     return result;
   }
   const std::pair<uint32_t, uint32_t> registers[] = {
-      {0, call.r0},        {1, call.r1},      {2, call.r2},     {3, call.r3},
-      {9, call.r9},        {kRegSP, call.sp}, {kRegLR, call.lr}, {kRegXPSR, call.xpsr},
-      {kRegPC, call.pc},
+      {0, call.r0},      {1, call.r1},      {2, call.r2},          {3, call.r3},      {9, call.r9},
+      {kRegSP, call.sp}, {kRegLR, call.lr}, {kRegXPSR, call.xpsr}, {kRegPC, call.pc},
   };
   for (const auto& [selector, value] : registers) {
     WriteCoreRegisterBySelector(*core_, selector, value);
@@ -398,6 +398,8 @@ bool CortexMTargetImpl::TransferCoreRegister(uint32_t selector, bool write, uint
                : ReadCoreRegisterBySelector(*core_, selector, value);
 }
 
-bool CortexMTargetImpl::DwtEnabled() const { return (scs_.Demcr() & demcr::kDwtEna) != 0; }
+bool CortexMTargetImpl::DwtEnabled() const {
+  return (scs_.Demcr() & demcr::kDwtEna) != 0;
+}
 
 }  // namespace nvkit::sim

@@ -18,7 +18,9 @@ static_assert(NVFC_WINDOW_SIZE == kPeripheralWindowSize);
 
 }  // namespace
 
-std::span<const PeripheralWindow> PeripheralWindows() { return kWindows; }
+std::span<const PeripheralWindow> PeripheralWindows() {
+  return kWindows;
+}
 
 std::optional<PeripheralWindow> FindPeripheral(uint32_t address) {
   for (const PeripheralWindow& window : kWindows) {

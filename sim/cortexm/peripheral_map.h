@@ -7,7 +7,13 @@
 
 namespace nvkit::sim {
 
-enum class Peripheral { kFlashController, kSystemControl, kWatchpointUnit, kBreakpointUnit, kRomTable };
+enum class Peripheral {
+  kFlashController,
+  kSystemControl,
+  kWatchpointUnit,
+  kBreakpointUnit,
+  kRomTable
+};
 
 struct PeripheralWindow {
   Peripheral peripheral;

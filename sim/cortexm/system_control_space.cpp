@@ -9,7 +9,9 @@ using namespace armv6m;
 
 namespace {
 
-constexpr uint32_t Offset(uint32_t address) { return address - kScsBase; }
+constexpr uint32_t Offset(uint32_t address) {
+  return address - kScsBase;
+}
 
 // Writable bits of the stored registers.
 constexpr uint32_t kScrMask = 0x16;          // SEVONPEND, SLEEPDEEP, SLEEPONEXIT
@@ -164,6 +166,8 @@ void SystemControlSpace::RecordSystemReset() {
   shpr3_ = 0;
 }
 
-bool SystemControlSpace::DebugEnabled() const { return (control_ & dhcsr::kCDebugEn) != 0; }
+bool SystemControlSpace::DebugEnabled() const {
+  return (control_ & dhcsr::kCDebugEn) != 0;
+}
 
 }  // namespace nvkit::sim

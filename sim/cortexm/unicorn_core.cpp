@@ -4,8 +4,8 @@ namespace nvkit::sim {
 
 std::unique_ptr<UnicornCore> UnicornCore::Create(CoreEvents& events, std::string& error) {
   uc_engine* engine = nullptr;
-  uc_err result = uc_open(UC_ARCH_ARM, static_cast<uc_mode>(UC_MODE_THUMB | UC_MODE_MCLASS),
-                          &engine);
+  uc_err result =
+      uc_open(UC_ARCH_ARM, static_cast<uc_mode>(UC_MODE_THUMB | UC_MODE_MCLASS), &engine);
   if (result != UC_ERR_OK) {
     error = std::string("cannot create the Cortex-M engine: ") + uc_strerror(result);
     return nullptr;
@@ -23,7 +23,9 @@ std::unique_ptr<UnicornCore> UnicornCore::Create(CoreEvents& events, std::string
   return core;
 }
 
-UnicornCore::~UnicornCore() { uc_close(engine_); }
+UnicornCore::~UnicornCore() {
+  uc_close(engine_);
+}
 
 bool UnicornCore::InstallHooks() {
   uc_hook handle{};
@@ -32,8 +34,8 @@ bool UnicornCore::InstallHooks() {
                      0) == UC_ERR_OK &&
          uc_hook_add(engine_, &handle, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE,
                      reinterpret_cast<void*>(&OnMemory), this, 1, 0) == UC_ERR_OK &&
-         uc_hook_add(engine_, &handle, UC_HOOK_INTR, reinterpret_cast<void*>(&OnInterrupt), this,
-                     1, 0) == UC_ERR_OK;
+         uc_hook_add(engine_, &handle, UC_HOOK_INTR, reinterpret_cast<void*>(&OnInterrupt), this, 1,
+                     0) == UC_ERR_OK;
 }
 
 bool UnicornCore::MapMemory(uint32_t base, uint32_t size, bool writable) {
@@ -79,7 +81,9 @@ uc_err UnicornCore::Run(uint32_t pc) {
   return uc_emu_start(engine_, pc, 0xFFFFFFFF, 0, 0);
 }
 
-void UnicornCore::Stop() { uc_emu_stop(engine_); }
+void UnicornCore::Stop() {
+  uc_emu_stop(engine_);
+}
 
 void UnicornCore::OnCode(uc_engine* engine, uint64_t address, uint32_t /*size*/, void* user) {
   auto* self = static_cast<UnicornCore*>(user);

@@ -8,8 +8,8 @@ using namespace armv6m::dwt;
 
 namespace {
 
-constexpr uint32_t kControlReadOnly = (kComparatorCount << kCtrlNumCompShift) | kCtrlNoTrcPkt |
-                                      kCtrlNoExtTrig | kCtrlNoPrfCnt;
+constexpr uint32_t kControlReadOnly =
+    (kComparatorCount << kCtrlNumCompShift) | kCtrlNoTrcPkt | kCtrlNoExtTrig | kCtrlNoPrfCnt;
 
 bool IsComparatorRegister(uint32_t offset) {
   return offset >= kComp0 && offset < kComp0 + kComparatorCount * kComparatorStride &&

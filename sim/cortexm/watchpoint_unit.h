@@ -25,7 +25,6 @@ class WatchpointUnit {
   // Counts one retired instruction at `pc` (cycle counter, PC sample register).
   void RetireInstruction(uint32_t pc);
 
-
  private:
   struct Comparator {
     uint32_t comp = 0;

@@ -1,8 +1,9 @@
 // The memory map as the debugger sees it: identification, ROM table, unmapped addresses, and
 // memory accesses that must not touch their neighbours.
+#include "debug_registers.h"
+
 #include <gtest/gtest.h>
 
-#include "debug_registers.h"
 #include "flash_controller_regs.h"
 #include "target_test_support.h"
 
@@ -52,8 +53,8 @@ TEST_F(MemoryMapTest, UnmappedAndReadOnlyAccessesFail) {
     bool writable;
   };
   const Case cases[] = {
-      {0x00000000, 4, true, false},                      // flash: only the controller writes
-      {config_.flashSize - 4, 8, false, false},          // runs past the end of flash
+      {0x00000000, 4, true, false},                       // flash: only the controller writes
+      {config_.flashSize - 4, 8, false, false},           // runs past the end of flash
       {0x20000000 + config_.ramSize - 4, 4, true, true},  // last word of SRAM
       {0x20000000 + config_.ramSize - 2, 4, false, false},
       {0x10000000, 4, false, false},

@@ -104,8 +104,8 @@ std::optional<ElfFile> ReadElfFile(const std::string& path) {
     if (!reader.Has(at, 32)) {
       return std::nullopt;
     }
-    ElfSegment segment{reader.U32(at), reader.U32(at + 8), reader.U32(at + 12), reader.U32(at + 20),
-                       {}};
+    ElfSegment segment{
+        reader.U32(at), reader.U32(at + 8), reader.U32(at + 12), reader.U32(at + 20), {}};
     const uint32_t offset = reader.U32(at + 4);
     const uint32_t fileSize = reader.U32(at + 16);
     if (!reader.Has(offset, fileSize)) {

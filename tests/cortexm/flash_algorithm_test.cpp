@@ -92,8 +92,8 @@ class FlashAlgorithmTest : public ::testing::Test {
     const uint32_t to = config_.ramSize - kStackSize;
     const auto ram = ReadBytes(*target_, config_.ramBase, config_.ramSize);
     EXPECT_TRUE(std::equal(ram.begin() + from, ram.begin() + to, ramCanary_.begin() + from));
-    EXPECT_TRUE(std::equal(ram.begin(), ram.begin() + staticBase_ - config_.ramBase,
-                           ramCanary_.begin()))
+    EXPECT_TRUE(
+        std::equal(ram.begin(), ram.begin() + staticBase_ - config_.ramBase, ramCanary_.begin()))
         << "the code image is not changed by running it";
   }
 
@@ -196,7 +196,9 @@ struct VariantCase {
   uint32_t secondSectorOffset;  // 0xFFFFFFFF: the list ends after the first entry
 };
 
-void PrintTo(const VariantCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const VariantCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FlashAlgorithmVariantTest : public ::testing::TestWithParam<VariantCase> {};
 
@@ -244,10 +246,9 @@ TEST_P(FlashAlgorithmVariantTest, HasTheAdvertisedShape) {
   EXPECT_EQ(data->name, ".data");
 }
 
-const std::vector<std::string> kAll = {"Init",      "UnInit",     "EraseChip",
-                                       "EraseSector", "ProgramPage", "Verify",
-                                       "BlankCheck", "CalculateCRC", "BreakPoint",
-                                       "STACK_SIZE", "FlashDevice"};
+const std::vector<std::string> kAll = {"Init",        "UnInit",     "EraseChip",  "EraseSector",
+                                       "ProgramPage", "Verify",     "BlankCheck", "CalculateCRC",
+                                       "BreakPoint",  "STACK_SIZE", "FlashDevice"};
 
 std::vector<std::string> Without(std::initializer_list<std::string> removed) {
   std::vector<std::string> names;
@@ -263,17 +264,30 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, FlashAlgorithmVariantTest,
     ::testing::Values(
         VariantCase{"Full", NVKIT_FIXTURE_ALGO, false, true, kAll, {}, 0xFFFFFFFF},
-        VariantCase{"NoVerify", NVKIT_FIXTURE_ALGO_NO_VERIFY, false, true, Without({"Verify"}),
-                    {"Verify"}, 0xFFFFFFFF},
-        VariantCase{"NoEraseChip", NVKIT_FIXTURE_ALGO_NO_ERASE_CHIP, false, true,
-                    Without({"EraseChip"}), {"EraseChip"}, 0xFFFFFFFF},
-        VariantCase{"NoHelpers", NVKIT_FIXTURE_ALGO_NO_HELPERS, false, true,
+        VariantCase{"NoVerify",
+                    NVKIT_FIXTURE_ALGO_NO_VERIFY,
+                    false,
+                    true,
+                    Without({"Verify"}),
+                    {"Verify"},
+                    0xFFFFFFFF},
+        VariantCase{"NoEraseChip",
+                    NVKIT_FIXTURE_ALGO_NO_ERASE_CHIP,
+                    false,
+                    true,
+                    Without({"EraseChip"}),
+                    {"EraseChip"},
+                    0xFFFFFFFF},
+        VariantCase{"NoHelpers",
+                    NVKIT_FIXTURE_ALGO_NO_HELPERS,
+                    false,
+                    true,
                     Without({"BlankCheck", "CalculateCRC", "BreakPoint"}),
-                    {"BlankCheck", "CheckPattern", "CalculateCRC", "BreakPoint"}, 0xFFFFFFFF},
+                    {"BlankCheck", "CheckPattern", "CalculateCRC", "BreakPoint"},
+                    0xFFFFFFFF},
         VariantCase{"BadSectors", NVKIT_FIXTURE_ALGO_BAD_SECTORS, false, true, kAll, {}, 0x300},
         VariantCase{"BigEndian", NVKIT_FIXTURE_ALGO_BIG_ENDIAN, true, true, kAll, {}, 0xFFFFFFFF},
-        VariantCase{"ArmState", NVKIT_FIXTURE_ALGO_ARM_STATE, false, false, kAll, {},
-                    0xFFFFFFFF}),
+        VariantCase{"ArmState", NVKIT_FIXTURE_ALGO_ARM_STATE, false, false, kAll, {}, 0xFFFFFFFF}),
     CaseName<VariantCase>);
 
 }  // namespace

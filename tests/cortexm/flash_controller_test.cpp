@@ -8,7 +8,9 @@
 namespace nvkit::test {
 namespace {
 
-constexpr uint32_t Reg(uint32_t offset) { return NVFC_BASE + offset; }
+constexpr uint32_t Reg(uint32_t offset) {
+  return NVFC_BASE + offset;
+}
 
 class FlashControllerTest : public ::testing::Test {
  protected:
@@ -76,7 +78,9 @@ struct ErrorCase {
   uint32_t expectedStatus;
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FlashControllerErrorTest : public FlashControllerTest,
                                  public ::testing::WithParamInterface<ErrorCase> {};

@@ -254,7 +254,9 @@ struct WatchCase {
   bool halts;  // at the instruction after the access, else at the BKPT
 };
 
-void PrintTo(const WatchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WatchCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WatchpointTest : public SnippetTest, public ::testing::WithParamInterface<WatchCase> {};
 
@@ -286,21 +288,20 @@ TEST_P(WatchpointTest, DataAddressMatchHaltsAfterTheAccess) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WatchpointTest,
-    ::testing::Values(
-        WatchCase{"WriteWatchOnStore", dwt::kFunctionWrite, thumb::kStrR1ToR0, kWatched, 2, true,
-                  true},
-        WatchCase{"ReadWatchOnLoad", dwt::kFunctionRead, thumb::kLdrR1FromR0, kWatched, 2, true,
-                  true},
-        WatchCase{"ReadWriteWatchOnStore", dwt::kFunctionReadWrite, thumb::kStrR1ToR0, kWatched,
-                  2, true, true},
-        WatchCase{"ReadWatchIgnoresStore", dwt::kFunctionRead, thumb::kStrR1ToR0, kWatched, 2,
-                  true, false},
-        WatchCase{"MaskCoversRange", dwt::kFunctionWrite, thumb::kStrR1ToR0, kWatched + 12, 4,
-                  true, true},
-        WatchCase{"OutsideMaskedRange", dwt::kFunctionWrite, thumb::kStrR1ToR0, kWatched + 16, 4,
-                  true, false},
-        WatchCase{"DisabledWithoutDwtEna", dwt::kFunctionWrite, thumb::kStrR1ToR0, kWatched, 2,
-                  false, false}),
+    ::testing::Values(WatchCase{"WriteWatchOnStore", dwt::kFunctionWrite, thumb::kStrR1ToR0,
+                                kWatched, 2, true, true},
+                      WatchCase{"ReadWatchOnLoad", dwt::kFunctionRead, thumb::kLdrR1FromR0,
+                                kWatched, 2, true, true},
+                      WatchCase{"ReadWriteWatchOnStore", dwt::kFunctionReadWrite, thumb::kStrR1ToR0,
+                                kWatched, 2, true, true},
+                      WatchCase{"ReadWatchIgnoresStore", dwt::kFunctionRead, thumb::kStrR1ToR0,
+                                kWatched, 2, true, false},
+                      WatchCase{"MaskCoversRange", dwt::kFunctionWrite, thumb::kStrR1ToR0,
+                                kWatched + 12, 4, true, true},
+                      WatchCase{"OutsideMaskedRange", dwt::kFunctionWrite, thumb::kStrR1ToR0,
+                                kWatched + 16, 4, true, false},
+                      WatchCase{"DisabledWithoutDwtEna", dwt::kFunctionWrite, thumb::kStrR1ToR0,
+                                kWatched, 2, false, false}),
     CaseName<WatchCase>);
 
 TEST_F(SnippetTest, DwtInstructionAddressMatchHaltsBeforeTheInstruction) {
@@ -338,7 +339,9 @@ struct FaultCase {
   uint32_t r0;
 };
 
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FaultTest : public SnippetTest, public ::testing::WithParamInterface<FaultCase> {};
 
@@ -366,13 +369,13 @@ TEST_P(FaultTest, FaultLocksUpUnlessHardFaultIsCaught) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FaultTest,
-    ::testing::Values(FaultCase{"UnmappedRead", thumb::kLdrR1FromR0, 0x30000000},
-                      FaultCase{"StoreToFlash", thumb::kStrR1ToR0, 0x00000100},
-                      FaultCase{"UndefinedInstruction", thumb::kUdf, 0},
-                      FaultCase{"SupervisorCall", 0xDF00, 0}),
-    CaseName<FaultCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, FaultTest,
+                         ::testing::Values(FaultCase{"UnmappedRead", thumb::kLdrR1FromR0,
+                                                     0x30000000},
+                                           FaultCase{"StoreToFlash", thumb::kStrR1ToR0, 0x00000100},
+                                           FaultCase{"UndefinedInstruction", thumb::kUdf, 0},
+                                           FaultCase{"SupervisorCall", 0xDF00, 0}),
+                         CaseName<FaultCase>);
 
 TEST_F(SnippetTest, RoutineReturnsToItsBreakpoint) {
   // Routine: r0 = r1 << 1 ... kept simple: adds r0, r1, r2; bx lr. Return address holds BKPT.
@@ -397,6 +400,18 @@ TEST_F(SnippetTest, RoutineReturnsToItsBreakpoint) {
   EXPECT_EQ(stuck.outcome, sim::RoutineOutcome::kTimedOut);
   EXPECT_TRUE(target_->IsHalted());
   EXPECT_EQ(stuck.pc, kSnippet + 8);
+}
+
+TEST(TargetLifetimeTest, DestroyedWhileRunning) {
+  // The destructor must get past a core thread that is busy running chunks.
+  for (int round = 0; round < 10; ++round) {
+    auto target = MakeTarget();
+    ASSERT_NE(target, nullptr);
+    PlaceCodeAndSetPc(*target, kSnippet, {thumb::kNop, thumb::kBranchToSelf});
+    ASSERT_TRUE(target->Resume());
+    ASSERT_TRUE(Eventually([&] { return target->InstructionCount() > 20000; }));
+    target.reset();
+  }
 }
 
 TEST_F(SnippetTest, RoutineRefusedWhileRunning) {

@@ -2,6 +2,8 @@
 // firmware loading.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -9,8 +11,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "cortexm_target.h"
 #include "elf_file.h"
@@ -27,7 +27,9 @@ inline constexpr uint16_t kNop = 0xBF00;
 inline constexpr uint16_t kBkpt = 0xBE00;
 inline constexpr uint16_t kBranchToSelf = 0xE7FE;  // b .
 inline constexpr uint16_t kUdf = 0xDE00;
-inline constexpr uint16_t MovsR0(uint8_t value) { return static_cast<uint16_t>(0x2000 | value); }
+inline constexpr uint16_t MovsR0(uint8_t value) {
+  return static_cast<uint16_t>(0x2000 | value);
+}
 }  // namespace thumb
 
 std::unique_ptr<sim::CortexMTarget> MakeTarget(const sim::CortexMConfig& config = {});
