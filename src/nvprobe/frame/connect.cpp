@@ -74,7 +74,7 @@ bool RunSteps(Driver& driver) {
   if (!BringUpTarget(driver)) return false;
   driver.SelectPorts(sw ? SwdPortOperations() : JtagPortOperations());
   driver.Link().SetRunningWord(0);
-  driver.Registers().Invalidate();
+  driver.InvalidateCaches();
   if (session.DownloadOnly()) return true;
   if (FillRegisters(driver, kMaskPcXpsr) != 0) return false;
   return SetUpTraceIfEnabled(driver);

@@ -1,5 +1,6 @@
 // The driver: one instance per loaded module holding the adapter link, the settings record, the
-// session state, the port-operation table, the register cache and the entry-point mutex.
+// session state, the port-operation table, the register cache, the memory image and the
+// entry-point mutex.
 #pragma once
 
 #include <mutex>
@@ -9,6 +10,7 @@
 #include "frame/session_state.h"
 #include "link/adapter_link.h"
 #include "options/driver_options.h"
+#include "target/memory_image.h"
 #include "target/port_operations.h"
 #include "target/register_cache.h"
 
@@ -27,6 +29,13 @@ class Driver {
   SessionState& Session() { return session_; }
   DriverOptions& Options() { return options_; }
   RegisterCache& Registers() { return registers_; }
+  MemoryImage& Memory() { return memory_; }
+  // Invalidate (AG_Init 0x0400 item 17, reset, connect): register valid mask and memory valid
+  // bits.
+  void InvalidateCaches() {
+    registers_.Invalidate();
+    memory_.InvalidateAll();
+  }
   const PortOperations& Ports() const { return *ports_; }
   void SelectPorts(const PortOperations& ports) { ports_ = &ports; }
   std::mutex& EntryMutex() { return entryMutex_; }
@@ -63,6 +72,7 @@ class Driver {
   SessionState session_;
   DriverOptions options_;
   RegisterCache registers_;
+  MemoryImage memory_;
   const PortOperations* ports_;
   std::mutex entryMutex_;
   std::string mutexName_;

@@ -81,7 +81,7 @@ int32_t SessionItem(Driver& driver, uint32_t item, void* argument) {
       if (driver.Fatal() || driver.Session().mainWindow == nullptr) return 0;
       return driver.ResetTarget();
     case AG_SESSION_INVALIDATE:
-      driver.Registers().Invalidate();
+      driver.InvalidateCaches();
       return 0;
     case AG_SESSION_DEFINE_WATCH:
       return DefineTraceWatch(driver, static_cast<AgTraceWatch*>(argument));

@@ -19,7 +19,7 @@ bool HasStatusLine(const AgDebugState* state) {
 int Driver::ResetTarget() {
   if (link_.RunningWord() == 1) return RunningReset(link_) ? 0 : 1;
   if (!HaltReset(link_)) return 1;
-  registers_.Invalidate();
+  InvalidateCaches();
   if (!session_.DownloadOnly() && FillRegisters(*this, kMaskPcXpsr) != 0) return 1;
   return 0;
 }
@@ -27,6 +27,7 @@ int Driver::ResetTarget() {
 void Driver::Disconnect() {
   AgDebugState* state = session_.debugState;
   if (HasStatusLine(state)) state->service(AG_SERVICE_STATUS_LINE, const_cast<char*>(""));
+  memory_.Free();
   DisconnectTarget(link_);
   link_.CloseAdapter();
   link_.SetRunningWord(0);

@@ -49,6 +49,8 @@ uint32_t ReadSlot(Driver& driver, const RegisterSlot& slot, AgValue* value) {
 }
 
 uint32_t WriteSlot(Driver& driver, const RegisterSlot& slot, const AgValue* value) {
+  // The port writes the whole core block: its other words must be the target's, not stale ones.
+  if (!slot.fpu && FillRegisters(driver, kMaskAllCore) != 0) return kRefused;
   RegisterCache& cache = driver.Registers();
   std::memcpy(WordAddress(cache, slot), &value->u32, 4);
   const RgARMCM core = cache.core;

@@ -1,8 +1,9 @@
-// The SW port's operations over the adapter's commands.
+// The SW port's operations over the adapter's commands (memory ones in swd_memory.cpp).
 #include "frame/driver.h"
 #include "link/commands.h"
 #include "target/not_implemented.h"
 #include "target/port_operations.h"
+#include "target/swd_memory.h"
 
 namespace nvkit::nvprobe {
 namespace {
@@ -10,27 +11,6 @@ namespace {
 int Failed(Driver& driver, const char* text) {
   driver.ShowMessageOk(text);
   return 1;
-}
-
-int DoNothingRead32(Driver&, uint32_t, uint32_t*) {
-  return 0;
-}
-int DoNothingWrite32(Driver&, uint32_t, uint32_t) {
-  return 0;
-}
-int DoNothingVerify(Driver&, uint32_t*, uint8_t*, uint32_t) {
-  return 0;
-}
-
-// Memory transfers land with the memory layer; until then they fail as a refused exchange.
-int ReadMemoryNotYet(Driver&, uint32_t*, uint8_t*, uint32_t) {
-  return 1;
-}
-int WriteMemoryNotYet(Driver&, uint32_t*, const uint8_t*, uint32_t) {
-  return 1;
-}
-int WriteBlockNotYet(Driver&, uint32_t, const uint8_t*, uint32_t count) {
-  return count == 0 ? 0 : 1;
 }
 
 int GetArmRegs(Driver& driver, RgARMCM* core, RgARMFPU*, uint64_t) {
@@ -87,18 +67,18 @@ const PortOperations& SwdPortOperations() {
       Todo<"int SWD_WriteDP (BYTE adr, DWORD val)", uint8_t, uint32_t>,
       Todo<"int SWD_ReadAP (BYTE adr, DWORD *val)", uint8_t, uint32_t*>,
       Todo<"int SWD_WriteAP (BYTE adr, DWORD val)", uint8_t, uint32_t>,
-      DoNothingRead32,
-      DoNothingWrite32,
+      SwdReadD32,
+      SwdWriteD32,
       Todo<"int SWD_ReadD16 (DWORD adr, WORD *val)", uint32_t, uint16_t*>,
       Todo<"int SWD_WriteD16 (DWORD adr, WORD val)", uint32_t, uint16_t>,
       Todo<"int SWD_ReadD8 (DWORD adr, BYTE *val)", uint32_t, uint8_t*>,
       Todo<"int SWD_WriteD8 (DWORD adr, BYTE val)", uint32_t, uint8_t>,
       TodoBlock<"int SWD_ReadBlock (DWORD adr, BYTE *pB, DWORD nMany)", uint8_t*>,
-      WriteBlockNotYet,
+      SwdWriteBlock,
       TodoBlock<"int SWD_VerifyBlock (DWORD adr, BYTE *pB, DWORD nMany)", uint8_t*>,
-      ReadMemoryNotYet,
-      WriteMemoryNotYet,
-      DoNothingVerify,
+      SwdReadArmMem,
+      SwdWriteArmMem,
+      SwdVerifyArmMem,
       GetArmRegs,
       SetArmRegs,
       SysCallExec,

@@ -1,0 +1,136 @@
+#include "driver_on_simulator.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+
+#include "frame/init_dispatch.h"
+#include "options/options_string.h"
+#include "sim/probe/cortexm_probe.h"
+#include "target/memory_access.h"
+
+namespace nvkit::e2e {
+namespace {
+
+constexpr uint32_t kDriverMessage = NV_WM_USER + 100;
+
+// The bus removes its socket when it stops.
+std::string UniqueSocketPath() {
+  static std::atomic<int> counter{0};
+  return (std::filesystem::temp_directory_path() /
+          fmt::format("nvkit-driver-e2e-{}-{}.sock", ::getpid(), counter++))
+      .string();
+}
+
+}  // namespace
+
+DriverOnSimulator::DriverOnSimulator(const SimulatorSetup& setup)
+    : window_([this](const platform::WindowMessage& message) { return OnWindowMessage(message); }) {
+  sim::CortexMConfig config;
+  config.ramBase = kRamBase;
+  config.ramSize = kRamSize;
+  std::string error;
+  target_ = sim::CortexMTarget::Create(config, error);
+  if (!target_) {
+    ADD_FAILURE() << "target: " << error;
+    return;
+  }
+  sim::ProbeConfig probe;
+  probe.firmwareMajor = setup.firmwareMajor;
+  auto recorder =
+      std::make_unique<RecordingDevice>(std::make_unique<sim::CortexMProbe>(probe, target_));
+  recorder_ = recorder.get();
+  sim::BusOptions busOptions;
+  busOptions.usbTiming = setup.usbTiming;
+  const std::string socket = UniqueSocketPath();
+  bus_ = std::make_unique<sim::VirtualHidBus>(socket, busOptions);
+  bus_->AddDevice(std::move(recorder));
+  if (!bus_->Start(&error)) ADD_FAILURE() << "bus: " << error;
+  setenv("NV_VHID_SOCKET", socket.c_str(), 1);
+
+  previousSink_ = platform::SetMessageBoxSink(&boxes_);
+  driver_ = std::make_unique<nvprobe::Driver>(port_);
+  driver_->Options() = nvprobe::ParseOptions("", setup.options, nullptr);
+  debugState_.flags = setup.debugStateFlags;
+  nvprobe::SessionState& session = driver_->Session();
+  session.mainWindow = window_.Handle();
+  session.messageNumber = kDriverMessage;
+  session.debugState = &debugState_;
+  session.pcVariable = &pc_;
+}
+
+DriverOnSimulator::~DriverOnSimulator() {
+  driver_.reset();
+  if (bus_) bus_->Stop();
+  if (target_) target_->Halt();
+  platform::SetMessageBoxSink(previousSink_);
+  unsetenv("NV_VHID_SOCKET");
+}
+
+int32_t DriverOnSimulator::Init(uint32_t code, void* argument) {
+  int32_t result = 0;
+  {
+    nvprobe::EntryGuard guard(*driver_);
+    result = nvprobe::DispatchInit(*driver_, code, argument);
+  }
+  Pump();
+  return result;
+}
+
+int32_t DriverOnSimulator::Connect() {
+  return Init(AG_GROUP_CONNECT);
+}
+
+std::vector<uint8_t> DriverOnSimulator::Ram() {
+  std::vector<uint8_t> ram(kRamSize);
+  EXPECT_TRUE(target_->ReadMemory(kRamBase, ram));
+  return ram;
+}
+
+void DriverOnSimulator::AddFault(sim::ReportKind kind, uint32_t nth, sim::FaultAction action) {
+  sim::FaultRule rule;
+  rule.kind = kind;
+  rule.nth = nth;
+  rule.action = action;
+  bus_->AddFault(rule);
+}
+
+std::vector<std::string> DriverOnSimulator::BoxTexts() const {
+  std::vector<std::string> texts;
+  for (const auto& box : boxes_.Boxes()) texts.push_back(box.text);
+  return texts;
+}
+
+intptr_t DriverOnSimulator::OnWindowMessage(const platform::WindowMessage& message) {
+  if (message.message != kDriverMessage) return 0;
+  if (message.wParam == AG_WPARAM_SESSION_CLOSED) {
+    ++closedMessages_;
+  } else if (message.lParam != 0) {
+    lines_.emplace_back(reinterpret_cast<const char*>(message.lParam));
+  }
+  return 0;
+}
+
+MemoryResult ReadMemory(nvprobe::Driver& driver, uint32_t type, uint32_t address, uint32_t count) {
+  MemoryResult read;
+  read.bytes.assign(count, 0);
+  read.range.address = address;
+  read.result = nvprobe::MemoryAccess(driver, type, read.bytes.data(), &read.range, count);
+  return read;
+}
+
+MemoryResult WriteMemory(nvprobe::Driver& driver, uint32_t type, uint32_t address,
+                         std::vector<uint8_t> bytes) {
+  MemoryResult written;
+  written.bytes = std::move(bytes);
+  written.range.address = address;
+  written.result = nvprobe::MemoryAccess(driver, type, written.bytes.data(), &written.range,
+                                         static_cast<uint32_t>(written.bytes.size()));
+  return written;
+}
+
+}  // namespace nvkit::e2e

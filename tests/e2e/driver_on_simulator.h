@@ -1,0 +1,91 @@
+// The driver's layers with the module's own adapter port (NvxHidCtrlLib) against a simulated
+// NV-Probe and Cortex-M0 on a virtual HID bus in this process: the test reaches the driver's
+// state, the target's memory and registers behind the adapter, the bus's fault injection, and
+// a record of every command the adapter received.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/driver.h"
+#include "link/nvx_adapter_port.h"
+#include "platform/message_box.h"
+#include "platform/window_messages.h"
+#include "recording_device.h"
+#include "sim/cortexm/cortexm_target.h"
+#include "sim/vhid/bus_server.h"
+
+namespace nvkit::e2e {
+
+struct SimulatorSetup {
+  uint16_t firmwareMajor = 2;  // 2: combined block transfers; 1: three-step
+  std::string options;         // the driver's options text ("" for the defaults)
+  bool usbTiming = false;
+  uint32_t debugStateFlags = 0;
+};
+
+inline constexpr uint32_t kRamBase = 0x20000000;
+inline constexpr uint32_t kRamSize = 16 * 1024;
+
+class DriverOnSimulator {
+ public:
+  explicit DriverOnSimulator(const SimulatorSetup& setup = {});
+  ~DriverOnSimulator();
+  DriverOnSimulator(const DriverOnSimulator&) = delete;
+  DriverOnSimulator& operator=(const DriverOnSimulator&) = delete;
+
+  // AG_Init group 0x0100 as the exported entry point runs it: 0 connected.
+  int32_t Connect();
+  // AG_Init with any code and argument, under the entry-point guard.
+  int32_t Init(uint32_t code, void* argument = nullptr);
+
+  nvprobe::Driver& Driver() { return *driver_; }
+  sim::CortexMTarget& Target() { return *target_; }
+  sim::VirtualHidBus& Bus() { return *bus_; }
+  RecordingDevice& Recorder() { return *recorder_; }
+  AgDebugState& DebugState() { return debugState_; }
+  uint32_t ProgramCounter() const { return pc_; }
+
+  // The target's whole RAM, read behind the adapter.
+  std::vector<uint8_t> Ram();
+  // Arms a fault on the probe's reports; its count starts now.
+  void AddFault(sim::ReportKind kind, uint32_t nth, sim::FaultAction action);
+
+  std::vector<std::string> BoxTexts() const;
+  std::vector<platform::ScriptedMessageBox::Shown> Boxes() const { return boxes_.Boxes(); }
+  void ClearBoxes() { boxes_.Clear(); }
+  // Output lines sent to the main window.
+  const std::vector<std::string>& Lines() const { return lines_; }
+  int SessionClosedMessages() const { return closedMessages_; }
+  // Delivers posted window messages.
+  void Pump() { window_.Pump(); }
+
+ private:
+  intptr_t OnWindowMessage(const platform::WindowMessage& message);
+
+  std::shared_ptr<sim::CortexMTarget> target_;
+  RecordingDevice* recorder_ = nullptr;  // owned by the bus
+  std::unique_ptr<sim::VirtualHidBus> bus_;
+  platform::ScriptedMessageBox boxes_;
+  platform::MessageBoxSink* previousSink_ = nullptr;
+  nvprobe::NvxAdapterPort port_;
+  std::unique_ptr<nvprobe::Driver> driver_;
+  platform::HostWindow window_;
+  AgDebugState debugState_{};
+  uint32_t pc_ = 0;
+  std::vector<std::string> lines_;
+  int closedMessages_ = 0;
+};
+
+// AG_MemAcc through the driver; the bytes read (or written) and the record after the call.
+struct MemoryResult {
+  uint32_t result = 0;
+  AgMemRange range{};
+  std::vector<uint8_t> bytes;
+};
+MemoryResult ReadMemory(nvprobe::Driver& driver, uint32_t type, uint32_t address, uint32_t count);
+MemoryResult WriteMemory(nvprobe::Driver& driver, uint32_t type, uint32_t address,
+                         std::vector<uint8_t> bytes);
+
+}  // namespace nvkit::e2e
