@@ -23,6 +23,11 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   nvkit::host::AddInfoCommand(app, options);
   nvkit::host::AddResetCommand(app, options);
+  nvkit::host::AddReadCommand(app, options);
+  nvkit::host::AddWriteCommand(app, options);
+  nvkit::host::AddLoadCommand(app, options);
+  nvkit::host::AddRegsCommand(app, options);
+  nvkit::host::AddSetRegCommand(app, options);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

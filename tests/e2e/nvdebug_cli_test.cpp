@@ -1,58 +1,12 @@
 // The nvdebug program against the simulator, as a user runs it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "nvdebug_run.h"
 #include "platform/ini_profile.h"
 #include "simulator_process.h"
 
-extern char** environ;
-
 namespace nvkit::e2e {
 namespace {
-
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-RunResult RunNvdebug(const TempFolder& folder, std::vector<std::string> arguments) {
-  const std::string outPath = folder.Path() + "/out.txt";
-  const std::string errPath = folder.Path() + "/err.txt";
-  arguments.insert(arguments.begin(), NVDEBUG_PATH);
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  RunResult result;
-  pid_t pid = -1;
-  if (posix_spawn(&pid, NVDEBUG_PATH, &actions, nullptr, argv.data(), environ) == 0) {
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  result.out = ReadFile(outPath);
-  result.err = ReadFile(errPath);
-  return result;
-}
 
 class NvdebugProgram : public ::testing::Test {
  protected:
@@ -113,7 +67,7 @@ TEST_F(NvdebugProgram, NoAdapterFailsAndBadDriverPathIsReported) {
 }
 
 TEST_F(NvdebugProgram, EveryCommandHasHelp) {
-  for (const char* command : {"info", "reset"}) {
+  for (const char* command : {"info", "reset", "read", "write", "load", "regs", "setreg"}) {
     const RunResult run = RunNvdebug(folder, {command, "--help"});
     EXPECT_EQ(run.status, 0) << command;
     EXPECT_NE(run.out.find("Usage:"), std::string::npos) << command;

@@ -32,5 +32,10 @@ int RunConnected(const HostOptions& options, const SessionWork& work);
 // Each command adds its subcommand to the application.
 void AddInfoCommand(CLI::App& app, const HostOptions& options);
 void AddResetCommand(CLI::App& app, const HostOptions& options);
+void AddReadCommand(CLI::App& app, const HostOptions& options);
+void AddWriteCommand(CLI::App& app, const HostOptions& options);
+void AddLoadCommand(CLI::App& app, const HostOptions& options);
+void AddRegsCommand(CLI::App& app, const HostOptions& options);
+void AddSetRegCommand(CLI::App& app, const HostOptions& options);
 
 }  // namespace nvkit::host

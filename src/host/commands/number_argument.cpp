@@ -1,0 +1,66 @@
+#include "commands/number_argument.h"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+
+namespace nvkit::host {
+namespace {
+
+std::optional<uint8_t> HexDigit(char c) {
+  if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<uint8_t>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<uint32_t> ParseNumber(std::string_view text) {
+  int base = 10;
+  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  if (text.empty()) return std::nullopt;
+  uint64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value, base);
+  if (error != std::errc{} || stop != end || value > 0xFFFFFFFFu) return std::nullopt;
+  return static_cast<uint32_t>(value);
+}
+
+std::optional<std::vector<uint8_t>> ParseHexBytes(std::string_view text) {
+  if (text.empty() || text.size() % 2 != 0) return std::nullopt;
+  std::vector<uint8_t> bytes;
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    const auto high = HexDigit(text[i]);
+    const auto low = HexDigit(text[i + 1]);
+    if (!high || !low) return std::nullopt;
+    bytes.push_back(static_cast<uint8_t>(*high << 4 | *low));
+  }
+  return bytes;
+}
+
+CLI::Validator NumberText() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        return ParseNumber(text) ? std::string()
+                                 : "'" + text +
+                                       "' is not a 32-bit number (decimal, or hexadecimal with "
+                                       "0x)";
+      },
+      "NUMBER");
+}
+
+CLI::Validator HexBytesText() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        return ParseHexBytes(text) ? std::string()
+                                   : "'" + text +
+                                         "' is not a string of hexadecimal byte pairs "
+                                         "(e.g. deadbeef)";
+      },
+      "HEX");
+}
+
+}  // namespace nvkit::host

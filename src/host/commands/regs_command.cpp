@@ -1,0 +1,36 @@
+// nvdebug regs: connect, print the core registers by name, disconnect.
+#include <fmt/format.h>
+
+#include <CLI/CLI.hpp>
+
+#include "commands/core_register_names.h"
+#include "commands/host_command.h"
+
+namespace nvkit::host {
+namespace {
+
+int PrintRegisters(IdeSession& session) {
+  RgARMCM core{};
+  const uint32_t result = session.Driver().allReg(AG_ALL_READ, &core);
+  session.Pump();
+  if (result != 0) {
+    fmt::print(stderr, "nvdebug: the driver refused to read the registers\n");
+    return 1;
+  }
+  for (const CoreRegisterName& reg : CoreRegisterNames()) {
+    fmt::print("{}", RegisterLine(reg, ValueOf(core, reg)));
+  }
+  return 0;
+}
+
+}  // namespace
+
+void AddRegsCommand(CLI::App& app, const HostOptions& options) {
+  CLI::App* command = app.add_subcommand(
+      "regs",
+      "Connect, print the core registers (R0-R12, SP, LR, PC, xPSR, MSP, PSP, PRIMASK, BASEPRI, "
+      "FAULTMASK, CONTROL), and disconnect");
+  command->callback([&options] { throw CLI::RuntimeError(RunConnected(options, PrintRegisters)); });
+}
+
+}  // namespace nvkit::host

@@ -1,0 +1,79 @@
+// nvdebug setreg NAME VALUE: connect, write one core register, print it as read back, disconnect.
+#include <fmt/format.h>
+
+#include <CLI/CLI.hpp>
+
+#include "commands/core_register_names.h"
+#include "commands/host_command.h"
+#include "commands/number_argument.h"
+
+namespace nvkit::host {
+namespace {
+
+struct SetRegisterArguments {
+  std::string name;
+  std::string value;
+};
+
+bool AccessRegister(IdeSession& session, uint32_t type, uint32_t index, uint32_t& word) {
+  AgValue value{};
+  value.u32 = word;
+  const uint32_t result = session.Driver().regAcc(type, index, &value);
+  session.Pump();
+  word = value.u32;
+  return result == 0;
+}
+
+// A system-register byte is written as its word with the other three bytes kept.
+bool WriteRegister(IdeSession& session, const CoreRegisterName& reg, uint32_t value) {
+  uint32_t word = value;
+  if (reg.byte >= 0) {
+    if (!AccessRegister(session, AG_REG_READ, reg.index, word)) return false;
+    const uint32_t shift = 8 * static_cast<uint32_t>(reg.byte);
+    word = (word & ~(0xFFu << shift)) | (value << shift);
+  }
+  return AccessRegister(session, AG_REG_WRITE, reg.index, word);
+}
+
+int SetRegister(const HostOptions& options, const SetRegisterArguments& arguments) {
+  const auto reg = FindCoreRegister(arguments.name);
+  const uint32_t value = *ParseNumber(arguments.value);
+  if (!reg) {
+    fmt::print(stderr, "nvdebug: '{}' is not a core register name (see nvdebug regs)\n",
+               arguments.name);
+    return 1;
+  }
+  if (reg->byte >= 0 && value > 0xFF) {
+    fmt::print(stderr, "nvdebug: {} holds one byte; 0x{:X} does not fit\n", reg->name, value);
+    return 1;
+  }
+  return RunConnected(options, [&](IdeSession& session) {
+    uint32_t word = 0;
+    if (!WriteRegister(session, *reg, value) ||
+        !AccessRegister(session, AG_REG_READ, reg->index, word)) {
+      fmt::print(stderr, "nvdebug: the driver refused to write {}\n", reg->name);
+      return 1;
+    }
+    fmt::print("{}", RegisterLine(*reg, FieldOf(*reg, word)));
+    return 0;
+  });
+}
+
+}  // namespace
+
+void AddSetRegCommand(CLI::App& app, const HostOptions& options) {
+  CLI::App* command = app.add_subcommand(
+      "setreg",
+      "Connect, write VALUE to the core register NAME, print it as read back, and "
+      "disconnect");
+  auto arguments = std::make_shared<SetRegisterArguments>();
+  command->add_option("NAME", arguments->name, "register name as nvdebug regs shows it")
+      ->required();
+  command->add_option("VALUE", arguments->value, "value (decimal, or hex with 0x)")
+      ->required()
+      ->check(NumberText());
+  command->callback(
+      [&options, arguments] { throw CLI::RuntimeError(SetRegister(options, *arguments)); });
+}
+
+}  // namespace nvkit::host

@@ -1,0 +1,55 @@
+#include "commands/target_memory.h"
+
+#include <fmt/format.h>
+
+namespace nvkit::host {
+namespace {
+
+constexpr uint64_t kAddressSpace = uint64_t{1} << 32;
+
+void PrintFailure(const char* what, uint32_t count, uint32_t address, uint32_t result,
+                  const AgMemRange& range) {
+  fmt::print(stderr,
+             "nvdebug: {} {} bytes at 0x{:08X} failed (driver result {}, failing address "
+             "0x{:08X})\n",
+             what, count, address, result, range.address);
+}
+
+}  // namespace
+
+bool RangeFits(uint32_t address, uint64_t count) {
+  if (address + count <= kAddressSpace) return true;
+  fmt::print(stderr, "nvdebug: {} bytes at 0x{:08X} run past the end of the address space\n", count,
+             address);
+  return false;
+}
+
+std::optional<std::vector<uint8_t>> ReadTarget(IdeSession& session, uint32_t address,
+                                               uint32_t count) {
+  std::vector<uint8_t> bytes(count);
+  AgMemRange range{address, 0, 0, nullptr};
+  const uint32_t result = session.Driver().memAcc(AG_MEM_READ, bytes.data(), &range, count);
+  session.Pump();
+  if (result != AG_MEM_OK) {
+    PrintFailure("reading", count, address, result, range);
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+bool WriteTarget(IdeSession& session, uint32_t type, uint32_t address,
+                 std::span<const uint8_t> bytes) {
+  std::vector<uint8_t> data(bytes.begin(), bytes.end());
+  const auto count = static_cast<uint32_t>(data.size());
+  AgMemRange range{address, 0, 0, nullptr};
+  const uint32_t result = session.Driver().memAcc(type, data.data(), &range, count);
+  session.Pump();
+  if (result != AG_MEM_OK) {
+    PrintFailure(type == AG_MEM_DOWNLOAD ? "downloading" : "writing", count, address, result,
+                 range);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace nvkit::host
