@@ -71,10 +71,12 @@ std::string MemoryRead(CommandContext& context, const Request& request) {
     case kTransEnd:
       return EndStepTransfer(context, context.state.read);
     case kTransCombined:
+      if (!KnowsCombinedTransfers(context.config)) break;
       return ReadCombined(context, request);
     default:
-      return fmt::format("phase {} ", request.U8(2)) + ReplyStatus(context, false, "unknown phase");
+      break;
   }
+  return fmt::format("phase {} ", request.U8(2)) + ReplyStatus(context, false, "unknown phase");
 }
 
 }  // namespace nvkit::sim::probe

@@ -87,10 +87,12 @@ std::string MemoryWrite(CommandContext& context, const Request& request) {
     case kTransEnd:
       return EndStepTransfer(context, context.state.write);
     case kTransCombined:
+      if (!KnowsCombinedTransfers(context.config)) break;
       return StartCombinedWrite(context, request);
     default:
-      return fmt::format("phase {} ", request.U8(2)) + ReplyStatus(context, false, "unknown phase");
+      break;
   }
+  return fmt::format("phase {} ", request.U8(2)) + ReplyStatus(context, false, "unknown phase");
 }
 
 }  // namespace nvkit::sim::probe

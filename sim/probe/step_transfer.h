@@ -10,6 +10,13 @@ constexpr uint32_t WordAligned(uint32_t address) {
   return address & ~uint32_t{3};
 }
 
+// Combined transfers (phase 3) came with firmware major version 2; older firmware does not know
+// the phase.
+constexpr uint16_t kFirstCombinedFirmware = 2;
+inline bool KnowsCombinedTransfers(const ProbeConfig& config) {
+  return config.firmwareMajor >= kFirstCombinedFirmware;
+}
+
 // Phase 0, `MemOpt_TransStartAddr`: address in bytes 3-6.
 std::string StartStepTransfer(CommandContext& context, const Request& request,
                               StepTransfer& transfer);

@@ -182,5 +182,19 @@ TEST_F(ConnectedProbe, CombinedReadReplyEndsWithTheStatusByteAfterTheData) {
   EXPECT_TRUE(std::all_of(reply->begin() + 11, reply->end(), [](uint8_t b) { return b == 0; }));
 }
 
+TEST_F(ConnectedProbe, FirmwareBeforeMajorVersion2KnowsOnlyThreeStepTransfers) {
+  ProbeSetup setup;
+  setup.probe.firmwareMajor = 1;
+  Start(setup);
+  const std::array<uint8_t, 7> combinedRead{3, 0, 0, 0, 0x20, 1, 0};
+  const std::array<uint8_t, 10> combinedWrite{3, 0, 0, 0, 0x20, 1, 0xAA, 0xBB, 0xCC, 0xDD};
+  EXPECT_EQ(Client().StatusByte(code::kMemoryRead, combinedRead), 0);
+  EXPECT_EQ(Client().StatusByte(code::kMemoryWrite, combinedWrite), 0);
+  std::vector<uint8_t> data(8, 0x42), back(8);
+  EXPECT_TRUE(Client().WriteMemory(BlockMode::kThreeStep, kRamBase, data));
+  EXPECT_TRUE(Client().ReadMemory(BlockMode::kThreeStep, kRamBase, back));
+  EXPECT_EQ(back, data);
+}
+
 }  // namespace
 }  // namespace nvkit::sim::testing
