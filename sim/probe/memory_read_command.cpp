@@ -63,20 +63,7 @@ std::string ReadCombined(CommandContext& context, const Request& request) {
 }  // namespace
 
 std::string MemoryRead(CommandContext& context, const Request& request) {
-  switch (request.U8(2)) {
-    case kTransStartAddr:
-      return StartStepTransfer(context, request, context.state.read);
-    case kTransData:
-      return ReadStepData(context, request);
-    case kTransEnd:
-      return EndStepTransfer(context, context.state.read);
-    case kTransCombined:
-      if (!KnowsCombinedTransfers(context.config)) break;
-      return ReadCombined(context, request);
-    default:
-      break;
-  }
-  return fmt::format("phase {} ", request.U8(2)) + ReplyStatus(context, false, "unknown phase");
+  return RunTransferPhase(context, request, context.state.read, ReadStepData, ReadCombined);
 }
 
 }  // namespace nvkit::sim::probe

@@ -79,20 +79,7 @@ std::string ContinueCombinedWrite(CommandContext& context, std::span<const uint8
 }
 
 std::string MemoryWrite(CommandContext& context, const Request& request) {
-  switch (request.U8(2)) {
-    case kTransStartAddr:
-      return StartStepTransfer(context, request, context.state.write);
-    case kTransData:
-      return WriteStepData(context, request);
-    case kTransEnd:
-      return EndStepTransfer(context, context.state.write);
-    case kTransCombined:
-      if (!KnowsCombinedTransfers(context.config)) break;
-      return StartCombinedWrite(context, request);
-    default:
-      break;
-  }
-  return fmt::format("phase {} ", request.U8(2)) + ReplyStatus(context, false, "unknown phase");
+  return RunTransferPhase(context, request, context.state.write, WriteStepData, StartCombinedWrite);
 }
 
 }  // namespace nvkit::sim::probe

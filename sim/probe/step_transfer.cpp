@@ -26,4 +26,22 @@ std::string EndStepTransfer(CommandContext& context, StepTransfer& transfer) {
   return "MemOpt_TransEndCmd " + ReplyStatus(context, ok, why);
 }
 
+std::string RunTransferPhase(CommandContext& context, const Request& request,
+                             StepTransfer& transfer, PhaseHandler data, PhaseHandler combined) {
+  switch (request.U8(2)) {
+    case kTransStartAddr:
+      return StartStepTransfer(context, request, transfer);
+    case kTransData:
+      return data(context, request);
+    case kTransEnd:
+      return EndStepTransfer(context, transfer);
+    case kTransCombined:
+      if (!KnowsCombinedTransfers(context.config)) break;
+      return combined(context, request);
+    default:
+      break;
+  }
+  return fmt::format("phase {} ", request.U8(2)) + ReplyStatus(context, false, "unknown phase");
+}
+
 }  // namespace nvkit::sim::probe

@@ -1,4 +1,5 @@
-// The start and end phases shared by three-step reads (0x0006) and writes (0x8006).
+// What reads (0x0006) and writes (0x8006) share: the phase dispatch and the start and end
+// phases of three-step transfers.
 #pragma once
 
 #include "sim/probe/command_context.h"
@@ -16,6 +17,13 @@ constexpr uint16_t kFirstCombinedFirmware = 2;
 inline bool KnowsCombinedTransfers(const ProbeConfig& config) {
   return config.firmwareMajor >= kFirstCombinedFirmware;
 }
+
+using PhaseHandler = std::string (*)(CommandContext& context, const Request& request);
+
+// Byte 2 chooses the phase: 0 and 2 act on `transfer`, 1 runs `data`, 3 runs `combined` where the
+// firmware knows it; anything else fails.
+std::string RunTransferPhase(CommandContext& context, const Request& request,
+                             StepTransfer& transfer, PhaseHandler data, PhaseHandler combined);
 
 // Phase 0, `MemOpt_TransStartAddr`: address in bytes 3-6.
 std::string StartStepTransfer(CommandContext& context, const Request& request,
