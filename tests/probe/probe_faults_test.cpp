@@ -30,18 +30,20 @@ void PrintTo(const FaultCase& c, std::ostream* out) {
   *out << c.name;
 }
 
+// Arms on the probe's bus: the `nth` report of `kind` from now on suffers `action`.
+void Arm(ProbeOnBus& bench, ReportKind kind, FaultAction action, uint32_t nth = 1,
+         uint32_t delayMs = 0) {
+  FaultRule rule;
+  rule.devicePath = ProbeConfig{}.path;
+  rule.kind = kind;
+  rule.nth = nth;
+  rule.action = action;
+  rule.delayMs = delayMs;
+  bench.Bus().AddFault(rule);
+}
+
 class ProbeFaults : public ConnectedProbe, public ::testing::WithParamInterface<FaultCase> {
  protected:
-  void Arm(ReportKind kind, FaultAction action, uint32_t nth = 1, uint32_t delayMs = 0) {
-    FaultRule rule;
-    rule.devicePath = ProbeConfig{}.path;
-    rule.kind = kind;
-    rule.nth = nth;
-    rule.action = action;
-    rule.delayMs = delayMs;
-    Bench().Bus().AddFault(rule);
-  }
-
   // The probe answers a fresh client properly, in power-on state after a disconnect.
   void ExpectRecovered(bool disconnected) {
     Bench().Bus().ClearFaults();
@@ -63,7 +65,7 @@ class ProbeFaults : public ConnectedProbe, public ::testing::WithParamInterface<
 TEST_P(ProbeFaults, HostSeesTheFaultAndTheProbeRecovers) {
   const FaultCase& c = GetParam();
   Client().SetReplyTimeout(c.expected == HostSees::kLateButCorrect ? 2000 : kShortReplyTimeoutMs);
-  Arm(c.kind, c.action, 1, 300);
+  Arm(Bench(), c.kind, c.action, 1, 300);
   const bool sent = Client().Send(code::kConnect);
   std::optional<std::vector<uint8_t>> reply;
   if (sent) reply = Client().Receive(64);
@@ -117,21 +119,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConnectedProbe, DeviceThatStopsAnsweringStaysSilentUntilTheFaultIsCleared) {
   Client().SetReplyTimeout(kShortReplyTimeoutMs);
-  FaultRule rule;
-  rule.kind = ReportKind::Output;
-  rule.action = FaultAction::StopAnswering;
-  Bench().Bus().AddFault(rule);
+  Arm(Bench(), ReportKind::Output, FaultAction::StopAnswering);
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(Client().Exchange(code::kConnect)) << i;
   Bench().Bus().ClearFaults();
   EXPECT_TRUE(Client().Exchange(code::kConnect));
 }
 
 TEST_F(ConnectedProbe, DisconnectInTheMiddleOfACombinedWriteLeavesNoHalfTransferBehind) {
-  FaultRule rule;
-  rule.kind = ReportKind::Output;
-  rule.nth = 5;  // the fourth continuation report of 17
-  rule.action = FaultAction::Disconnect;
-  Bench().Bus().AddFault(rule);
+  Arm(Bench(), ReportKind::Output, FaultAction::Disconnect, 5);  // 4th continuation of 16
   Client().SetReplyTimeout(kShortReplyTimeoutMs);
   std::vector<uint8_t> data(1024, 0x5A);
   EXPECT_FALSE(Client().WriteMemory(BlockMode::kCombined, kRamBase, data));
@@ -149,11 +144,7 @@ TEST_F(ConnectedProbe, LostContinuationReportMakesTheWriteFailAndIsNotMistakenLa
   ProbeSetup setup;
   setup.probe.continuationLimit = std::chrono::milliseconds(100);
   Start(setup);
-  FaultRule rule;
-  rule.kind = ReportKind::Output;
-  rule.nth = 3;  // the second continuation report
-  rule.action = FaultAction::Drop;
-  Bench().Bus().AddFault(rule);
+  Arm(Bench(), ReportKind::Output, FaultAction::Drop, 3);  // the second continuation report
   Client().SetReplyTimeout(kShortReplyTimeoutMs);
   std::vector<uint8_t> canary(1024, 0xEE), data(1024, 0x77);
   ASSERT_TRUE(Target().WriteMemory(kRamBase, canary));
