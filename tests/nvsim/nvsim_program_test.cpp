@@ -139,6 +139,19 @@ TEST_F(NvsimProgram, LoadsTheImageIntoFlashInEveryFormat) {
   }
 }
 
+TEST_F(NvsimProgram, FaultRulesReachTheBus) {
+  ASSERT_TRUE(Launch({"--fault", "output:1:drop", "--fault", "input:2:corrupt", "--usb-timing"}));
+  auto probe = OpenProbe();
+  ASSERT_TRUE(probe);
+  probe->SetReplyTimeout(300);
+  EXPECT_FALSE(probe->Exchange(kConnect)) << "the first command is lost";
+  EXPECT_EQ(probe->StatusByte(kConnect), 1);
+  EXPECT_EQ(probe->StatusByte(kConnect), 0xFE) << "the second reply arrives inverted";
+  EXPECT_EQ(probe->StatusByte(kConnect), 1);
+  probe.reset();
+  ExpectCleanEnd(SIGTERM);
+}
+
 TEST_F(NvsimProgram, LogsEveryCommandOnALine) {
   const fs::path log = dir_ / "commands.log";
   ASSERT_TRUE(Launch({"--log", log.string()}));
