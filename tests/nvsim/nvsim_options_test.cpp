@@ -1,0 +1,110 @@
+#include "sim/nvsim/nvsim_options.h"
+
+#include <gtest/gtest.h>
+
+#include <CLI/CLI.hpp>
+
+namespace nvkit::sim::nvsim {
+namespace {
+
+NvsimOptions Parse(std::vector<std::string> arguments) {
+  CLI::App app;
+  NvsimOptions options;
+  AddOptions(app, options);
+  std::reverse(arguments.begin(), arguments.end());  // CLI11 takes them back to front
+  app.parse(arguments);
+  return options;
+}
+
+TEST(NvsimOptions, DefaultsAreAProbeAsTheDriverExpectsIt) {
+  const NvsimOptions options = Parse({});
+  EXPECT_EQ(options.probe.productId, 0x7601);
+  EXPECT_EQ(options.probe.firmwareMajor, 2);
+  EXPECT_EQ(options.probe.idCode, 0x0BB11477u);
+  EXPECT_EQ(options.target.flashSize, 128u * 1024);
+  EXPECT_EQ(options.target.ramSize, 16u * 1024);
+  EXPECT_EQ(options.target.flashTiming.sectorErase.count(), 0);
+  EXPECT_EQ(options.target.flashTiming.wordProgram.count(), 0);
+  EXPECT_FALSE(options.usbTiming);
+  EXPECT_TRUE(options.faults.empty());
+  EXPECT_TRUE(options.devices.empty());
+}
+
+TEST(NvsimOptions, EveryOptionLandsInItsField) {
+  const NvsimOptions options = Parse({"--socket",
+                                      "/tmp/x.sock",
+                                      "--pid",
+                                      "0x5701",
+                                      "--vid",
+                                      "0x1234",
+                                      "--fw-major",
+                                      "1",
+                                      "--fw-minor",
+                                      "7",
+                                      "--hw-version",
+                                      "200",
+                                      "--idcode",
+                                      "0x2BA01477",
+                                      "--serial",
+                                      "S1",
+                                      "--run-limit-ms",
+                                      "250",
+                                      "--flash-size",
+                                      "64K",
+                                      "--sector-size",
+                                      "2048",
+                                      "--ram-size",
+                                      "8K",
+                                      "--flash-erase-us",
+                                      "900",
+                                      "--flash-program-us",
+                                      "30",
+                                      "--load",
+                                      "/dev/null",
+                                      "--load-format",
+                                      "bin",
+                                      "--bin-base",
+                                      "0x800",
+                                      "--usb-timing",
+                                      "--fault",
+                                      "input:2:drop",
+                                      "--log",
+                                      "-",
+                                      "--device",
+                                      "probe-cortexm"});
+  EXPECT_EQ(options.socketPath, "/tmp/x.sock");
+  EXPECT_EQ(options.probe.productId, 0x5701);
+  EXPECT_EQ(options.probe.vendorId, 0x1234);
+  EXPECT_EQ(options.probe.firmwareMajor, 1);
+  EXPECT_EQ(options.probe.firmwareMinor, 7);
+  EXPECT_EQ(options.probe.hardwareVersion, 200);
+  EXPECT_EQ(options.probe.idCode, 0x2BA01477u);
+  EXPECT_EQ(options.probe.serial, "S1");
+  EXPECT_EQ(options.probe.runCommandLimit.count(), 250);
+  EXPECT_EQ(options.target.flashSize, 64u * 1024);
+  EXPECT_EQ(options.target.sectorSize, 2048u);
+  EXPECT_EQ(options.target.ramSize, 8u * 1024);
+  EXPECT_EQ(options.target.flashTiming.sectorErase.count(), 900);
+  EXPECT_EQ(options.target.flashTiming.wordProgram.count(), 30);
+  EXPECT_EQ(options.image.path, "/dev/null");
+  EXPECT_EQ(options.image.format, image::Format::kBinary);
+  EXPECT_EQ(options.image.binaryBase, 0x800u);
+  EXPECT_TRUE(options.usbTiming);
+  ASSERT_EQ(options.faults.size(), 1u);
+  EXPECT_EQ(options.faults[0].kind, ReportKind::Input);
+  EXPECT_EQ(options.logPath, "-");
+  EXPECT_EQ(options.devices, std::vector<std::string>{"probe-cortexm"});
+}
+
+TEST(NvsimOptions, OutOfRangeValuesAreRefused) {
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"--pid", "0x10000"},
+                                              {"--hw-version", "256"},
+                                              {"--fw-major", "-1"},
+                                              {"--idcode", "0x100000000"},
+                                              {"--load-format", "srec"}}) {
+    EXPECT_THROW(Parse(bad), CLI::ParseError) << bad[0] << " " << bad[1];
+  }
+}
+
+}  // namespace
+}  // namespace nvkit::sim::nvsim
