@@ -32,7 +32,7 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 socket="$work/nvsim.sock"
-"$bin/nvsim" --socket "$socket" --load "$firmware" >"$work/nvsim.out" 2>"$work/nvsim.err" &
+"$bin/nvsim" --exit-with-parent --socket "$socket" --load "$firmware" >"$work/nvsim.out" 2>"$work/nvsim.err" &
 sim_pid=$!
 
 # nvsim prints NV_VHID_SOCKET=<path> once its devices are on the bus.
@@ -52,4 +52,6 @@ fi
 
 echo "demo: nvsim runs (pid $sim_pid); nvdebug info:"
 NV_VHID_SOCKET="$socket" "$bin/nvdebug" --project "$work/project.ini" info
+echo "demo: the first 32 bytes of target RAM, which the running firmware keeps changing:"
+NV_VHID_SOCKET="$socket" "$bin/nvdebug" --project "$work/project.ini" read 0x20000000 32
 echo "demo: done"

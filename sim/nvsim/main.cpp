@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -24,6 +26,14 @@ sigset_t BlockEndSignals() {
   return signals;
 }
 
+// A simulator started by a test or a script ends with its parent, even when the parent dies
+// without stopping it: the end signal arrives as SIGTERM.
+void EndWithParent() {
+  const pid_t parent = getppid();
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) ::raise(SIGTERM);
+}
+
 int WaitForEndSignal(const sigset_t& signals) {
   int received = 0;
   while (sigwait(&signals, &received) != 0) {
@@ -42,9 +52,13 @@ int main(int argc, char** argv) {
       "nvsim"};
   nvkit::sim::nvsim::NvsimOptions options;
   nvkit::sim::nvsim::AddOptions(app, options);
+  bool endWithParent = false;
+  app.add_flag("--exit-with-parent", endWithParent,
+               "end (as on SIGTERM) when the process that started nvsim ends");
   CLI11_PARSE(app, argc, argv);
 
   const sigset_t endSignals = BlockEndSignals();
+  if (endWithParent) EndWithParent();
   nvkit::sim::nvsim::Simulation simulation;
   std::string error;
   if (!simulation.Start(options, error)) {

@@ -53,7 +53,7 @@ TempFolder::~TempFolder() {
 SimulatorProcess::SimulatorProcess(const std::vector<std::string>& arguments)
     : folder_(MakeTempFolder()) {
   socket_ = folder_ + "/bus.sock";
-  std::vector<std::string> argv{NVSIM_PATH, "--socket", socket_};
+  std::vector<std::string> argv{NVSIM_PATH, "--exit-with-parent", "--socket", socket_};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> argvPointers;
   for (std::string& argument : argv) argvPointers.push_back(argument.data());

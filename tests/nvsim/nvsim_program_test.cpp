@@ -1,12 +1,15 @@
 // The nvsim program as a person or a script runs it: socket when ready, options reaching the
 // simulated probe, an image in flash, the command log, clean ends on SIGTERM and SIGINT.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "nvkit/fixtures_paths.h"
 #include "nvsim_process.h"
@@ -43,7 +46,7 @@ class NvsimProgram : public ::testing::Test {
 
   // Starts nvsim on our socket; true once it printed the socket line.
   bool Launch(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"--socket", socket_});
+    arguments.insert(arguments.begin(), {"--exit-with-parent", "--socket", socket_});
     if (!process_.Start(arguments)) return false;
     const auto line = process_.FirstLine(10s);
     EXPECT_EQ(line, "NV_VHID_SOCKET=" + socket_) << process_.ErrorOutput();
@@ -92,6 +95,21 @@ TEST_F(NvsimProgram, SigintEndsCleanlyWithAClientConnectedAndTheCoreRunning) {
   ASSERT_TRUE(probe && probe->Exchange(kConnect));
   ExpectCleanEnd(SIGINT);
   EXPECT_FALSE(probe->Exchange(kConnect)) << "the client sees the bus gone";
+}
+
+TEST_F(NvsimProgram, ExitWithParentEndsWhenTheStarterDies) {
+  // The starter shell leaves nvsim behind; nvsim must notice and clean up by itself.
+  const std::string command = fmt::format(
+      "'{0}' --exit-with-parent --socket '{1}' >/dev/null & "
+      "for i in $(seq 400); do [ -S '{1}' ] && exit 0; sleep 0.05; done; exit 1",
+      NVSIM_PROGRAM, socket_);
+  ASSERT_EQ(std::system(command.c_str()), 0) << "nvsim came up under the starter";
+  bool gone = false;
+  for (int i = 0; i < 500 && !gone; ++i) {
+    gone = !fs::exists(socket_);
+    if (!gone) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(gone) << "the orphaned simulator removed its socket and ended";
 }
 
 TEST_F(NvsimProgram, ProbeOptionsReachTheWire) {
