@@ -52,6 +52,6 @@ fi
 
 echo "demo: nvsim runs (pid $sim_pid); nvdebug info:"
 NV_VHID_SOCKET="$socket" "$bin/nvdebug" --project "$work/project.ini" info
-echo "demo: the first 32 bytes of target RAM, which the running firmware keeps changing:"
+echo "demo: the first 32 bytes of target RAM, as the firmware left them when the debugger halted it:"
 NV_VHID_SOCKET="$socket" "$bin/nvdebug" --project "$work/project.ini" read 0x20000000 32
 echo "demo: done"
