@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
+
 #include "platform/paths.h"
 
 namespace nvkit::host {
@@ -37,8 +39,13 @@ bool DriverLibrary::Load(const std::string& path) {
 }
 
 std::string DefaultDriverPath() {
-  return platform::JoinPath(platform::ParentPath(platform::ExecutablePath()),
-                            platform::SharedLibraryFileName("NVPROBE"));
+  const std::string folder = platform::ParentPath(platform::ExecutablePath());
+  const std::string name = platform::SharedLibraryFileName("NVPROBE");
+  const std::string beside = platform::JoinPath(folder, name);
+  if (std::filesystem::exists(beside)) return beside;
+  const std::string installed =
+      platform::JoinPath(platform::JoinPath(folder, NVKIT_INSTALLED_DRIVER_DIR), name);
+  return std::filesystem::exists(installed) ? installed : beside;
 }
 
 }  // namespace nvkit::host

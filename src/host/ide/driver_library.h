@@ -42,7 +42,7 @@ class DriverLibrary {
   std::string error_;
 };
 
-// NVPROBE beside the running executable.
+// NVPROBE beside the running executable (the build tree), else in the installed driver folder.
 std::string DefaultDriverPath();
 
 }  // namespace nvkit::host
