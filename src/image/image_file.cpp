@@ -3,10 +3,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 
 #include "image/image.h"
+#include "platform/file_text.h"
 
 namespace nvkit::image {
 
@@ -35,15 +34,6 @@ std::optional<Format> FormatFromContents(std::span<const uint8_t> bytes) {
   return std::nullopt;
 }
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
 ReadResult ReadAs(Format format, std::span<const uint8_t> bytes, uint32_t binaryBase) {
   switch (format) {
     case Format::kIntelHex:
@@ -70,18 +60,20 @@ std::optional<Format> ParseFormatName(std::string_view name) {
 }
 
 ReadResult ReadImageFile(const std::filesystem::path& path, Format format, uint32_t binaryBase) {
-  auto bytes = ReadWholeFile(path);
-  if (!bytes) return ReadResult::Fail(fmt::format("{}: cannot read the file", path.string()));
+  const auto text = platform::ReadWholeFile(path.string());
+  if (!text) return ReadResult::Fail(fmt::format("{}: cannot read the file", path.string()));
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text->data()),
+                                       text->size());
   if (format == Format::kAuto) {
     auto chosen = FormatFromExtension(path);
-    if (!chosen) chosen = FormatFromContents(*bytes);
+    if (!chosen) chosen = FormatFromContents(bytes);
     if (!chosen)
       return ReadResult::Fail(
           fmt::format("{}: unknown image format (name it .hex, .elf or .bin, or give the format)",
                       path.string()));
     format = *chosen;
   }
-  ReadResult result = ReadAs(format, *bytes, binaryBase);
+  ReadResult result = ReadAs(format, bytes, binaryBase);
   if (!result) result.error = fmt::format("{}: {}", path.string(), result.error);
   return result;
 }
