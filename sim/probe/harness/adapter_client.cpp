@@ -4,6 +4,8 @@
 #include <chrono>
 #include <thread>
 
+#include "sim/probe/wire.h"
+
 namespace nvkit::sim::harness {
 
 namespace {
@@ -15,19 +17,14 @@ constexpr uint16_t kWriteRegValue = 0x8005;
 constexpr uint16_t kRunCommand = 0x000D;
 constexpr uint16_t kStatusQuery = 0x000A;
 
-void Put32(std::span<uint8_t> bytes, size_t at, uint32_t value) {
-  for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint32_t Get32(std::span<const uint8_t> bytes, size_t at) {
-  return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
-         static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
-}
+using probe::GetU32;
+using probe::PutU16;
+using probe::PutU32;
 
 // Phase byte then a 32-bit address: the start phase and the combined header share it.
 std::array<uint8_t, 5> PhaseAndAddress(uint8_t phase, uint32_t address) {
   std::array<uint8_t, 5> fields{phase};
-  Put32(fields, 1, address);
+  PutU32(fields, 1, address);
   return fields;
 }
 
@@ -43,8 +40,7 @@ bool AdapterClient::SendRaw(const Payload& payload) {
 
 bool AdapterClient::Send(uint16_t code, std::span<const uint8_t> fields) {
   Payload payload{};
-  payload[0] = static_cast<uint8_t>(code);
-  payload[1] = static_cast<uint8_t>(code >> 8);
+  PutU16(payload, 0, code);
   std::copy_n(fields.begin(), std::min(fields.size(), payload.size() - 2), payload.begin() + 2);
   return SendRaw(payload);
 }
@@ -129,10 +125,9 @@ bool AdapterClient::WriteThreeStep(uint32_t address, std::span<const uint8_t> da
 // A header with up to 56 bytes, 64-byte continuation reports back to back, one reply.
 bool AdapterClient::WriteCombined(uint32_t address, std::span<const uint8_t> data) {
   Payload header{};
-  header[0] = static_cast<uint8_t>(kMemoryWrite);
-  header[1] = static_cast<uint8_t>(kMemoryWrite >> 8);
+  PutU16(header, 0, kMemoryWrite);
   header[2] = 3;
-  Put32(header, 3, address);
+  PutU32(header, 3, address);
   header[7] = static_cast<uint8_t>((data.size() + 3) / 4);  // low 8 bits; 1,024 bytes give 0
   const size_t first = std::min<size_t>(56, data.size());
   std::copy_n(data.begin(), first, header.begin() + 8);
@@ -152,13 +147,13 @@ std::optional<std::vector<uint32_t>> AdapterClient::ReadRegisters(uint8_t first,
   auto reply = Receive(64);
   if (!reply) return std::nullopt;
   std::vector<uint32_t> values;
-  for (uint8_t i = 0; i < count; ++i) values.push_back(Get32(*reply, size_t{i} * 4));
+  for (uint8_t i = 0; i < count; ++i) values.push_back(GetU32(*reply, size_t{i} * 4));
   return values;
 }
 
 bool AdapterClient::WriteRegisters(uint8_t first, std::span<const uint32_t> values) {
   std::array<uint8_t, 62> fields{first, static_cast<uint8_t>(values.size())};
-  for (size_t i = 0; i < values.size() && i < 15; ++i) Put32(fields, 2 + i * 4, values[i]);
+  for (size_t i = 0; i < values.size() && i < 15; ++i) PutU32(fields, 2 + i * 4, values[i]);
   return Exchange(kWriteRegValue, fields);
 }
 
@@ -166,22 +161,22 @@ std::optional<uint32_t> AdapterClient::RunCommand(const CallRegisters& call) {
   std::array<uint8_t, 36> fields{};
   const uint32_t values[] = {call.r0, call.r1, call.r2, call.r3,  call.r9,
                              call.sp, call.lr, call.pc, call.xpsr};
-  for (size_t i = 0; i < std::size(values); ++i) Put32(fields, i * 4, values[i]);
+  for (size_t i = 0; i < std::size(values); ++i) PutU32(fields, i * 4, values[i]);
   if (!Send(kRunCommand, fields)) return std::nullopt;
   auto reply = Receive(64);
   if (!reply) return std::nullopt;
-  return Get32(*reply, 0);
+  return GetU32(*reply, 0);
 }
 
 std::optional<uint32_t> AdapterClient::ReadWord(uint32_t address) {
   std::array<uint8_t, 4> bytes{};
   if (!ReadMemory(BlockMode::kCombined, address, bytes)) return std::nullopt;
-  return Get32(bytes, 0);
+  return GetU32(bytes, 0);
 }
 
 bool AdapterClient::WriteWord(uint32_t address, uint32_t value) {
   std::array<uint8_t, 4> bytes{};
-  Put32(bytes, 0, value);
+  PutU32(bytes, 0, value);
   return WriteMemory(BlockMode::kCombined, address, bytes);
 }
 
