@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -41,18 +40,10 @@ class Descriptor {
 }  // namespace
 
 FileBytes ReadFileBytes(const std::string& path) {
-  Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return {std::nullopt, SystemReason(errno)};
-  std::string bytes;
-  std::array<char, 65536> buffer{};
-  for (;;) {
-    const ssize_t got = read(file.get(), buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return {std::nullopt, SystemReason(errno)};
-    if (got == 0) break;
-    bytes.append(buffer.data(), static_cast<std::size_t>(got));
-  }
-  return {std::move(bytes), {}};
+  errno = 0;
+  std::optional<std::string> bytes = platform::ReadWholeFile(path);
+  if (bytes) return {std::move(bytes), {}};
+  return {std::nullopt, errno != 0 ? SystemReason(errno) : std::string("read failed")};
 }
 
 std::string WriteFileBytes(const std::string& path, std::string_view bytes) {

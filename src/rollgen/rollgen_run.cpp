@@ -40,7 +40,8 @@ class Run {
   Run(Arguments arguments, const RunPlace& place)
       : args_(std::move(arguments)),
         place_(place),
-        iniPath_(platform::JoinPath(place.programFolder, kRomSizeIniName)) {}
+        iniPath_(platform::JoinPath(place.programFolder, kRomSizeIniName)),
+        wordSize_(WordSizeOfChip(args_.chip)) {}
 
   int Execute() {
     const bool completed = FindHexFile() && ReadRomSizeEntry() && LoadImage() && PlanOutput() &&
@@ -102,7 +103,6 @@ class Run {
     if (image_.lastDataAddress && *image_.lastDataAddress > romSize_.bytes) {
       return EndWithLine(kHexTooLargeLine);
     }
-    wordSize_ = WordSizeOfChip(args_.chip);
     return true;
   }
 
@@ -174,7 +174,7 @@ class Run {
   RomSize romSize_;
   Mode mode_{};
   HexImage image_;
-  WordSize wordSize_ = WordSize::ThirtyTwoBit;
+  const WordSize wordSize_;
   BinPaths paths_;
 };
 
