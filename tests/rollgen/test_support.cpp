@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "platform/file_text.h"
 #include "platform/paths.h"
 
 extern char** environ;
@@ -38,11 +38,7 @@ std::string DataFile(const std::string& relative) {
 }
 
 std::optional<std::string> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  return platform::ReadWholeFile(path);
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
