@@ -1,7 +1,5 @@
 #include "platform/ini_profile.h"
 
-#include <algorithm>
-#include <climits>
 #include <mutex>
 
 #include "platform/file_text.h"
@@ -31,23 +29,6 @@ std::string_view WithoutMatchingQuotes(std::string_view value) {
     value.remove_suffix(1);
   }
   return value;
-}
-
-// Leading decimal number with an optional sign, clamped to int; 0 when there is none.
-int LeadingInteger(std::string_view text) {
-  text = TrimBlanks(text);
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  long long magnitude = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    magnitude = std::min<long long>(magnitude * 10 + (c - '0'), 1LL + INT_MAX);
-  }
-  const long long value = negative ? -magnitude : magnitude;
-  return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
 template <typename Edit>

@@ -1,4 +1,5 @@
-// Small text helpers shared by the stand-ins: blank trimming and case-blind comparison.
+// Small text helpers shared by the stand-ins: blank trimming, case-blind comparison and reading
+// a leading number.
 #pragma once
 
 #include <string_view>
@@ -12,5 +13,8 @@ std::string_view TrimBlanks(std::string_view text);
 // ASCII comparison without regard to case.
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 bool EndsWithIgnoreCase(std::string_view text, std::string_view suffix);
+// The leading decimal number of `text` after blanks, with an optional sign, as atoi reads it but
+// clamped to int instead of overflowing; 0 when there is none.
+int LeadingInteger(std::string_view text);
 
 }  // namespace nvkit::platform

@@ -2,9 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <climits>
-
+#include "platform/text_basics.h"
 #include "toolreg/driver_registration.h"
 
 namespace nvkit::toolreg {
@@ -16,25 +14,7 @@ constexpr std::size_t kPrefixLength = sizeof(kDriverKeyPrefix) - 1;
 std::string_view AfterPrefix(std::string_view key) {
   return key.size() > kPrefixLength ? key.substr(kPrefixLength) : std::string_view();
 }
-}  // namespace
 
-long long DecimalValue(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  constexpr long long kLimit = INT_MAX;  // atoi's range; numbers past it are no real keys
-  long long value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    value = std::min(value * 10 + (c - '0'), kLimit);
-  }
-  return negative ? -value : value;
-}
-
-namespace {
 // The key in front of the search text at `at`, if it is a TDRV key of that line.
 std::optional<DriverKey> KeyInFrontOf(std::string_view fileText, std::size_t at) {
   const std::string_view before = fileText.substr(0, at);
@@ -42,7 +22,8 @@ std::optional<DriverKey> KeyInFrontOf(std::string_view fileText, std::size_t at)
   if (t != std::string_view::npos && fileText[t + 1] != 'D') return std::nullopt;
   const std::string_view key = t == std::string_view::npos ? before : before.substr(t);
   if (key.find_first_of("\r\n") != std::string_view::npos) return std::nullopt;
-  const long long number = t == std::string_view::npos ? 0 : DecimalValue(AfterPrefix(key));
+  const long long number =
+      t == std::string_view::npos ? 0 : platform::LeadingInteger(AfterPrefix(key));
   return DriverKey{std::string(key), number};
 }
 }  // namespace
@@ -68,7 +49,7 @@ std::optional<std::string> InsertDriverKey(long long number, std::string_view li
   for (;;) {
     const std::size_t t = list.rfind('T');
     if (t == std::string_view::npos) return std::nullopt;
-    const long long last = DecimalValue(AfterPrefix(list.substr(t)));
+    const long long last = platform::LeadingInteger(AfterPrefix(list.substr(t)));
     if (number >= last) {
       return fmt::format("{},{}{}", list, DriverKeyName(number), rest);
     }

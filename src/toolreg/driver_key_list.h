@@ -8,10 +8,6 @@
 
 namespace nvkit::toolreg {
 
-// The leading decimal number of `text` (optional sign; 0 when there is none), as atoi reads it,
-// but clamped instead of overflowing.
-long long DecimalValue(std::string_view text);
-
 struct DriverKey {
   std::string key;   // e.g. "TDRV5"
   long long number;  // e.g. 5

@@ -2,6 +2,7 @@
 
 #include "platform/file_text.h"
 #include "platform/message_box.h"
+#include "platform/text_basics.h"
 #include "toolreg/driver_key_list.h"
 #include "toolreg/driver_registration.h"
 
@@ -59,8 +60,8 @@ bool ToolsIniRegistrar::AddNewRegistration() {
   const std::size_t prefix = lastEntry.find(kDriverKeyPrefix);
   if (prefix == std::string::npos) return false;
 
-  const long long lastNumber =
-      DecimalValue(std::string_view(lastEntry).substr(prefix + sizeof(kDriverKeyPrefix) - 1));
+  const long long lastNumber = platform::LeadingInteger(
+      std::string_view(lastEntry).substr(prefix + sizeof(kDriverKeyPrefix) - 1));
   const std::string newKey = DriverKeyName(lastNumber + 1);
   const std::string newList = parts.list + "," + newKey + parts.tail;
   for (const char* section : {kArmSection, kArmAdsSection}) {

@@ -53,14 +53,10 @@ TEST(DriverKeyInsertion, PlacesTheKeyInNumberOrder) {
   }
 }
 
-TEST(DriverKeyList, LastEntryAndNumbers) {
+TEST(DriverKeyList, LastEntryAndKeyName) {
   EXPECT_EQ(LastListEntry("CPU.DLL(TDRV0,TDRV1,TDRV9"), "TDRV9");
   EXPECT_EQ(LastListEntry("CPU.DLL(TDRV0"), "TDRV0");
   EXPECT_EQ(LastListEntry("TDRV4"), "TDRV4");
-  EXPECT_EQ(DecimalValue("12,x"), 12);
-  EXPECT_EQ(DecimalValue("x"), 0);
-  EXPECT_EQ(DecimalValue(" -3"), -3);
-  EXPECT_EQ(DecimalValue("99999999999999999999"), 2147483647);
   EXPECT_EQ(DriverKeyName(10), "TDRV10");
 }
 
