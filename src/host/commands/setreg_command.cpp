@@ -15,24 +15,15 @@ struct SetRegisterArguments {
   std::string value;
 };
 
-bool AccessRegister(IdeSession& session, uint32_t type, uint32_t index, uint32_t& word) {
-  AgValue value{};
-  value.u32 = word;
-  const uint32_t result = session.Driver().regAcc(type, index, &value);
-  session.Pump();
-  word = value.u32;
-  return result == 0;
-}
-
 // A system-register byte is written as its word with the other three bytes kept.
 bool WriteRegister(IdeSession& session, const CoreRegisterName& reg, uint32_t value) {
   uint32_t word = value;
   if (reg.byte >= 0) {
-    if (!AccessRegister(session, AG_REG_READ, reg.index, word)) return false;
+    if (!session.ReadRegister(reg.index, word)) return false;
     const uint32_t shift = 8 * static_cast<uint32_t>(reg.byte);
     word = (word & ~(0xFFu << shift)) | (value << shift);
   }
-  return AccessRegister(session, AG_REG_WRITE, reg.index, word);
+  return session.WriteRegister(reg.index, word);
 }
 
 int SetRegister(const HostOptions& options, const SetRegisterArguments& arguments) {
@@ -50,7 +41,7 @@ int SetRegister(const HostOptions& options, const SetRegisterArguments& argument
   return RunConnected(options, [&](IdeSession& session) {
     uint32_t word = 0;
     if (!WriteRegister(session, *reg, value) ||
-        !AccessRegister(session, AG_REG_READ, reg->index, word)) {
+        !session.ReadRegister(reg->index, word)) {
       fmt::print(stderr, "nvdebug: the driver refused to write {}\n", reg->name);
       return 1;
     }

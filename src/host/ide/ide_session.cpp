@@ -88,6 +88,14 @@ bool IdeSession::ReadRegister(uint32_t index, uint32_t& value) {
   return result == 0;
 }
 
+bool IdeSession::WriteRegister(uint32_t index, uint32_t value) {
+  AgValue write{};
+  write.u32 = value;
+  const uint32_t result = driver_.regAcc(AG_REG_WRITE, index, &write);
+  Pump();
+  return result == 0;
+}
+
 int32_t IdeSession::Reset() {
   const int32_t result = driver_.init(AG_GROUP_SESSION | AG_SESSION_RESET, nullptr);
   Pump();

@@ -50,6 +50,8 @@ class IdeSession {
   int32_t Feature(uint32_t item);
   // AG_RegAcc read; false when the driver refused.
   bool ReadRegister(uint32_t index, uint32_t& value);
+  // AG_RegAcc write; false when the driver refused.
+  bool WriteRegister(uint32_t index, uint32_t value);
   // AG_Init 0x0400 item 13.
   int32_t Reset();
   // AG_Init 0x0400 item 12, then delivers the posted messages.
