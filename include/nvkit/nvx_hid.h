@@ -17,10 +17,10 @@ extern "C" {
 
 enum {
   NVX_HID_MAX_DEVICES = 8,
-  NVX_HID_TIMEOUT = 0xFFFE,          /* NVX_HIDReportIn: no report within the time-out */
-  NVX_HID_MAX_REQUEST = 1024,        /* NVX_HIDReportIn: longest request */
-  NVX_HID_MONITOR1_TAG = 1125,       /* NvCopyData.dwData of monitor 1's reports */
-  NVX_HID_MONITOR2_TAG = 1126        /* ... and of monitor 2's */
+  NVX_HID_TIMEOUT = 0xFFFE,    /* NVX_HIDReportIn: no report within the time-out */
+  NVX_HID_MAX_REQUEST = 1024,  /* NVX_HIDReportIn: longest request */
+  NVX_HID_MONITOR1_TAG = 1125, /* NvCopyData.dwData of monitor 1's reports */
+  NVX_HID_MONITOR2_TAG = 1126  /* ... and of monitor 2's */
 };
 
 /* Filled by NVX_GetHIDInfo. */
@@ -30,7 +30,7 @@ typedef struct NvxHidInfo {
   uint32_t monitorEnable;
   uint16_t vendorId;
   uint16_t productId;
-  uint32_t inputReportLength;   /* report-ID byte included */
+  uint32_t inputReportLength; /* report-ID byte included */
   uint32_t outputReportLength;
   uint32_t featureReportLength;
 } NvxHidInfo;

@@ -2,15 +2,15 @@
 // the busy flag (the monitor threads touch only their own reader records and the window).
 #pragma once
 
-#include "hidbridge/busy_flag.h"
-#include "hidbridge/device_table.h"
-#include "hidbridge/reader_record.h"
-#include "platform/hid/hid_device.h"
-
 #include <nvkit/nvx_hid.h>
 
 #include <atomic>
 #include <memory>
+
+#include "hidbridge/busy_flag.h"
+#include "hidbridge/device_table.h"
+#include "hidbridge/reader_record.h"
+#include "platform/hid/hid_device.h"
 
 namespace nvkit::hidbridge {
 

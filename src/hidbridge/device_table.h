@@ -1,11 +1,11 @@
 // The device table: the adapters found by the last scan, at most eight.
 #pragma once
 
-#include "platform/hid/hid_device.h"
-
 #include <array>
 #include <cstdint>
 #include <string>
+
+#include "platform/hid/hid_device.h"
 
 namespace nvkit::hidbridge {
 

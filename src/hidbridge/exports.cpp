@@ -1,19 +1,19 @@
 // The library's C exports: thin wrappers that keep every exception on this side of the ABI.
+#include <nvkit/build_config.h>
+#include <nvkit/nvx_hid.h>
+
 #include "hidbridge/bridge_state.h"
 #include "hidbridge/feature_reports.h"
 #include "hidbridge/report_transfer.h"
 
-#include <nvkit/build_config.h>
-#include <nvkit/nvx_hid.h>
-
 namespace {
 
 using nvkit::hidbridge::BridgeState;
+using nvkit::hidbridge::ReaderRecord;
 using nvkit::hidbridge::ReportIn;
 using nvkit::hidbridge::ReportOut;
 using nvkit::hidbridge::ReportOutAsFeature;
 using nvkit::hidbridge::SetFeatureById;
-using nvkit::hidbridge::ReaderRecord;
 using nvkit::hidbridge::State;
 
 // The product identifier NVX_OpenHID scans for.
@@ -41,7 +41,9 @@ uint8_t OpenMonitor(ReaderRecord& reader, uint32_t index) {
 
 extern "C" {
 
-uint32_t NVX_GetHIDCount(void) { return State().table.Count(); }
+uint32_t NVX_GetHIDCount(void) {
+  return State().table.Count();
+}
 
 uint8_t NVX_OpenHID(void) {
   return Guarded<uint8_t>(0, [] {
@@ -130,9 +132,13 @@ uint32_t NVX_HIDReportOutSetFeature(uint32_t index, const uint8_t* data, uint32_
   return Guarded<uint32_t>(0, [&] { return ReportOutAsFeature(State(), index, data, length); });
 }
 
-uint8_t NVX_SetCommtex_Status(uint32_t value) { return State().busy.Set(value); }
+uint8_t NVX_SetCommtex_Status(uint32_t value) {
+  return State().busy.Set(value);
+}
 
-uint8_t NVX_Commtex_Status(void) { return State().busy.IsSet() ? 1 : 0; }
+uint8_t NVX_Commtex_Status(void) {
+  return State().busy.IsSet() ? 1 : 0;
+}
 
 uint8_t NVX_ClaimCommtex(uint32_t timeoutMs) {
   return Guarded<uint8_t>(0, [timeoutMs] { return State().busy.Claim(timeoutMs) ? 1 : 0; });

@@ -1,9 +1,9 @@
 // The two feature-report helpers.
 #pragma once
 
-#include "hidbridge/bridge_state.h"
-
 #include <cstdint>
+
+#include "hidbridge/bridge_state.h"
 
 namespace nvkit::hidbridge {
 

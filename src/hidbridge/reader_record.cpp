@@ -1,9 +1,9 @@
 #include "hidbridge/reader_record.h"
 
-#include "platform/window_messages.h"
-
 #include <system_error>
 #include <vector>
+
+#include "platform/window_messages.h"
 
 namespace nvkit::hidbridge {
 namespace {

@@ -2,8 +2,6 @@
 // forwards every input report to the registered window as a copy-data message.
 #pragma once
 
-#include "platform/hid/hid_device.h"
-
 #include <nvkit/window.h>
 
 #include <atomic>
@@ -11,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+
+#include "platform/hid/hid_device.h"
 
 namespace nvkit::hidbridge {
 

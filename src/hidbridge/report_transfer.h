@@ -2,9 +2,9 @@
 // reports per reply.
 #pragma once
 
-#include "hidbridge/bridge_state.h"
-
 #include <cstdint>
+
+#include "hidbridge/bridge_state.h"
 
 namespace nvkit::hidbridge {
 

@@ -12,8 +12,9 @@ struct NodeCase {
 
 TEST(HidrawBackend, NodeNameComesFromTheDevicePath) {
   const NodeCase cases[] = {
-      {"/dev/hidraw0", "hidraw0"}, {"/dev/hidraw12", "hidraw12"}, {"hidraw3", "hidraw3"},
-      {"/dev/hidraw", nullptr},    {"/dev/hidrawX", nullptr},     {"/dev/hidraw1/../sda", nullptr},
+      {"/dev/hidraw0", "hidraw0"}, {"/dev/hidraw12", "hidraw12"},
+      {"hidraw3", "hidraw3"},      {"/dev/hidraw", nullptr},
+      {"/dev/hidrawX", nullptr},   {"/dev/hidraw1/../sda", nullptr},
       {"vhid/echo", nullptr},      {"", nullptr},
   };
   for (const NodeCase& c : cases) {
@@ -27,7 +28,9 @@ TEST(HidrawBackend, NodeNameComesFromTheDevicePath) {
   }
 }
 
-TEST(HidrawBackend, PathOutsideHidrawDoesNotOpen) { EXPECT_FALSE(OpenHidraw("/nonexistent/hidraw0")); }
+TEST(HidrawBackend, PathOutsideHidrawDoesNotOpen) {
+  EXPECT_FALSE(OpenHidraw("/nonexistent/hidraw0"));
+}
 
 }  // namespace
 }  // namespace nvkit::platform::hid

@@ -1,8 +1,8 @@
 // NvxHidCtrlLib's busy flag and its atomic claim.
-#include "nvx_hid_fixture.h"
-
 #include <atomic>
 #include <thread>
+
+#include "nvx_hid_fixture.h"
 
 namespace nvkit::test {
 namespace {

@@ -1,12 +1,11 @@
 // NvxHidCtrlLib's exports: the ordinal table names exactly the library's sixteen functions.
-#include "hidbridge/export_table.h"
-#include "platform/dynamic_library.h"
-
+#include <gtest/gtest.h>
 #include <nvkit/nvx_hid.h>
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include "hidbridge/export_table.h"
+#include "platform/dynamic_library.h"
 
 namespace nvkit::hidbridge {
 namespace {
@@ -19,11 +18,13 @@ uintptr_t Address(Function* function) {
 TEST(NvxHidExports, OrdinalTableMatchesTheExportedFunctions) {
   // In ordinal order, as declared in nvx_hid.h.
   const std::array<uintptr_t, 16> linked{
-      Address(NVX_GetHIDCount),      Address(NVX_OpenHID),           Address(NVX_CloseHID),
-      Address(NVX_GetHIDInfo),       Address(NVX_OpenHIDMonitor1),   Address(NVX_OpenHIDMonitor2),
-      Address(NVX_HIDReportOut),     Address(NVX_CloseHIDMonitor1),  Address(NVX_CloseHIDMonitor2),
-      Address(NVX_OpenHIDWithID),    Address(NVX_ToRegisterHwnd),    Address(NVX_HIDReportIn),
-      Address(NVX_HIDSetFeature),    Address(NVX_HIDReportOutSetFeature),
+      Address(NVX_GetHIDCount),       Address(NVX_OpenHID),
+      Address(NVX_CloseHID),          Address(NVX_GetHIDInfo),
+      Address(NVX_OpenHIDMonitor1),   Address(NVX_OpenHIDMonitor2),
+      Address(NVX_HIDReportOut),      Address(NVX_CloseHIDMonitor1),
+      Address(NVX_CloseHIDMonitor2),  Address(NVX_OpenHIDWithID),
+      Address(NVX_ToRegisterHwnd),    Address(NVX_HIDReportIn),
+      Address(NVX_HIDSetFeature),     Address(NVX_HIDReportOutSetFeature),
       Address(NVX_SetCommtex_Status), Address(NVX_Commtex_Status)};
   platform::DynamicLibrary library;
   ASSERT_TRUE(library.Load(NVX_HID_LIBRARY_PATH)) << library.Error();

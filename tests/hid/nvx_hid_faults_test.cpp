@@ -43,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ExchangeFault{"OutputDropped", ReportKind::Output, FaultAction::Drop, 0, 65, kTimeout},
         ExchangeFault{"OutputRefused", ReportKind::Output, FaultAction::Refuse, 0, 0, kTimeout},
-        ExchangeFault{"DeviceStopsAnswering", ReportKind::Output, FaultAction::StopAnswering, 0, 65, kTimeout},
+        ExchangeFault{"DeviceStopsAnswering", ReportKind::Output, FaultAction::StopAnswering, 0, 65,
+                      kTimeout},
         ExchangeFault{"DisconnectOnOutput", ReportKind::Output, FaultAction::Disconnect, 0, 0, 0},
         ExchangeFault{"ReplyDropped", ReportKind::Input, FaultAction::Drop, 0, 65, kTimeout},
         ExchangeFault{"ReplyTooLate", ReportKind::Input, FaultAction::Delay, 400, 65, kTimeout},

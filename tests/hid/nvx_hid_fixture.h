@@ -1,15 +1,14 @@
 // NvxHidCtrlLib against a private virtual HID bus; the library's state is closed around each test.
 #pragma once
 
-#include "test_bus.h"
-
+#include <gtest/gtest.h>
 #include <nvkit/build_config.h>
 #include <nvkit/nvx_hid.h>
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <vector>
+
+#include "test_bus.h"
 
 namespace nvkit::test {
 

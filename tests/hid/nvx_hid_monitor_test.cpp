@@ -1,8 +1,8 @@
 // NvxHidCtrlLib's monitors: input reports forwarded to the registered window.
+#include <mutex>
+
 #include "nvx_hid_fixture.h"
 #include "platform/window_messages.h"
-
-#include <mutex>
 
 namespace nvkit::test {
 namespace {
@@ -90,11 +90,12 @@ TEST_P(NvxHidMonitorTest, DoesNotStartOutsideTheTable) {
   EXPECT_EQ(GetParam().open(1), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Monitors, NvxHidMonitorTest,
-    ::testing::Values(Monitor{"Monitor1", NVX_OpenHIDMonitor1, NVX_CloseHIDMonitor1, NVX_HID_MONITOR1_TAG},
-                      Monitor{"Monitor2", NVX_OpenHIDMonitor2, NVX_CloseHIDMonitor2, NVX_HID_MONITOR2_TAG}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Monitors, NvxHidMonitorTest,
+                         ::testing::Values(Monitor{"Monitor1", NVX_OpenHIDMonitor1,
+                                                   NVX_CloseHIDMonitor1, NVX_HID_MONITOR1_TAG},
+                                           Monitor{"Monitor2", NVX_OpenHIDMonitor2,
+                                                   NVX_CloseHIDMonitor2, NVX_HID_MONITOR2_TAG}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(NvxHidTest, RegisteringAWindowReportsWhetherItIsOne) {
   RecordingWindow window;

@@ -1,9 +1,9 @@
 // NvxHidCtrlLib: scan, device table, interrupt reports and feature helpers.
+#include <cstring>
+
 #include "nvx_hid_fixture.h"
 #include "platform/hid/hid_device.h"
 #include "sim/vhid/burst_device.h"
-
-#include <cstring>
 
 namespace nvkit::test {
 namespace {
@@ -150,8 +150,8 @@ struct LongRequest {
 class NvxHidLongRequestTest : public NvxHidTest, public ::testing::WithParamInterface<LongRequest> {
  protected:
   void OpenBurstAdapter() {
-    ASSERT_TRUE(bus_.Bus().AddDevice(std::make_unique<BurstDevice>(
-        sim::EchoDescriptor(kAdapterVid, kCortexPid, "vhid/burst"))));
+    ASSERT_TRUE(bus_.Bus().AddDevice(
+        std::make_unique<BurstDevice>(sim::EchoDescriptor(kAdapterVid, kCortexPid, "vhid/burst"))));
     ASSERT_EQ(NVX_OpenHIDWithID(kAdapterVid, kCortexPid), 1);
   }
   static void RequestReports(uint8_t count) {

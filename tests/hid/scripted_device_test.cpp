@@ -1,9 +1,10 @@
 // The scripted exchange device, driven through the platform HID layer over the bus.
-#include "platform/hid/hid_device.h"
 #include "sim/vhid/scripted_device.h"
-#include "test_bus.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/hid/hid_device.h"
+#include "test_bus.h"
 
 namespace nvkit::sim {
 namespace {

@@ -1,12 +1,12 @@
 #include "test_bus.h"
 
-#include "platform/hid/hid_device.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+
+#include "platform/hid/hid_device.h"
 
 namespace nvkit::test {
 namespace {

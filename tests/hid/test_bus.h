@@ -2,12 +2,12 @@
 // NV_VHID_SOCKET while it lives.
 #pragma once
 
-#include "sim/vhid/bus_server.h"
-#include "sim/vhid/echo_device.h"
-
 #include <chrono>
 #include <functional>
 #include <string>
+
+#include "sim/vhid/bus_server.h"
+#include "sim/vhid/echo_device.h"
 
 namespace nvkit::test {
 

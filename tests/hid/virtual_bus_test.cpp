@@ -1,13 +1,13 @@
 // The platform HID layer against the virtual HID bus.
-#include "platform/hid/hid_device.h"
-#include "test_bus.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <numeric>
 #include <thread>
+
+#include "platform/hid/hid_device.h"
+#include "test_bus.h"
 
 namespace nvkit::platform::hid {
 namespace {
@@ -100,7 +100,9 @@ TEST(VirtualBusAbsent, NoBusMeansNoDevicesAndNoHandle) {
   ::unsetenv(kVirtualBusVariable);
 }
 
-TEST_F(VirtualBusTest, UnknownPathDoesNotOpen) { EXPECT_FALSE(Open("vhid/none")); }
+TEST_F(VirtualBusTest, UnknownPathDoesNotOpen) {
+  EXPECT_FALSE(Open("vhid/none"));
+}
 
 TEST_F(VirtualBusTest, OutputReportComesBackAsInputReport) {
   auto device = OpenEcho();
@@ -141,7 +143,8 @@ TEST_F(VirtualBusTest, OneThreadReadsWhileAnotherWrites) {
   for (int i = 0; i < kReports; ++i) device->Write(NumberedReport(static_cast<uint8_t>(i)));
   reader.join();
   ASSERT_EQ(received.size(), static_cast<std::size_t>(kReports));
-  for (int i = 0; i < kReports; ++i) EXPECT_EQ(received[i], NumberedReport(static_cast<uint8_t>(i)));
+  for (int i = 0; i < kReports; ++i)
+    EXPECT_EQ(received[i], NumberedReport(static_cast<uint8_t>(i)));
 }
 
 TEST_F(VirtualBusTest, FeatureReportSetIsReadBack) {
@@ -218,8 +221,10 @@ TEST(VirtualBusTiming, FramedReportsArriveIntactAndInOrder) {
   bus.AddEcho(kVendor, kProduct, "vhid/echo");
   auto device = Open("vhid/echo");
   ASSERT_TRUE(device);
-  for (int i = 0; i < 10; ++i) ASSERT_EQ(device->Write(NumberedReport(static_cast<uint8_t>(i))), 65u);
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(ReadReply(*device).report, NumberedReport(static_cast<uint8_t>(i)));
+  for (int i = 0; i < 10; ++i)
+    ASSERT_EQ(device->Write(NumberedReport(static_cast<uint8_t>(i))), 65u);
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(ReadReply(*device).report, NumberedReport(static_cast<uint8_t>(i)));
   EXPECT_EQ(bus.Bus().Counters("vhid/echo").outputReports, 10u);
   EXPECT_TRUE(Eventually([&] { return bus.Bus().Counters("vhid/echo").inputReports == 10u; }));
 }
@@ -259,25 +264,36 @@ TEST_P(VirtualBusFaultTest, NthExchangeFailsAsArmed) {
 
   const auto third = NumberedReport(3);
   device->Write(third);
-  const Reply later =
-      ReadReply(*device, fault.laterExchangesFail ? kSilenceWaitMs : kReplyWaitMs);
+  const Reply later = ReadReply(*device, fault.laterExchangesFail ? kSilenceWaitMs : kReplyWaitMs);
   EXPECT_EQ(later.status == ReadStatus::Ok && later.report == third, !fault.laterExchangesFail);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, VirtualBusFaultTest,
-    ::testing::Values(
-        ExchangeFault{"OutputDrop", ReportKind::Output, FaultAction::Drop, true, ReadStatus::TimedOut, false, false},
-        ExchangeFault{"OutputDelay", ReportKind::Output, FaultAction::Delay, true, ReadStatus::Ok, false, false},
-        ExchangeFault{"OutputCorrupt", ReportKind::Output, FaultAction::Corrupt, true, ReadStatus::Ok, true, false},
-        ExchangeFault{"OutputRefuse", ReportKind::Output, FaultAction::Refuse, false, ReadStatus::TimedOut, false, false},
-        ExchangeFault{"OutputStopAnswering", ReportKind::Output, FaultAction::StopAnswering, true, ReadStatus::TimedOut, false, true},
-        ExchangeFault{"OutputDisconnect", ReportKind::Output, FaultAction::Disconnect, false, ReadStatus::Failed, false, true},
-        ExchangeFault{"InputDrop", ReportKind::Input, FaultAction::Drop, true, ReadStatus::TimedOut, false, false},
-        ExchangeFault{"InputDelay", ReportKind::Input, FaultAction::Delay, true, ReadStatus::Ok, false, false},
-        ExchangeFault{"InputCorrupt", ReportKind::Input, FaultAction::Corrupt, true, ReadStatus::Ok, true, false},
-        ExchangeFault{"InputStopAnswering", ReportKind::Input, FaultAction::StopAnswering, true, ReadStatus::TimedOut, false, true},
-        ExchangeFault{"InputDisconnect", ReportKind::Input, FaultAction::Disconnect, true, ReadStatus::Failed, false, true}),
+    ::testing::Values(ExchangeFault{"OutputDrop", ReportKind::Output, FaultAction::Drop, true,
+                                    ReadStatus::TimedOut, false, false},
+                      ExchangeFault{"OutputDelay", ReportKind::Output, FaultAction::Delay, true,
+                                    ReadStatus::Ok, false, false},
+                      ExchangeFault{"OutputCorrupt", ReportKind::Output, FaultAction::Corrupt, true,
+                                    ReadStatus::Ok, true, false},
+                      ExchangeFault{"OutputRefuse", ReportKind::Output, FaultAction::Refuse, false,
+                                    ReadStatus::TimedOut, false, false},
+                      ExchangeFault{"OutputStopAnswering", ReportKind::Output,
+                                    FaultAction::StopAnswering, true, ReadStatus::TimedOut, false,
+                                    true},
+                      ExchangeFault{"OutputDisconnect", ReportKind::Output, FaultAction::Disconnect,
+                                    false, ReadStatus::Failed, false, true},
+                      ExchangeFault{"InputDrop", ReportKind::Input, FaultAction::Drop, true,
+                                    ReadStatus::TimedOut, false, false},
+                      ExchangeFault{"InputDelay", ReportKind::Input, FaultAction::Delay, true,
+                                    ReadStatus::Ok, false, false},
+                      ExchangeFault{"InputCorrupt", ReportKind::Input, FaultAction::Corrupt, true,
+                                    ReadStatus::Ok, true, false},
+                      ExchangeFault{"InputStopAnswering", ReportKind::Input,
+                                    FaultAction::StopAnswering, true, ReadStatus::TimedOut, false,
+                                    true},
+                      ExchangeFault{"InputDisconnect", ReportKind::Input, FaultAction::Disconnect,
+                                    true, ReadStatus::Failed, false, true}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(VirtualBusFaults, DisconnectedDeviceCanBeOpenedAgain) {
@@ -334,11 +350,12 @@ TEST_P(VirtualBusFeatureFaultTest, FailedFeatureTransferIsNeverASuccess) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, VirtualBusFeatureFaultTest,
-    ::testing::Values(FeatureFault{"SetRefuse", ReportKind::SetFeature, FaultAction::Refuse, false, false},
-                      FeatureFault{"SetCorrupt", ReportKind::SetFeature, FaultAction::Corrupt, true, false},
-                      FeatureFault{"GetRefuse", ReportKind::GetFeature, FaultAction::Refuse, true, false},
-                      FeatureFault{"GetCorrupt", ReportKind::GetFeature, FaultAction::Corrupt, true, false},
-                      FeatureFault{"GetUnanswered", ReportKind::GetFeature, FaultAction::Drop, true, false}),
+    ::testing::Values(
+        FeatureFault{"SetRefuse", ReportKind::SetFeature, FaultAction::Refuse, false, false},
+        FeatureFault{"SetCorrupt", ReportKind::SetFeature, FaultAction::Corrupt, true, false},
+        FeatureFault{"GetRefuse", ReportKind::GetFeature, FaultAction::Refuse, true, false},
+        FeatureFault{"GetCorrupt", ReportKind::GetFeature, FaultAction::Corrupt, true, false},
+        FeatureFault{"GetUnanswered", ReportKind::GetFeature, FaultAction::Drop, true, false}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

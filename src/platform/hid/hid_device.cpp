@@ -1,9 +1,9 @@
 #include "platform/hid/hid_device.h"
 
+#include <cstdlib>
+
 #include "platform/hid/hidraw_backend.h"
 #include "platform/hid/virtual_bus_client.h"
-
-#include <cstdlib>
 
 namespace nvkit::platform::hid {
 namespace {

@@ -24,7 +24,7 @@ struct DeviceInfo {
   std::string instance;  // names the interface among equal devices (USB port and interface)
   uint16_t usagePage = 0;
   uint16_t usage = 0;
-  uint16_t inputReportLength = 0;    // 0: the device has no such report
+  uint16_t inputReportLength = 0;  // 0: the device has no such report
   uint16_t outputReportLength = 0;
   uint16_t featureReportLength = 0;
   bool usesReportIds = false;

@@ -1,8 +1,5 @@
 #include "platform/hid/hidraw_backend.h"
 
-#include "platform/hid/report_descriptor.h"
-#include "platform/hid/wait_readable.h"
-
 #include <fcntl.h>
 #include <hidapi/hidapi.h>
 #include <linux/hidraw.h>
@@ -15,6 +12,9 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+
+#include "platform/hid/report_descriptor.h"
+#include "platform/hid/wait_readable.h"
 
 namespace nvkit::platform::hid {
 namespace {
@@ -55,7 +55,9 @@ std::string Utf8(const wchar_t* text) {
   return out;
 }
 
-fs::path SysfsDevice(const std::string& node) { return fs::path("/sys/class/hidraw") / node / "device"; }
+fs::path SysfsDevice(const std::string& node) {
+  return fs::path("/sys/class/hidraw") / node / "device";
+}
 
 std::vector<uint8_t> DescriptorFromSysfs(const std::string& node) {
   std::ifstream file(SysfsDevice(node) / "report_descriptor", std::ios::binary);
@@ -137,7 +139,8 @@ class HidrawDevice : public Device {
   std::size_t Write(std::span<const uint8_t> report) override {
     if (report.empty()) return 0;
     std::lock_guard lock(writeMutex_);
-    const ssize_t written = RetryOnSignal([&] { return ::write(fd_, report.data(), report.size()); });
+    const ssize_t written =
+        RetryOnSignal([&] { return ::write(fd_, report.data(), report.size()); });
     return written < 0 ? 0 : report.size();
   }
 
@@ -158,9 +161,8 @@ class HidrawDevice : public Device {
     if (report.empty()) return false;
     std::lock_guard lock(writeMutex_);
     std::vector<uint8_t> copy(report.begin(), report.end());  // the ioctl takes a writable buffer
-    return RetryOnSignal([&] {
-             return ::ioctl(fd_, HIDIOCSFEATURE(copy.size()), copy.data());
-           }) >= 0;
+    return RetryOnSignal([&] { return ::ioctl(fd_, HIDIOCSFEATURE(copy.size()), copy.data()); }) >=
+           0;
   }
 
   std::size_t GetFeature(std::span<uint8_t> report) override {

@@ -3,12 +3,12 @@
 // has no descriptor call), or from the hidraw ioctl.
 #pragma once
 
-#include "platform/hid/hid_device.h"
-
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/hid/hid_device.h"
 
 namespace nvkit::platform::hid {
 

@@ -62,10 +62,15 @@ class LayoutBuilder {
  public:
   bool Apply(const Item& item) {
     switch (item.type) {
-      case ItemType::Main: return ApplyMain(item);
-      case ItemType::Global: return ApplyGlobal(item);
-      case ItemType::Local: ApplyLocal(item); return true;
-      case ItemType::Reserved: return true;
+      case ItemType::Main:
+        return ApplyMain(item);
+      case ItemType::Global:
+        return ApplyGlobal(item);
+      case ItemType::Local:
+        ApplyLocal(item);
+        return true;
+      case ItemType::Reserved:
+        return true;
     }
     return true;
   }
@@ -104,21 +109,30 @@ class LayoutBuilder {
 
   bool ApplyGlobal(const Item& item) {
     switch (item.tag) {
-      case kUsagePage: global_.usagePage = static_cast<uint16_t>(item.data); break;
-      case kReportSize: global_.reportSize = item.data; break;
-      case kReportCount: global_.reportCount = item.data; break;
+      case kUsagePage:
+        global_.usagePage = static_cast<uint16_t>(item.data);
+        break;
+      case kReportSize:
+        global_.reportSize = item.data;
+        break;
+      case kReportCount:
+        global_.reportCount = item.data;
+        break;
       case kReportId:
         if (item.data == 0 || item.data > 0xFF) return false;
         global_.reportId = static_cast<uint8_t>(item.data);
         layout_.usesReportIds = true;
         break;
-      case kPush: stack_.push_back(global_); break;
+      case kPush:
+        stack_.push_back(global_);
+        break;
       case kPop:
         if (stack_.empty()) return false;
         global_ = stack_.back();
         stack_.pop_back();
         break;
-      default: break;
+      default:
+        break;
     }
     return true;
   }

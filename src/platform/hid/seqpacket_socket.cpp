@@ -1,7 +1,5 @@
 #include "platform/hid/seqpacket_socket.h"
 
-#include "platform/hid/wait_readable.h"
-
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -9,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
+
+#include "platform/hid/wait_readable.h"
 
 namespace nvkit::platform::hid {
 namespace {
@@ -21,11 +21,15 @@ bool FillAddress(const std::string& path, sockaddr_un& address) {
   return true;
 }
 
-int NewSocket() { return ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0); }
+int NewSocket() {
+  return ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+}
 
 }  // namespace
 
-SeqPacketSocket::~SeqPacketSocket() { Close(); }
+SeqPacketSocket::~SeqPacketSocket() {
+  Close();
+}
 
 SeqPacketSocket::SeqPacketSocket(SeqPacketSocket&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)) {}

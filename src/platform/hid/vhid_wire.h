@@ -10,13 +10,13 @@
 // device that disconnects.
 #pragma once
 
-#include "platform/hid/hid_device.h"
-
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "platform/hid/hid_device.h"
 
 namespace nvkit::platform::hid::vhid {
 

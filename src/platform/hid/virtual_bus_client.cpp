@@ -1,12 +1,12 @@
 #include "platform/hid/virtual_bus_client.h"
 
-#include "platform/hid/seqpacket_socket.h"
-#include "platform/hid/vhid_wire.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <mutex>
+
+#include "platform/hid/seqpacket_socket.h"
+#include "platform/hid/vhid_wire.h"
 
 namespace nvkit::platform::hid {
 namespace {
@@ -37,7 +37,9 @@ std::optional<Message> Exchange(const SeqPacketSocket& socket, const Message& re
   }
 }
 
-std::vector<uint8_t> PathBody(const std::string& path) { return {path.begin(), path.end()}; }
+std::vector<uint8_t> PathBody(const std::string& path) {
+  return {path.begin(), path.end()};
+}
 
 // A connection opened on one device in one role (control or input).
 SeqPacketSocket OpenRole(const std::string& socketPath, MessageType role, const std::string& path) {
@@ -64,9 +66,12 @@ class VirtualDevice : public Device {
     std::vector<uint8_t> bytes;
     for (;;) {
       switch (input_.Receive(bytes, MillisecondsLeft(deadline))) {
-        case SeqPacketSocket::ReceiveStatus::TimedOut: return {ReadStatus::TimedOut, 0};
-        case SeqPacketSocket::ReceiveStatus::Closed: return {ReadStatus::Failed, 0};
-        case SeqPacketSocket::ReceiveStatus::Received: break;
+        case SeqPacketSocket::ReceiveStatus::TimedOut:
+          return {ReadStatus::TimedOut, 0};
+        case SeqPacketSocket::ReceiveStatus::Closed:
+          return {ReadStatus::Failed, 0};
+        case SeqPacketSocket::ReceiveStatus::Received:
+          break;
       }
       const auto message = vhid::Decode(bytes);
       if (!message || message->type != MessageType::InputReport) continue;
@@ -83,8 +88,8 @@ class VirtualDevice : public Device {
 
   std::size_t GetFeature(std::span<uint8_t> report) override {
     if (report.empty()) return 0;
-    const vhid::FeatureRequest request{report[0],
-                                       static_cast<uint16_t>(std::min<std::size_t>(report.size(), 0xFFFF))};
+    const vhid::FeatureRequest request{
+        report[0], static_cast<uint16_t>(std::min<std::size_t>(report.size(), 0xFFFF))};
     const auto reply = Transfer(MessageType::GetFeature, vhid::EncodeFeatureRequest(request));
     if (!reply || !reply->ok || reply->type != MessageType::FeatureReport) return 0;
     const std::size_t length = std::min(report.size(), reply->body.size());

@@ -1,11 +1,11 @@
 // The virtual HID bus backend: devices listed and opened through the bus socket.
 #pragma once
 
-#include "platform/hid/hid_device.h"
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/hid/hid_device.h"
 
 namespace nvkit::platform::hid {
 
