@@ -82,7 +82,7 @@ bool RunSteps(Driver& driver) {
 
 void FinishConnect(Driver& driver) {
   const bool downloadOnly = driver.Session().DownloadOnly();
-  if ((driver.Options().debugOptions & kResetAfterConnect) != 0 || downloadOnly) {
+  if (driver.Options().Has(kResetAfterConnect) || downloadOnly) {
     if (driver.ResetTarget() != 0) driver.SetFatal();
   }
   RestoreWindowPositions(driver);

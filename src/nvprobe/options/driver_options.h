@@ -96,7 +96,9 @@ struct DriverOptions {
   uint16_t algoCount = 0;
   std::array<FlashAlgoEntry, kMaxAlgorithms> algorithms{};
 
-  bool SwPort() const { return (debugOptions & kSwPort) != 0; }
+  // Whether a debug-options bit is set.
+  bool Has(uint32_t option) const { return (debugOptions & option) != 0; }
+  bool SwPort() const { return Has(kSwPort); }
 };
 
 // The defaults, with the project's on-chip RAM taking over the algorithm RAM defaults when the

@@ -23,14 +23,10 @@ bool RangeCacheable(Driver& driver, uint32_t address, uint32_t count) {
          last < kSystemSpaceStart;
 }
 
-bool OptionOn(Driver& driver, uint32_t option) {
-  return (driver.Options().debugOptions & option) != 0;
-}
-
 // Code accesses need Cache Code; data accesses need Cache Memory and a halted target.
 bool CacheServes(Driver& driver, const MemoryCall& call) {
-  return call.codeAccess ? OptionOn(driver, kCacheCode)
-                         : OptionOn(driver, kCacheMemory) && !TargetRunning(driver);
+  return call.codeAccess ? driver.Options().Has(kCacheCode)
+                         : driver.Options().Has(kCacheMemory) && !TargetRunning(driver);
 }
 
 bool CacheLookup(Driver& driver, const MemoryCall& call, uint32_t address, uint8_t* out,
@@ -51,7 +47,7 @@ void CacheStore(Driver& driver, const MemoryCall& call, uint32_t address, const 
 // only a guess at what comes next: it is not made where the image never answers, and when it
 // fails (it may run past the end of the memory) the read itself goes on and decides.
 void Prefetch(Driver& driver, const MemoryCall& call, uint32_t address) {
-  if (TargetRunning(driver) || !call.codeAccess || !OptionOn(driver, kCacheCode) ||
+  if (TargetRunning(driver) || !call.codeAccess || !driver.Options().Has(kCacheCode) ||
       address % 4 != 0 || !RangeCacheable(driver, address, kMemoryChunk)) {
     return;
   }

@@ -34,10 +34,6 @@ bool KnowsFlashRanges(Driver& driver) {
   return state != nullptr && (state->flags & AG_STATE_FLASH_AWARE) != 0;
 }
 
-bool OptionOn(Driver& driver, uint32_t option) {
-  return (driver.Options().debugOptions & option) != 0;
-}
-
 // Writes only the parts outside the flash ranges; a failure there ends the session.
 bool WriteOutsideFlash(Driver& driver, MemoryCall& call, uint32_t address, const uint8_t* data,
                        uint32_t count) {
@@ -86,11 +82,11 @@ bool Download(Driver& driver, MemoryCall& call, uint32_t address, const uint8_t*
               uint32_t count) {
   call.codeAccess = true;
   if (!KnowsFlashRanges(driver)) return WriteWithCache(driver, call, address, data, count);
-  const bool written = OptionOn(driver, kDownloadToFlash)
+  const bool written = driver.Options().Has(kDownloadToFlash)
                            ? WriteWithCache(driver, call, address, data, count)
                            : WriteOutsideFlash(driver, call, address, data, count);
   if (!written) return false;
-  return !OptionOn(driver, kVerifyDownload) || VerifyMemory(driver, call, address, data, count);
+  return !driver.Options().Has(kVerifyDownload) || VerifyMemory(driver, call, address, data, count);
 }
 
 bool VerifyMemory(Driver& driver, MemoryCall& call, uint32_t address, const uint8_t* expected,

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "frame/driver.h"
+#include "target/cached_memory.h"
 
 namespace nvkit::nvprobe {
 namespace {
@@ -39,7 +40,7 @@ uint8_t* WordAddress(RegisterCache& cache, const RegisterSlot& slot) {
 // Register access is refused while the target runs (feature bit 1 is never set) or after a fatal
 // error.
 bool Refused(Driver& driver) {
-  return driver.Fatal() || driver.Session().running || driver.Link().RunningWord() == 1;
+  return driver.Fatal() || TargetRunning(driver);
 }
 
 uint32_t ReadSlot(Driver& driver, const RegisterSlot& slot, AgValue* value) {
