@@ -69,6 +69,10 @@ NVX_API uint8_t NVX_ClaimCommtex(uint32_t timeoutMs);
 /* Sets the monitor-enable word of a table entry (cleared again by every scan); a monitor
  * starts only on an entry whose word is non-zero. 0 for an index outside the table. */
 NVX_API uint8_t NVX_SetHIDMonitorEnable(uint32_t index, uint32_t enable);
+/* Why the last NVX_OpenHIDWithID found a matching device but could not open it (no permission
+ * on its node, say), as text cut to `size` - 1 characters and terminated; "" when it opened or
+ * nothing matched. Returns the characters written. NVX_OpenHIDWithID returns 0 in that case. */
+NVX_API uint32_t NVX_GetLastOpenError(char* text, uint32_t size);
 
 /* Function types for binding by name at run time. */
 typedef uint8_t (*NVX_OpenHIDWithID_Fn)(uint16_t vendorId, uint16_t productId);
@@ -80,6 +84,7 @@ typedef uint32_t (*NVX_HIDReportIn_Fn)(uint32_t index, uint8_t* buffer, uint32_t
 typedef uint8_t (*NVX_SetCommtex_Status_Fn)(uint32_t value);
 typedef uint8_t (*NVX_Commtex_Status_Fn)(void);
 typedef uint8_t (*NVX_ClaimCommtex_Fn)(uint32_t timeoutMs);
+typedef uint32_t (*NVX_GetLastOpenError_Fn)(char* text, uint32_t size);
 
 #ifdef __cplusplus
 }

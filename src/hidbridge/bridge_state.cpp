@@ -11,6 +11,7 @@ ReaderRecord* BridgeState::Reader(uint32_t index) {
 void BridgeState::CloseAll() {
   reader1.Clear();
   reader2.Clear();
+  std::lock_guard lock(mutex);
   table.Clear();
   readHandle.reset();
   writeHandle.reset();

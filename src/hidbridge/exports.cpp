@@ -2,6 +2,11 @@
 #include <nvkit/build_config.h>
 #include <nvkit/nvx_hid.h>
 
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <string>
+
 #include "hidbridge/bridge_state.h"
 #include "hidbridge/feature_reports.h"
 #include "hidbridge/report_transfer.h"
@@ -9,6 +14,7 @@
 namespace {
 
 using nvkit::hidbridge::BridgeState;
+using nvkit::hidbridge::DeviceEntry;
 using nvkit::hidbridge::ReaderRecord;
 using nvkit::hidbridge::ReportIn;
 using nvkit::hidbridge::ReportOut;
@@ -31,10 +37,39 @@ Result Guarded(Result failed, Body body) noexcept {
 uint8_t OpenMonitor(ReaderRecord& reader, uint32_t index) {
   BridgeState& state = State();
   reader.StopMonitor();
-  const auto* entry = state.table.Filled(index);
-  if (!entry || entry->monitorEnable == 0) return 0;
-  if (!reader.Bind(entry->path, entry->inputReportLength)) return 0;
+  DeviceEntry entry;
+  {
+    std::lock_guard lock(state.mutex);
+    const DeviceEntry* filled = state.table.Filled(index);
+    if (!filled || filled->monitorEnable == 0) return 0;
+    entry = *filled;
+  }
+  if (!reader.Bind(entry.path, entry.inputReportLength)) return 0;
   return reader.StartMonitor() ? 1 : 0;
+}
+
+// Scans for the identifiers; on a match, reader record 1 takes the first device and the read
+// handle is opened on it. A device that matched but cannot be opened is no adapter the caller
+// can use: false, with the system's reason kept for NVX_GetLastOpenError.
+bool OpenWithId(BridgeState& state, uint16_t vendorId, uint16_t productId) {
+  std::string path;
+  uint32_t inputLength = 0;
+  {
+    std::lock_guard lock(state.mutex);
+    state.lastOpenFailure.clear();
+    if (!state.table.Scan(vendorId, productId)) return false;
+    const DeviceEntry* first = state.table.Filled(0);
+    state.readHandle = nvkit::platform::hid::Open(first->path);
+    if (!state.readHandle) {
+      state.lastOpenFailure = nvkit::platform::hid::LastOpenFailure();
+      if (state.lastOpenFailure.empty()) state.lastOpenFailure = "cannot open " + first->path;
+      return false;
+    }
+    path = first->path;
+    inputLength = first->inputReportLength;
+  }
+  state.reader1.Bind(path, inputLength);
+  return true;
 }
 
 }  // namespace
@@ -42,13 +77,16 @@ uint8_t OpenMonitor(ReaderRecord& reader, uint32_t index) {
 extern "C" {
 
 uint32_t NVX_GetHIDCount(void) {
-  return State().table.Count();
+  BridgeState& state = State();
+  std::lock_guard lock(state.mutex);
+  return state.table.Count();
 }
 
 uint8_t NVX_OpenHID(void) {
   return Guarded<uint8_t>(0, [] {
     BridgeState& state = State();
     state.CloseAll();
+    std::lock_guard lock(state.mutex);
     return state.table.Scan(NVKIT_ADAPTER_VID, kOpenHidProductId) ? 1 : 0;
   });
 }
@@ -61,7 +99,9 @@ uint8_t NVX_CloseHID(void) {
 }
 
 NvxHidInfo* NVX_GetHIDInfo(NvxHidInfo* info, uint32_t index) {
-  const auto* entry = State().table.At(index);
+  BridgeState& state = State();
+  std::lock_guard lock(state.mutex);
+  const auto* entry = state.table.At(index);
   if (!info || !entry) return nullptr;
   *info = NvxHidInfo{entry->index,
                      entry->reserved2,
@@ -105,13 +145,7 @@ uint8_t NVX_OpenHIDWithID(uint16_t vendorId, uint16_t productId) {
   return Guarded<uint8_t>(0, [&] {
     BridgeState& state = State();
     state.CloseAll();
-    const bool matched = state.table.Scan(vendorId, productId);
-    if (matched) {
-      const auto* first = state.table.Filled(0);
-      state.reader1.Bind(first->path, first->inputReportLength);
-      state.readHandle = nvkit::platform::hid::Open(first->path);
-    }
-    return matched ? 1 : 0;
+    return OpenWithId(state, vendorId, productId) ? 1 : 0;
   });
 }
 
@@ -145,10 +179,24 @@ uint8_t NVX_ClaimCommtex(uint32_t timeoutMs) {
 }
 
 uint8_t NVX_SetHIDMonitorEnable(uint32_t index, uint32_t enable) {
-  auto* entry = State().table.At(index);
+  BridgeState& state = State();
+  std::lock_guard lock(state.mutex);
+  auto* entry = state.table.At(index);
   if (!entry) return 0;
   entry->monitorEnable = enable;
   return 1;
+}
+
+uint32_t NVX_GetLastOpenError(char* text, uint32_t size) {
+  return Guarded<uint32_t>(0, [&]() -> uint32_t {
+    if (!text || size == 0) return 0;
+    BridgeState& state = State();
+    std::lock_guard lock(state.mutex);
+    const std::size_t length = std::min<std::size_t>(state.lastOpenFailure.size(), size - 1);
+    std::memcpy(text, state.lastOpenFailure.data(), length);
+    text[length] = '\0';
+    return static_cast<uint32_t>(length);
+  });
 }
 
 }  // extern "C"

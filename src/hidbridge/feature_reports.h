@@ -12,7 +12,7 @@ namespace nvkit::hidbridge {
 bool SetFeatureById(uint16_t vendorId, uint16_t productId, const uint8_t* report);
 // Sends report ID 0 and `length` bytes as one feature report to a table entry; returns `length`
 // when accepted, 0 otherwise (also when the bytes do not fit the entry's feature report).
-uint32_t ReportOutAsFeature(const BridgeState& state, uint32_t index, const uint8_t* data,
+uint32_t ReportOutAsFeature(BridgeState& state, uint32_t index, const uint8_t* data,
                             uint32_t length);
 
 }  // namespace nvkit::hidbridge

@@ -14,6 +14,7 @@ constexpr uint32_t kMonitorSliceMs = 20;
 }  // namespace
 
 bool ReaderRecord::Bind(const std::string& path, uint32_t readLength) {
+  std::lock_guard lock(mutex_);
   if (path_ != path) device_.reset();
   path_ = path;
   readLength_ = readLength;
@@ -21,7 +22,18 @@ bool ReaderRecord::Bind(const std::string& path, uint32_t readLength) {
   return device_ != nullptr;
 }
 
+uint32_t ReaderRecord::ReadLength() const {
+  std::lock_guard lock(mutex_);
+  return readLength_;
+}
+
+std::string ReaderRecord::Path() const {
+  std::lock_guard lock(mutex_);
+  return path_;
+}
+
 bool ReaderRecord::StartMonitor() {
+  std::lock_guard lock(mutex_);
   if (thread_.joinable() && running_) return true;
   if (thread_.joinable()) thread_.join();  // ended on its own (device gone)
   if (!device_ || readLength_ == 0) return false;
@@ -37,6 +49,11 @@ bool ReaderRecord::StartMonitor() {
 }
 
 void ReaderRecord::StopMonitor() {
+  std::lock_guard lock(mutex_);
+  StopMonitorLocked();
+}
+
+void ReaderRecord::StopMonitorLocked() {
   stopRequested_ = true;
   // The thread ends within one read slice, or once the window has taken a report it is
   // delivering synchronously; it cannot be cut off safely, so it is waited for.
@@ -46,7 +63,8 @@ void ReaderRecord::StopMonitor() {
 }
 
 void ReaderRecord::Clear() {
-  StopMonitor();
+  std::lock_guard lock(mutex_);
+  StopMonitorLocked();
   path_.clear();
   readLength_ = 0;
 }

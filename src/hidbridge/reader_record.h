@@ -1,5 +1,7 @@
 // A reader record: a device handle of its own for one monitor, and the monitor thread that
-// forwards every input report to the registered window as a copy-data message.
+// forwards every input report to the registered window as a copy-data message. Its calls may
+// come from any thread; they are serialised by the record's own mutex (which the monitor thread
+// never takes, so stopping it cannot wait on itself).
 #pragma once
 
 #include <nvkit/window.h>
@@ -7,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -24,8 +27,8 @@ class ReaderRecord {
 
   // Takes a device's path and input report length and opens the device if not open yet.
   bool Bind(const std::string& path, uint32_t readLength);
-  uint32_t ReadLength() const { return readLength_; }
-  const std::string& Path() const { return path_; }
+  uint32_t ReadLength() const;
+  std::string Path() const;
 
   // Starts the monitor thread unless one runs; false if it cannot be started.
   bool StartMonitor();
@@ -36,9 +39,11 @@ class ReaderRecord {
   void Clear();
 
  private:
+  void StopMonitorLocked();
   void Monitor();
   void Forward(const uint8_t* report, std::size_t length) const;
 
+  mutable std::mutex mutex_;  // guards everything below but the flags
   const uintptr_t tag_;
   const std::atomic<HWND>& window_;
   uint32_t readLength_ = 0;

@@ -36,16 +36,23 @@ Payload ReadPayload(platform::hid::Device& device, uint32_t readLength, uint32_t
 }  // namespace
 
 uint32_t ReportOut(BridgeState& state, uint32_t index, const uint8_t* data, uint32_t length) {
-  if (length == 0) return 0;
-  const DeviceEntry* entry = state.table.Filled(index);
-  if (!entry || !data || entry->outputReportLength < 2) return 0;
-  if (!state.writeHandle) state.writeHandle = platform::hid::Open(entry->path);
-  if (!state.writeHandle) return 0;
+  if (length == 0 || !data) return 0;
+  std::shared_ptr<platform::hid::Device> handle;
+  std::size_t reportLength = 0;
+  {
+    std::lock_guard lock(state.mutex);
+    const DeviceEntry* entry = state.table.Filled(index);
+    if (!entry || entry->outputReportLength < 2) return 0;
+    if (!state.writeHandle) state.writeHandle = platform::hid::Open(entry->path);
+    handle = state.writeHandle;
+    reportLength = entry->outputReportLength;
+  }
+  if (!handle) return 0;
   // Report ID 0, then the caller's bytes; a short command is padded with zeros rather than read
   // past its end.
-  std::vector<uint8_t> report(entry->outputReportLength, 0);
+  std::vector<uint8_t> report(reportLength, 0);
   std::memcpy(report.data() + 1, data, std::min<std::size_t>(length, report.size() - 1));
-  const std::size_t written = state.writeHandle->Write(report);
+  const std::size_t written = handle->Write(report);
   return written == report.size() ? static_cast<uint32_t>(written) : 0;
 }
 
@@ -53,11 +60,17 @@ uint32_t ReportIn(BridgeState& state, uint32_t index, uint8_t* buffer, uint32_t 
                   uint32_t timeoutMs) {
   if (length == 0) return 0;
   const ReaderRecord* reader = state.Reader(index);
-  if (!buffer || length > NVX_HID_MAX_REQUEST || !reader || !state.readHandle) return 0;
-  if (reader->ReadLength() < 2) return 0;
+  if (!buffer || length > NVX_HID_MAX_REQUEST || !reader) return 0;
+  std::shared_ptr<platform::hid::Device> handle;
+  {
+    std::lock_guard lock(state.mutex);
+    handle = state.readHandle;
+  }
+  const uint32_t readLength = reader->ReadLength();
+  if (!handle || readLength < 2) return 0;
 
   if (length <= kReportPayload) {
-    const Payload payload = ReadPayload(*state.readHandle, reader->ReadLength(), timeoutMs);
+    const Payload payload = ReadPayload(*handle, readLength, timeoutMs);
     if (payload.Missing()) return payload.failure;
     const auto delivered = std::min<uint32_t>(static_cast<uint32_t>(payload.length), length);
     std::memcpy(buffer, payload.Bytes(), delivered);
@@ -68,7 +81,7 @@ uint32_t ReportIn(BridgeState& state, uint32_t index, uint8_t* buffer, uint32_t 
   std::array<uint8_t, NVX_HID_MAX_REQUEST> accumulated{};
   std::size_t filled = 0;
   while (filled < length) {
-    const Payload payload = ReadPayload(*state.readHandle, reader->ReadLength(), timeoutMs);
+    const Payload payload = ReadPayload(*handle, readLength, timeoutMs);
     if (payload.Missing()) return payload.failure;
     const std::size_t taken = std::min(payload.length, accumulated.size() - filled);
     std::memcpy(accumulated.data() + filled, payload.Bytes(), taken);

@@ -1,6 +1,14 @@
 #include "platform/hid/hidraw_backend.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace nvkit::platform::hid {
 namespace {
@@ -28,8 +36,42 @@ TEST(HidrawBackend, NodeNameComesFromTheDevicePath) {
   }
 }
 
-TEST(HidrawBackend, PathOutsideHidrawDoesNotOpen) {
+// A node that exists but may not be opened is not "no adapter": the user learns why and what
+// fixes it.
+void ExpectPermissionMessage(const std::string& path) {
+  const std::string text = LastOpenFailure();
+  EXPECT_NE(text.find("cannot open " + path + ": Permission denied"), std::string::npos) << text;
+  EXPECT_NE(text.find("udev rules 70-nvkit.rules"), std::string::npos) << text;
+}
+
+int RefuseAsWithoutPermission(const char*, int) {
+  errno = EACCES;
+  return -1;
+}
+
+TEST(HidrawBackend, ANodeTheSystemRefusesGivesThePermissionMessage) {
+  EXPECT_FALSE(OpenHidrawWith("/dev/hidraw250", RefuseAsWithoutPermission));
+  ExpectPermissionMessage("/dev/hidraw250");
+}
+
+TEST(HidrawBackend, ANodeThisUserCannotOpenGivesThePermissionMessage) {
+  if (geteuid() == 0) {
+    GTEST_SKIP() << "root opens any file; the refused open is covered through the opener above";
+  }
+  char pattern[] = "/tmp/nvkit-hidraw.XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path folder(pattern);
+  const std::string node = (folder / "hidraw9").string();
+  std::ofstream(node).put('x');
+  ASSERT_EQ(chmod(node.c_str(), 0), 0);
+  EXPECT_FALSE(OpenHidraw(node));
+  ExpectPermissionMessage(node);
+  std::filesystem::remove_all(folder);
+}
+
+TEST(HidrawBackend, AMissingNodeSaysSoWithoutBlamingPermissions) {
   EXPECT_FALSE(OpenHidraw("/nonexistent/hidraw0"));
+  EXPECT_EQ(LastOpenFailure(), "cannot open /nonexistent/hidraw0: No such file or directory");
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST_F(CommandLayer, IdentifyWithoutAdapterOrReplyGivesNoTarget) {
   port.present = {0x7601};
   port.ReplyTimeout();
   EXPECT_EQ(Identify(link), kNoTarget);
-  EXPECT_NE(link.LastFailure().find("identify"), std::string::npos);
+  EXPECT_EQ(link.LastFailure().Text(), "identify (0x0001): no reply within 2000 ms");
 }
 
 TEST_F(CommandLayer, StatusCommandsNeedStatusOneAndReleaseTheBusyFlag) {
@@ -86,7 +86,8 @@ TEST_F(CommandLayer, RefusedOutputReportFailsWithoutReading) {
   port.acceptOutputs = 0;
   EXPECT_FALSE(ConnectTarget(link));
   EXPECT_TRUE(port.ReadLengths().empty());
-  EXPECT_NE(link.LastFailure().find("connect"), std::string::npos);
+  EXPECT_EQ(link.LastFailure().Text(),
+            "connect (0x8003): output report not accepted (0 of 65 bytes)");
 }
 
 TEST_F(CommandLayer, ClockAndComparatorCarryTheirArguments) {
@@ -272,6 +273,103 @@ TEST_F(CommandLayer, StartAndEndOfTransferCarryPhaseAndAddress) {
   EXPECT_EQ(GetU32(&port.Sent()[0][3]), 0x20000004u);
   EXPECT_EQ(GetU16(&port.Sent()[1][0]), 0x0006);
   EXPECT_EQ(port.Sent()[1][2], 2);
+}
+
+std::vector<uint8_t> StatusReply(uint8_t status) {
+  std::vector<uint8_t> bytes(kReportSize, 0);
+  bytes[0] = status;
+  return bytes;
+}
+
+std::vector<uint8_t> IdentifyReply(uint32_t idCode, uint16_t firmwareMajor) {
+  std::vector<uint8_t> reply(kReportSize, 0);
+  PutU32(&reply[0], idCode);
+  PutU16(&reply[10], firmwareMajor);
+  return reply;
+}
+
+// A reply later than the time-out is dropped before the next command goes out, so that command
+// reads its own reply: here the late "success" must not pass for halt-reset's refusal.
+TEST_F(CommandLayer, AReplyLaterThanTheTimeOutIsNotTakenForTheNextCommands) {
+  port.ReplyTimeout();
+  EXPECT_FALSE(ConnectTarget(link));
+  EXPECT_EQ(link.LastFailure().Text(), "connect (0x8003): no reply within 2000 ms");
+  port.Stray(StatusReply(1));  // connect's reply, after the time-out
+  port.ReplyStatus(0);         // halt-reset's own
+  EXPECT_FALSE(HaltReset(link));
+  EXPECT_EQ(port.StraysLeft(), 0u);
+  EXPECT_EQ(link.LastFailure().Text(), "halt-reset (0x8002): adapter status 0");
+  port.ReplyStatus(1);
+  EXPECT_TRUE(HaltReset(link)) << "after a reply that came in time nothing is drained";
+}
+
+TEST_F(CommandLayer, ABusyFlagThatIsNeverReleasedFailsTheCommandUnsent) {
+  port.refuseClaims = true;
+  EXPECT_FALSE(ConnectTarget(link));
+  EXPECT_TRUE(port.Sent().empty());
+  EXPECT_EQ(link.LastFailure().Text(),
+            "connect (0x8003): busy flag not released by another exchange within 10000 ms");
+}
+
+TEST_F(CommandLayer, ReadRegValueGivesUpWhenTheTargetKeepsRunning) {
+  link.SetRunningWord(1);
+  uint32_t value = 0x12345678;
+  EXPECT_FALSE(ReadRegValue(link, 0, 16, &value));
+  EXPECT_TRUE(port.Sent().empty());
+  EXPECT_EQ(value, 0x12345678u);
+  EXPECT_EQ(link.LastFailure().Text(),
+            "ReadRegValue (0x0005): the target still runs after 5000 ms");
+}
+
+// The register reply has no status byte: the adapter's refusal (a report of zeros) is caught
+// where it cannot be register values, and accepted where it can.
+TEST_F(CommandLayer, ReadRegValueRefusesAReplyOfZerosThatCoversPcOrXpsr) {
+  struct Case {
+    uint8_t first, count;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {0, 16, false}, {16, 5, false}, {15, 1, false}, {0, 4, true}, {17, 2, true}};
+  for (const Case& c : cases) {
+    port.Reply(std::vector<uint8_t>(kReportSize, 0));
+    uint32_t values[16] = {};
+    EXPECT_EQ(ReadRegValue(link, c.first, c.count, values), c.accepted) << int{c.first};
+    if (!c.accepted) {
+      EXPECT_EQ(link.LastFailure().step, LinkStep::kReplyContent);
+    }
+  }
+}
+
+TEST_F(CommandLayer, IdentifyDropsWhatWaitsAndAsksAgainAfterAnImplausibleReply) {
+  port.present = {0x7601};
+  port.Stray(StatusReply(1));                // left by an earlier session: dropped at open
+  port.Reply(StatusReply(1));                // a late status reply taken as identify's
+  port.Stray(IdentifyReply(0x0BB11477, 2));  // the real reply, right behind it: drained
+  port.Reply(IdentifyReply(0x0BB11477, 2));  // the answer to the second request
+  EXPECT_EQ(Identify(link), 0x0BB11477u);
+  EXPECT_EQ(port.Sent().size(), 2u);
+  EXPECT_EQ(link.Identity().firmwareMajor, 2);
+  EXPECT_FALSE(link.LastFailure().Failed());
+}
+
+TEST_F(CommandLayer, IdentifyNamesAReplyThatStaysImplausible) {
+  port.present = {0x7601};
+  port.Reply(IdentifyReply(0, 0));
+  port.Reply(IdentifyReply(0xFFFFFFFF, 3));
+  EXPECT_EQ(Identify(link), 0xFFFFFFFFu);
+  EXPECT_EQ(link.LastFailure().Text(),
+            "identify (0x0001): implausible reply twice: identification code 0xFFFFFFFF, "
+            "firmware major version 3");
+}
+
+TEST_F(CommandLayer, AnAdapterThatCannotBeOpenedSaysWhy) {
+  port.openFailure = "cannot open /dev/hidraw7: Permission denied";
+  EXPECT_EQ(Identify(link), kNoTarget);
+  EXPECT_EQ(link.LastFailure().Text(), "open adapter: cannot open /dev/hidraw7: Permission denied");
+  port.openFailure.clear();
+  EXPECT_FALSE(link.OpenAdapter());
+  EXPECT_EQ(link.LastFailure().Text(),
+            "open adapter: no adapter found (products 0x7601, 0x5700, 0x5701)");
 }
 
 }  // namespace

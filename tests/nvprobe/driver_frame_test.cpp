@@ -2,6 +2,7 @@
 // connect, reporting, and the window-position text.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 #include "frame/driver.h"
@@ -35,6 +36,13 @@ class DriverFrame : public ::testing::Test {
  private:
   platform::MessageBoxSink* previous_ = nullptr;
 };
+
+std::vector<uint8_t> IdentifyReply(uint32_t idCode) {
+  std::vector<uint8_t> reply(kReportSize, 0);
+  PutU32(&reply[0], idCode);
+  PutU16(&reply[10], 1);  // firmware major version
+  return reply;
+}
 
 RgARMCM SampleCore() {
   RgARMCM core{};
@@ -78,7 +86,8 @@ TEST_F(DriverFrame, SetArmRegsStopsAfterARefusedFirstReport) {
   const RgARMCM core = SampleCore();
   EXPECT_EQ(driver.Ports().writeRegisters(driver, &core, nullptr, kMaskAllCore), 1);
   EXPECT_EQ(port.Sent().size(), 1u);
-  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"SWD_SetARMRegs->WriteRegValue failed.\n"}));
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"SWD_SetARMRegs->WriteRegValue failed.\n"
+                                                  "WriteRegValue (0x8005): adapter status 0\n"}));
 }
 
 TEST_F(DriverFrame, GetArmRegsFillsTheCoreBlock) {
@@ -127,18 +136,34 @@ TEST_F(DriverFrame, RegisterFillPublishesPcAndThumbAndFailureIsFatal) {
   EXPECT_EQ(driver.Session().pendingError, 1u);
 }
 
-TEST_F(DriverFrame, NotImplementedOperationsShowTheirSignature) {
-  uint32_t value = 0;
-  EXPECT_EQ(JtagPortOperations().readDp(driver, 0, &value), 0);
-  EXPECT_EQ(SwdPortOperations().readD16(driver, 0, nullptr), 0);
+// What the driver does not implement fails, with its outputs zeroed, so no caller goes on with
+// a value nobody read.
+TEST_F(DriverFrame, NotImplementedOperationsShowTheirSignatureAndFail) {
+  uint32_t value = 0xDEADBEEF;
+  EXPECT_EQ(JtagPortOperations().readDp(driver, 0, &value), 1);
+  EXPECT_EQ(value, 0u);
+  EXPECT_EQ(SwdPortOperations().readD16(driver, 0, nullptr), 1);
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
                             "Todo: \nImplement Function: int JTAG_ReadDP (BYTE adr, DWORD *val)",
                             "Todo: \nImplement Function: int SWD_ReadD16 (DWORD adr, WORD *val)"}));
+  std::array<uint8_t, 8> bytes;
+  bytes.fill(0xA5);
+  uint32_t address = 0x20000000;
+  EXPECT_EQ(JtagPortOperations().readMemory(driver, &address, bytes.data(), 8), 1);
+  EXPECT_EQ(bytes, (std::array<uint8_t, 8>{}));
+  RgARMCM core = SampleCore();
+  EXPECT_EQ(JtagPortOperations().readRegisters(driver, &core, nullptr, kMaskAllCore), 1);
+  EXPECT_EQ(core.r[15], 0u);
+  uint32_t result = 7;
+  EXPECT_EQ(JtagPortOperations().routineResult(driver, &result), 1);
+  EXPECT_EQ(result, 0u);
+  EXPECT_EQ(SwdPortOperations().verifyBlock(driver, 0, bytes.data(), 8), 1);
+  boxes.Clear();
   uint8_t data[8] = {};
   EXPECT_EQ(SwdPortOperations().readBlock(driver, 0, data, 6), 1);
   EXPECT_EQ(JtagPortOperations().writeBlock(driver, 0, data, 8192), 1);
   EXPECT_EQ(SwdPortOperations().writeBlock(driver, 0, data, 6), 1);
-  EXPECT_EQ(boxes.Boxes().size(), 2u) << "count refusals show nothing";
+  EXPECT_TRUE(boxes.Boxes().empty()) << "count refusals show nothing";
   EXPECT_TRUE(port.Sent().empty());
 }
 
@@ -165,13 +190,15 @@ TEST_F(DriverFrame, JtagConnectsAreRefusedWithTheirMessages) {
 
 TEST_F(DriverFrame, ConnectRunsItsSequenceAndRefusesTraceWithoutTraceHardware) {
   port.present = {0x7601};
-  std::vector<uint8_t> identify(kReportSize);
-  PutU32(&identify[0], 0x0BB11477);
-  port.Reply(identify);
+  port.Reply(IdentifyReply(0x0BB11477));
   for (int i = 0; i < 3; ++i) port.ReplyStatus(1);  // clock, connect, halt-reset
-  port.Reply(std::vector<uint8_t>(kReportSize));    // R0-R15
-  port.Reply(std::vector<uint8_t>(kReportSize));    // xPSR ...
-  port.ReplyStatus(1);                              // disconnect
+  std::vector<uint8_t> low(kReportSize, 0);
+  PutU32(&low[60], 0x000000C0);  // PC
+  port.Reply(low);               // R0-R15
+  std::vector<uint8_t> high(kReportSize, 0);
+  PutU32(&high[0], 0x01000000);  // xPSR, Thumb
+  port.Reply(high);              // xPSR ...
+  port.ReplyStatus(1);           // disconnect
   driver.Options().traceFlags |= kTraceEnable;
   driver.Options().maxClock = 4;
   EXPECT_EQ(driver.Connect(), 1);
@@ -184,6 +211,80 @@ TEST_F(DriverFrame, ConnectRunsItsSequenceAndRefusesTraceWithoutTraceHardware) {
   EXPECT_EQ(driver.Options().devices[0].name, "ARM CoreSight SW-DP");
   EXPECT_EQ(driver.Options().selectedDevice, 0);
   EXPECT_EQ(driver.Session().features, 0x341u);
+}
+
+// Every way a connect can fail tells the user the status text and, on its own line, the command,
+// its step and what came back.
+TEST_F(DriverFrame, EveryConnectFailureNamesCommandAndStep) {
+  struct Case {
+    const char* name;
+    void (*script)(ScriptedPort&);
+    std::vector<std::string> boxes;
+  };
+  const Case cases[] = {
+      {"no adapter",
+       [](ScriptedPort&) {},
+       {"No Cortex-M SW Device Found\nopen adapter: no adapter found (products 0x7601, 0x5700, "
+        "0x5701)"}},
+      {"adapter without permission",
+       [](ScriptedPort& p) { p.openFailure = "cannot open /dev/hidraw3: Permission denied"; },
+       {"No Cortex-M SW Device Found\nopen adapter: cannot open /dev/hidraw3: Permission denied"}},
+      {"identify times out",
+       [](ScriptedPort& p) {
+         p.present = {0x7601};
+         p.ReplyTimeout();
+       },
+       {"No Cortex-M SW Device Found\nidentify (0x0001): no reply within 2000 ms"}},
+      {"not a Cortex-M",
+       [](ScriptedPort& p) {
+         p.present = {0x7601};
+         p.Reply(IdentifyReply(0x12345678));
+       },
+       {"No Cortex-M SW Device Found\nidentify (0x0001): identification code 0x12345678 is not "
+        "a Cortex-M debug port"}},
+      {"clock refused",
+       [](ScriptedPort& p) {
+         p.present = {0x7601};
+         p.Reply(IdentifyReply(0x0BB11477));
+         p.ReplyStatus(0);
+       },
+       {"SWD Communication Failure\nset SWD clock (0x800F): adapter status 0"}},
+      {"connect refused",
+       [](ScriptedPort& p) {
+         p.present = {0x7601};
+         p.Reply(IdentifyReply(0x0BB11477));
+         p.ReplyStatus(1);
+         p.ReplyStatus(2);
+       },
+       {"SWD Communication Failure\nconnect (0x8003): adapter status 2"}},
+      {"halt-reset times out",
+       [](ScriptedPort& p) {
+         p.present = {0x7601};
+         p.Reply(IdentifyReply(0x0BB11477));
+         p.ReplyStatus(1);
+         p.ReplyStatus(1);
+         p.ReplyTimeout();
+       },
+       {"SWD Communication Failure\nhalt-reset (0x8002): no reply within 2000 ms"}},
+      {"registers refused",
+       [](ScriptedPort& p) {
+         p.present = {0x7601};
+         p.Reply(IdentifyReply(0x0BB11477));
+         for (int i = 0; i < 3; ++i) p.ReplyStatus(1);
+         p.Reply(std::vector<uint8_t>(kReportSize, 0));
+       },
+       {"SWD_GetARMRegs->ReadRegValue failed.\nReadRegValue (0x0005): a reply of zeros only: the "
+        "adapter refused the request (a halted core never shows PC and xPSR both 0)\n"}},
+  };
+  for (const Case& c : cases) {
+    ScriptedPort failing;
+    Driver fresh(failing);
+    c.script(failing);
+    failing.ReplyStatus(1);  // the disconnect after the failed connect
+    boxes.Clear();
+    EXPECT_EQ(fresh.Connect(), 1) << c.name;
+    EXPECT_EQ(BoxTexts(), c.boxes) << c.name;
+  }
 }
 
 TEST_F(DriverFrame, StatusTexts) {
@@ -275,7 +376,7 @@ TEST(WindowPositions, ClampMovesTheRectangleInsideKeepingItsSize) {
 }
 
 TEST(WindowPositions, FormatWritesEveryWindowOfTheMenu) {
-  EXPECT_EQ(FormatWindowPositions(MenuTable()),
+  EXPECT_EQ(FormatWindowPositions(DriverWindows().Menu()),
             "(105=-1,-1,-1,-1,0)(106=-1,-1,-1,-1,0)(107=-1,-1,-1,-1,0)");
 }
 

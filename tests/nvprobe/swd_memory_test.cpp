@@ -44,10 +44,11 @@ TEST_F(SwdBlocks, ReadAcrossABoundaryIsOneClaim) {
   ScriptTransfer(1, false);  // 4 bytes from 0x400
   uint32_t address = 0x200003FC;
   std::vector<uint8_t> data(8);
+  const int claimsBefore = port.Claims();
   ASSERT_EQ(driver.Ports().readMemory(driver, &address, data.data(), 8), 0);
   EXPECT_EQ(address, 0x20000404u);
   EXPECT_EQ(data, std::vector<uint8_t>(8, 0x42));
-  EXPECT_EQ(port.Claims(), 1);
+  EXPECT_EQ(port.Claims() - claimsBefore, 1);
   EXPECT_TRUE(port.busyHeldDuringEveryTransfer);
 }
 
@@ -56,8 +57,9 @@ TEST_F(SwdBlocks, EachWriteChunkIsSentUnderOneClaim) {
   ScriptTransfer(2, true);  // 64 aligned bytes: 60 + 4
   uint32_t address = 0x20000000;
   const std::vector<uint8_t> data(64, 0x17);
+  const int claimsBefore = port.Claims();
   ASSERT_EQ(driver.Ports().writeMemory(driver, &address, data.data(), 64), 0);
-  EXPECT_EQ(port.Claims(), 1);
+  EXPECT_EQ(port.Claims() - claimsBefore, 1);
   EXPECT_TRUE(port.busyHeldDuringEveryTransfer);
   ASSERT_EQ(port.Sent().size(), 4u);
   EXPECT_EQ(port.Sent()[1][3], 15) << "words of the first data report";
@@ -71,7 +73,9 @@ TEST_F(SwdBlocks, AFailedStepReleasesTheFlagAndNamesTheStep) {
   std::vector<uint8_t> data(4);
   EXPECT_EQ(driver.Ports().readMemory(driver, &address, data.data(), 4), 1);
   ASSERT_EQ(boxes.Boxes().size(), 1u);
-  EXPECT_EQ(boxes.Boxes()[0].text, "SWD_ReadARMMem->MemOpt_TransStartAddr failed.\n");
+  EXPECT_EQ(boxes.Boxes()[0].text,
+            "SWD_ReadARMMem->MemOpt_TransStartAddr failed.\nAddress 0x20000000: "
+            "MemOpt_TransStartAddr (0x0006): adapter status 0\n");
   EXPECT_EQ(address, 0x20000000u);
 }
 

@@ -1,5 +1,8 @@
 // The connect sequence (AG_Init group 0x0100).
+#include <fmt/format.h>
+
 #include <array>
+#include <string>
 
 #include "frame/driver.h"
 #include "frame/status_codes.h"
@@ -29,11 +32,19 @@ bool AcceptedIdCode(uint32_t idCode) {
   return false;
 }
 
+// Why no device was found: what the link saw, or the code the adapter reported.
+std::string NoDeviceDetail(AdapterLink& link, uint32_t idCode) {
+  const LinkFailure failure = link.LastFailure();
+  if (failure.Failed()) return failure.Text();
+  return fmt::format("identify (0x0001): identification code 0x{:08X} is not a Cortex-M debug port",
+                     idCode);
+}
+
 // The SW port: identify the target and describe the one-device chain.
 bool IdentifySwTarget(Driver& driver) {
   const uint32_t idCode = Identify(driver.Link());
   if (!AcceptedIdCode(idCode)) {
-    driver.ShowStatus(kStatusNoCortexMSwDevice);
+    driver.ShowStatus(kStatusNoCortexMSwDevice, NoDeviceDetail(driver.Link(), idCode));
     return false;
   }
   DriverOptions& options = driver.Options();
@@ -54,10 +65,15 @@ bool RefuseJtag(Driver& driver) {
   return false;
 }
 
-// Clock, connect and halt-reset; a refusal fails the connect without a message.
+// Clock, connect and halt-reset. A refusal fails the connect; the user is told which command
+// failed and how, below the communication failure's text.
 bool BringUpTarget(Driver& driver) {
   AdapterLink& link = driver.Link();
-  return SetSwdClock(link, driver.Options().maxClock) && ConnectTarget(link) && HaltReset(link);
+  if (SetSwdClock(link, driver.Options().maxClock) && ConnectTarget(link) && HaltReset(link)) {
+    return true;
+  }
+  driver.ShowStatusWithLinkFailure(kStatusSwdCommunication);
+  return false;
 }
 
 // The trace hardware's units are never located, so trace set-up answers "not present".
@@ -83,7 +99,10 @@ bool RunSteps(Driver& driver) {
 void FinishConnect(Driver& driver) {
   const bool downloadOnly = driver.Session().DownloadOnly();
   if (driver.Options().Has(kResetAfterConnect) || downloadOnly) {
-    if (driver.ResetTarget() != 0) driver.SetFatal();
+    if (driver.ResetTarget() != 0) {
+      driver.ShowStatusWithLinkFailure(kStatusSwdCommunication);
+      driver.SetFatal();
+    }
   }
   RestoreWindowPositions(driver);
 }
@@ -91,6 +110,7 @@ void FinishConnect(Driver& driver) {
 }  // namespace
 
 int Driver::Connect() {
+  link_.ClearFailure();
   session_.fatal = false;
   session_.closedPosted = false;
   session_.features = (session_.features & ~kFeaturesCleared) | kFeaturesConnected;

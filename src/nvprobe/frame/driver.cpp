@@ -1,20 +1,32 @@
 #include "frame/driver.h"
 
-#include <fmt/format.h>
-#include <unistd.h>
-
 namespace nvkit::nvprobe {
+namespace {
 
-Driver::Driver(AdapterPort& port)
+void NoWindowsToUpdate() {}
+
+}  // namespace
+
+Driver::Driver(AdapterPort& port, UpdateAllFunction updateAll)
     : link_(port),
       ports_(&SwdPortOperations()),
-      mutexName_(fmt::format("NVPROBE:Com_mtx#{}", static_cast<int>(getpid()))) {
-  link_.SetMessageSink([this](const std::string& text) { ShowMessageOk(text); });
+      updateAll_(updateAll != nullptr ? updateAll : NoWindowsToUpdate) {
   link_.CloseAdapter();
 }
 
 Driver::~Driver() {
   link_.CloseAdapter();
+}
+
+EntryGuard::EntryGuard(Driver& driver) : driver_(driver) {
+  driver_.entryMutex_.lock();
+  if (driver_.guardDepth_++ == 0) driver_.Session().errorPending = false;
+}
+
+EntryGuard::~EntryGuard() {
+  if (driver_.guardDepth_ == 1) driver_.FinishGuardedCall();
+  --driver_.guardDepth_;
+  driver_.entryMutex_.unlock();
 }
 
 }  // namespace nvkit::nvprobe

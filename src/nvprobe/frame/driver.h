@@ -1,16 +1,17 @@
 // The driver: one instance per loaded module holding the adapter link, the settings record, the
-// session state, the port-operation table, the register cache, the memory image and the
-// entry-point mutex.
+// session state, the port-operation table, the register cache, the memory image, the driver
+// windows and the entry-point mutex.
 #pragma once
 
 #include <mutex>
-#include <string>
 #include <string_view>
 
 #include "frame/session_state.h"
 #include "link/adapter_link.h"
 #include "options/driver_options.h"
+#include "settings/window_positions.h"
 #include "target/memory_image.h"
+#include "target/port_host.h"
 #include "target/port_operations.h"
 #include "target/register_cache.h"
 
@@ -18,18 +19,25 @@ namespace nvkit::nvprobe {
 
 inline constexpr const char* kErrorCaption = "Debugger - Cortex-M Error";
 
-class Driver {
+// The function handed to the IDE that updates every driver window (AG_Init 0x0300 item 8).
+using UpdateAllFunction = void (*)();
+
+class Driver final : public PortHost {
  public:
-  explicit Driver(AdapterPort& port);
+  // `updateAll` is what the IDE gets for item 8; the module's driver passes one that reaches
+  // its own windows (a driver made elsewhere hands over a function that does nothing).
+  explicit Driver(AdapterPort& port, UpdateAllFunction updateAll = nullptr);
   ~Driver();
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;
 
-  AdapterLink& Link() { return link_; }
+  AdapterLink& Link() override { return link_; }
   SessionState& Session() { return session_; }
   DriverOptions& Options() { return options_; }
   RegisterCache& Registers() { return registers_; }
   MemoryImage& Memory() { return memory_; }
+  DriverWindows& Windows() { return windows_; }
+  UpdateAllFunction UpdateAllHandOver() const { return updateAll_; }
   // Invalidate (AG_Init 0x0400 item 17, reset, connect): register valid mask and memory valid
   // bits.
   void InvalidateCaches() {
@@ -38,65 +46,72 @@ class Driver {
   }
   const PortOperations& Ports() const { return *ports_; }
   void SelectPorts(const PortOperations& ports) { ports_ = &ports; }
-  std::mutex& EntryMutex() { return entryMutex_; }
-  const std::string& MutexName() const { return mutexName_; }
+  // Recursive, like the named mutex it stands for: the IDE may call back into the driver from a
+  // notification or window message the driver sends while it holds the mutex.
+  std::recursive_mutex& EntryMutex() { return entryMutex_; }
 
   // Reporting (reporting.cpp).
   // A message box through the notification function, else the platform's box; the answer.
   int ShowMessage(std::string_view text, std::string_view caption, uint32_t style);
-  void ShowMessageOk(std::string_view text) { ShowMessage(text, "", 0); }
+  void ShowMessageOk(std::string_view text) override { ShowMessage(text, "", 0); }
   // A status code's text in an error box, unless the fatal flag is set.
   void ShowStatus(uint32_t code);
+  // The same with `detail` on a line of its own below the text (when not empty).
+  void ShowStatus(uint32_t code, std::string_view detail);
+  // The same with the adapter link's last failure as the detail.
+  void ShowStatusWithLinkFailure(uint32_t code) { ShowStatus(code, link_.LastFailure().Text()); }
   // One output line to the IDE's main window (wParam 6 in download-only sessions, else 12).
   void OutputLine(std::string_view text);
   // Records a pending error unless the fatal flag is set.
   void RecordError(uint32_t code);
   void SetFatal() { session_.fatal = true; }
   bool Fatal() const { return session_.fatal; }
-  // Posts message 5 (the connection is closed) to the main window, once per connection.
-  void PostSessionClosed();
 
-  // Session sequences (connect.cpp, reset.cpp, disconnect.cpp).
+  // Session sequences (connect.cpp, session_sequences.cpp).
   int Connect();
   int ResetTarget();
   void Disconnect();
   void EndSession();
   // Exit rule of every entry point that may end the session: with the fatal flag set,
-  // disconnect and post message 5.
+  // disconnect and post message 5, once per connection. Takes the entry-point mutex, so the
+  // check and the close are one step whichever thread comes first.
   void CloseIfFatal();
+
+ private:
+  friend class EntryGuard;
   // Exit rule of the guarded entry points: print the pending error, then CloseIfFatal.
   void FinishGuardedCall();
 
- private:
   AdapterLink link_;
   SessionState session_;
   DriverOptions options_;
   RegisterCache registers_;
   MemoryImage memory_;
+  DriverWindows windows_;
   const PortOperations* ports_;
-  std::mutex entryMutex_;
-  std::string mutexName_;
+  UpdateAllFunction updateAll_;
+  std::recursive_mutex entryMutex_;
+  int guardDepth_ = 0;  // guarded calls on the stack of the thread holding the mutex
 };
 
 // The module's driver (over NvxHidCtrlLib).
 Driver& TheDriver();
 
-// Guarded entry points hold the entry-point mutex; leaving applies the exit rule.
+// Guarded entry points hold the entry-point mutex for the whole call, its exit rule included;
+// the outermost guard of a thread clears the pending error on entry and applies the exit rule.
 class EntryGuard {
  public:
-  explicit EntryGuard(Driver& driver) : driver_(driver) {
-    driver_.EntryMutex().lock();
-    driver_.Session().errorPending = false;
-  }
-  ~EntryGuard() {
-    driver_.EntryMutex().unlock();
-    driver_.FinishGuardedCall();
-  }
+  explicit EntryGuard(Driver& driver);
+  ~EntryGuard();
   EntryGuard(const EntryGuard&) = delete;
   EntryGuard& operator=(const EntryGuard&) = delete;
 
  private:
   Driver& driver_;
 };
+
+// Entry points outside the guarded four that touch session state hold the mutex too, without
+// the guarded exit rule (they apply CloseIfFatal themselves where they end the session).
+using SessionLock = std::lock_guard<std::recursive_mutex>;
 
 }  // namespace nvkit::nvprobe

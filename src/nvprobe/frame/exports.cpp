@@ -9,6 +9,7 @@
 
 using nvkit::nvprobe::Driver;
 using nvkit::nvprobe::EntryGuard;
+using nvkit::nvprobe::SessionLock;
 using nvkit::nvprobe::TheDriver;
 
 extern "C" {
@@ -51,22 +52,28 @@ uint32_t AG_Serial(uint32_t type, uint32_t channel, const void* data, uint32_t v
   return nvkit::nvprobe::Serial(TheDriver(), type, channel, data, value);
 }
 
-// No instruction history.
+// No instruction history; touches nothing, so it needs no mutex.
 uint32_t AG_HistFunc(uint32_t, int32_t, int32_t) {
   return 0;
 }
 
 uint32_t DllUv3Cap(uint32_t code, void* record) {
-  return nvkit::nvprobe::Capability(TheDriver(), code, record);
+  Driver& driver = TheDriver();
+  SessionLock lock(driver.EntryMutex());
+  return nvkit::nvprobe::Capability(driver, code, record);
 }
 
 uint32_t EnumUvARM7(AgProjectRecord* record, uint32_t code) {
-  return nvkit::nvprobe::EnumerateProject(TheDriver(), record, code);
+  Driver& driver = TheDriver();
+  SessionLock lock(driver.EntryMutex());
+  return nvkit::nvprobe::EnumerateProject(driver, record, code);
 }
 
 uint32_t NVPROBE_AdapterInfo(NvprobeAdapterInfo* info) {
   if (info == nullptr) return 0;
-  const nvkit::nvprobe::AdapterIdentity& identity = TheDriver().Link().Identity();
+  Driver& driver = TheDriver();
+  SessionLock lock(driver.EntryMutex());
+  const nvkit::nvprobe::AdapterIdentity& identity = driver.Link().Identity();
   *info = NvprobeAdapterInfo{identity.idCode, identity.firmwareMajor, identity.firmwareMinor,
                              identity.hardwareVersion};
   return identity.answered ? 1 : 0;

@@ -28,10 +28,10 @@ int32_t HandOver(Driver& driver, uint32_t item, void* argument) {
   SessionState& session = driver.Session();
   switch (item) {
     case AG_HANDOVER_MENU:
-      *static_cast<AgMenuEntry**>(argument) = MenuTable();
+      *static_cast<AgMenuEntry**>(argument) = driver.Windows().Menu();
       return 0;
     case AG_HANDOVER_UPDATE_ALL:
-      *static_cast<void (**)(void)>(argument) = UpdateAllWindows;
+      *static_cast<void (**)(void)>(argument) = driver.UpdateAllHandOver();
       return 0;
     case AG_HANDOVER_MODELESS:
       session.item9 = argument;

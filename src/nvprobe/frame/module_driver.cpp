@@ -3,10 +3,17 @@
 #include "link/nvx_adapter_port.h"
 
 namespace nvkit::nvprobe {
+namespace {
+
+void UpdateModuleWindows() {
+  TheDriver().Windows().UpdateAll();
+}
+
+}  // namespace
 
 Driver& TheDriver() {
   static NvxAdapterPort port;
-  static Driver driver(port);
+  static Driver driver(port, UpdateModuleWindows);
   return driver;
 }
 

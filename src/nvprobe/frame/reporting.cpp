@@ -25,8 +25,14 @@ int Driver::ShowMessage(std::string_view text, std::string_view caption, uint32_
 }
 
 void Driver::ShowStatus(uint32_t code) {
+  ShowStatus(code, {});
+}
+
+void Driver::ShowStatus(uint32_t code, std::string_view detail) {
   if (Fatal()) return;
-  ShowMessage(StatusText(code), kErrorCaption, platform::MB_OK | platform::MB_ICONERROR);
+  std::string text = StatusText(code);
+  if (!detail.empty()) text += "\n" + std::string(detail);
+  ShowMessage(text, kErrorCaption, platform::MB_OK | platform::MB_ICONERROR);
 }
 
 void Driver::OutputLine(std::string_view text) {
@@ -43,15 +49,12 @@ void Driver::RecordError(uint32_t code) {
   session_.errorPending = true;
 }
 
-void Driver::PostSessionClosed() {
-  if (session_.closedPosted.exchange(true)) return;
-  platform::PostMessage(session_.mainWindow, session_.messageNumber, AG_WPARAM_SESSION_CLOSED, 0);
-}
-
 void Driver::CloseIfFatal() {
-  if (!Fatal() || session_.closedPosted) return;
+  if (!Fatal()) return;
+  SessionLock lock(entryMutex_);
+  if (session_.closedPosted.exchange(true)) return;
   Disconnect();
-  PostSessionClosed();
+  platform::PostMessage(session_.mainWindow, session_.messageNumber, AG_WPARAM_SESSION_CLOSED, 0);
 }
 
 void Driver::FinishGuardedCall() {

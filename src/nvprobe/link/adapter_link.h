@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <string>
 
@@ -17,7 +16,16 @@ namespace nvkit::nvprobe {
 inline constexpr uint16_t kAdapterProducts[] = {0x7601, 0x5700, 0x5701};
 inline constexpr uint32_t kReplyTimeoutMs = 2000;
 inline constexpr uint32_t kReportOutAccepted = kReportSize + 1;  // report ID + 64 bytes
+inline constexpr uint32_t kReportInTimedOut = 0xFFFE;            // NvxHidCtrlLib's time-out code
 inline constexpr uint32_t kNoTarget = 0xFFFFFFFF;
+
+// After a reply timed out, its late arrival is awaited this long before the next command goes
+// out; after other failed receives only input already on its way is taken (a quiet gap of
+// kDrainQuietMs). At most kDrainMaxReports reports are dropped, so a chattering device cannot
+// hold the link.
+inline constexpr uint32_t kLateReplyWaitMs = 1000;
+inline constexpr uint32_t kDrainQuietMs = 50;
+inline constexpr uint32_t kDrainMaxReports = 32;
 
 // How a command's reply is judged.
 enum class ReplyCheck {
@@ -30,6 +38,30 @@ struct CommandSpec {
   uint16_t code;
   const char* name;
   ReplyCheck check;
+};
+
+// The part of an exchange that failed.
+enum class LinkStep : uint8_t {
+  kNone,
+  kOpen,          // no adapter could be opened
+  kNotSent,       // the request could not be sent yet (the target runs, a bad argument)
+  kBusyClaim,     // another exchange kept the busy flag
+  kOutputReport,  // the output report was not accepted
+  kReply,         // no reply, or a reply of the wrong length
+  kReplyStatus,   // the reply's status byte says failure
+  kReplyContent,  // the reply cannot be what the command asked for
+};
+
+// The last failed exchange: command, step and what came back.
+struct LinkFailure {
+  const char* command = "";
+  uint16_t code = 0;
+  LinkStep step = LinkStep::kNone;
+  std::string detail;
+
+  bool Failed() const { return step != LinkStep::kNone; }
+  // "connect (0x8003): adapter status 0"; "" when nothing failed.
+  std::string Text() const;
 };
 
 struct AdapterIdentity {
@@ -46,9 +78,12 @@ class AdapterLink {
 
   AdapterPort& Port() { return port_; }
 
-  // Opens the adapter by the product identifiers in order; true if one opened.
+  // Opens the adapter by the product identifiers in order, holding the busy flag so that no
+  // exchange of another thread sees the handles change; true if one opened.
   bool OpenAdapter();
-  void CloseAdapter() { port_.Close(); }
+  // Closes the adapter under the busy flag (also when the flag cannot be had: the library keeps
+  // a read in progress on its own handle).
+  void CloseAdapter();
 
   // Sends `request` and reads `replyLength` bytes into `reply`; the caller holds the busy flag.
   // On failure the text names the command and the failing step.
@@ -61,9 +96,13 @@ class AdapterLink {
   bool Simple(const CommandSpec& command);
 
   // Sends one report without reading a reply (block writes); the caller holds the busy flag.
+  // The first report after a failed receive is preceded by a drain of the input left over.
   bool SendOnly(const CommandSpec& command, const Report& request);
   // Reads a reply of `replyLength` bytes and applies the command's check.
   bool ReadReply(const CommandSpec& command, uint8_t* reply, uint32_t replyLength);
+  // Reads and drops input reports: the first read waits `firstWaitMs`, the next ones
+  // kDrainQuietMs; at most kDrainMaxReports. Returns how many were dropped.
+  uint32_t Drain(uint32_t firstWaitMs);
 
   const AdapterIdentity& Identity() const { return identity_; }
   void SetIdentity(const AdapterIdentity& identity) { identity_ = identity; }
@@ -76,27 +115,25 @@ class AdapterLink {
   void SetResultWord(uint32_t value) { result_.store(value); }
   void OrResultWord(uint32_t value) { result_.fetch_or(value); }
 
-  // Text of the last failed exchange ("" when none failed yet).
-  std::string LastFailure() const;
-  // Records a failure found above the send routine (a reply's own status byte).
-  void Fail(const CommandSpec& command, const std::string& step);
-
-  // Shows a message box with OK (the driver's way: notification function or platform box).
-  void SetMessageSink(std::function<void(const std::string&)> sink) {
-    messageSink_ = std::move(sink);
-  }
-  void ShowMessage(const std::string& text) const {
-    if (messageSink_) messageSink_(text);
-  }
+  // The last failed exchange (Failed() is false when none failed since ClearFailure).
+  LinkFailure LastFailure() const;
+  void ClearFailure();
+  // Records a failure found above the send routine (a reply's own status byte, its content).
+  void Fail(const CommandSpec& command, LinkStep step, std::string detail);
 
  private:
+  // What a failed receive may have left in the input.
+  enum class Leftover : uint8_t { kNone, kInFlight, kLateReply };
+
+  void DrainLeftover();
+
   AdapterPort& port_;
   AdapterIdentity identity_;
   std::atomic<uint32_t> running_{0};
   std::atomic<uint32_t> result_{0};
+  std::atomic<Leftover> leftover_{Leftover::kNone};
   mutable std::mutex failureMutex_;
-  std::string lastFailure_;
-  std::function<void(const std::string&)> messageSink_;
+  LinkFailure lastFailure_;
 };
 
 }  // namespace nvkit::nvprobe

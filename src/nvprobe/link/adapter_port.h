@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace nvkit::nvprobe {
 
@@ -14,6 +15,9 @@ class AdapterPort {
   // Opens the first adapter with this product identifier (closing what was open); true if found.
   virtual bool Open(uint16_t productId) = 0;
   virtual void Close() = 0;
+  // Why the last Open found no adapter it could use, when the system said more than "none
+  // there" (a node without permission, say); "" otherwise.
+  virtual std::string OpenFailure() const { return {}; }
   // Sends one output report; returns the bytes written including the report ID (65 for 64).
   virtual uint32_t ReportOut(const uint8_t* report, uint32_t length) = 0;
   // Reads `length` bytes of input reports; returns the bytes delivered (or a time-out code).

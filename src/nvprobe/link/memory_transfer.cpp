@@ -91,13 +91,9 @@ bool NewMemOptReadMemData(AdapterLink& link, uint32_t address, uint8_t* out, uin
     PutU32(&request[3], address + pos);
     request[7] = static_cast<uint8_t>(WordsRoundedUp(length));
     request[8] = static_cast<uint8_t>(length % 4 == 0 ? 0 : 4 - length % 4);
-    if (!link.SendOnly(kNewRead, request)) {
-      link.ShowMessage("New_MemOpt_ReadMemData->NVX_HIDReportOut failed.\n");
-      return false;
-    }
-    if (!link.ReadReply(kNewRead, reply.data(), length + 1)) return false;
+    if (!link.Exchange(kNewRead, request, reply.data(), length + 1)) return false;
     if (reply[length] != 1) {
-      link.Fail(kNewRead,
+      link.Fail(kNewRead, LinkStep::kReplyStatus,
                 fmt::format("adapter status {} after {} data bytes", reply[length], length));
       return false;
     }

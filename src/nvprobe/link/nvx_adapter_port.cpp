@@ -3,6 +3,8 @@
 #include <nvkit/build_config.h>
 #include <nvkit/nvx_hid.h>
 
+#include <string>
+
 namespace nvkit::nvprobe {
 namespace {
 
@@ -17,6 +19,12 @@ bool NvxAdapterPort::Open(uint16_t productId) {
 
 void NvxAdapterPort::Close() {
   NVX_CloseHID();
+}
+
+std::string NvxAdapterPort::OpenFailure() const {
+  char text[512] = {};
+  const uint32_t length = NVX_GetLastOpenError(text, sizeof(text));
+  return std::string(text, length);
 }
 
 uint32_t NvxAdapterPort::ReportOut(const uint8_t* report, uint32_t length) {

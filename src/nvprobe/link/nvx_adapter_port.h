@@ -9,6 +9,7 @@ class NvxAdapterPort final : public AdapterPort {
  public:
   bool Open(uint16_t productId) override;
   void Close() override;
+  std::string OpenFailure() const override;
   uint32_t ReportOut(const uint8_t* report, uint32_t length) override;
   uint32_t ReportIn(uint8_t* buffer, uint32_t length, uint32_t timeoutMs) override;
   bool ClaimBusy(uint32_t timeoutMs) override;

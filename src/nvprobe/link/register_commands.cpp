@@ -1,4 +1,8 @@
 // ReadRegValue, WriteRegValue and RunCommand.
+#include <fmt/format.h>
+
+#include <algorithm>
+
 #include "link/commands.h"
 #include "platform/timing.h"
 
@@ -22,21 +26,50 @@ bool WaitWhileRunning(AdapterLink& link) {
   return true;
 }
 
+// The reply carries no status byte, so an adapter that did not understand the request answers
+// with its refusal, a report of zeros. That shape cannot be register values when the read covers
+// PC (register 15) or xPSR (register 16): a halted Cortex-M core has neither 0 PC and SP nor an
+// xPSR without the Thumb bit and 0 stack pointers.
+bool LooksLikeRefusal(uint8_t first, uint8_t count, const Report& reply) {
+  const bool coversPcOrXpsr = first <= kAdapterRegXpsr && first + count > 15;
+  return coversPcOrXpsr &&
+         std::all_of(reply.begin(), reply.end(), [](uint8_t b) { return b == 0; });
+}
+
 }  // namespace
 
 bool ReadRegValue(AdapterLink& link, uint8_t first, uint8_t count, uint32_t* values) {
-  if (count > kMaxReadRegisters || !WaitWhileRunning(link)) return false;
+  if (count > kMaxReadRegisters) {
+    link.Fail(kReadRegValue, LinkStep::kNotSent,
+              fmt::format("{} registers asked, at most {}", count, kMaxReadRegisters));
+    return false;
+  }
+  if (!WaitWhileRunning(link)) {
+    link.Fail(kReadRegValue, LinkStep::kNotSent,
+              fmt::format("the target still runs after {} ms", kRunningWaitMs));
+    return false;
+  }
   Report request = CommandReport(kReadRegValue.code);
   request[2] = first;
   request[3] = count;
   Report reply{};
   if (!link.ExchangeClaimed(kReadRegValue, request, reply.data(), kReportSize)) return false;
+  if (LooksLikeRefusal(first, count, reply)) {
+    link.Fail(kReadRegValue, LinkStep::kReplyContent,
+              "a reply of zeros only: the adapter refused the request (a halted core never "
+              "shows PC and xPSR both 0)");
+    return false;
+  }
   for (uint8_t i = 0; i < count; ++i) values[i] = GetU32(&reply[4u * i]);
   return true;
 }
 
 bool WriteRegValue(AdapterLink& link, uint8_t first, uint8_t count, const uint32_t* values) {
-  if (count > kMaxWriteRegisters) return false;
+  if (count > kMaxWriteRegisters) {
+    link.Fail(kWriteRegValue, LinkStep::kNotSent,
+              fmt::format("{} registers given, at most {}", count, kMaxWriteRegisters));
+    return false;
+  }
   Report request = CommandReport(kWriteRegValue.code);
   request[2] = first;
   request[3] = count;

@@ -1,4 +1,8 @@
 // Identify, clock, connect, halt-reset, running reset, disconnect.
+#include <fmt/format.h>
+
+#include <optional>
+
 #include "link/commands.h"
 
 namespace nvkit::nvprobe {
@@ -17,14 +21,10 @@ constexpr std::size_t kFirmwareMajorAt = 10;
 constexpr std::size_t kFirmwareMinorAt = 14;
 constexpr std::size_t kHardwareVersionAt = 20;
 
-}  // namespace
-
-uint32_t Identify(AdapterLink& link) {
-  link.SetIdentity(AdapterIdentity{});
-  if (!link.OpenAdapter()) return kNoTarget;
+std::optional<AdapterIdentity> AskIdentity(AdapterLink& link) {
   Report reply{};
   if (!link.ExchangeClaimed(kIdentify, CommandReport(kIdentify.code), reply.data(), kReportSize)) {
-    return kNoTarget;
+    return std::nullopt;
   }
   AdapterIdentity identity;
   identity.idCode = GetU32(&reply[kIdCodeAt]);
@@ -32,8 +32,36 @@ uint32_t Identify(AdapterLink& link) {
   identity.firmwareMinor = GetU16(&reply[kFirmwareMinorAt]);
   identity.hardwareVersion = reply[kHardwareVersionAt];
   identity.answered = true;
-  link.SetIdentity(identity);
-  return identity.idCode;
+  return identity;
+}
+
+// The identify reply has no status byte, so a stray report (a late reply of an earlier session)
+// can pass for it. Such a report shows an identification code of all zeros or all ones, or no
+// firmware major version.
+bool Plausible(const AdapterIdentity& identity) {
+  return identity.idCode != 0 && identity.idCode != 0xFFFFFFFF && identity.firmwareMajor != 0;
+}
+
+}  // namespace
+
+uint32_t Identify(AdapterLink& link) {
+  link.SetIdentity(AdapterIdentity{});
+  if (!link.OpenAdapter()) return kNoTarget;
+  link.Drain(0);  // whatever waits already belongs to no command of ours
+  std::optional<AdapterIdentity> identity = AskIdentity(link);
+  if (identity && !Plausible(*identity)) {
+    link.Drain(kDrainQuietMs);
+    identity = AskIdentity(link);
+    if (identity && !Plausible(*identity)) {
+      link.Fail(kIdentify, LinkStep::kReplyContent,
+                fmt::format("implausible reply twice: identification code 0x{:08X}, firmware "
+                            "major version {}",
+                            identity->idCode, identity->firmwareMajor));
+    }
+  }
+  if (!identity) return kNoTarget;
+  link.SetIdentity(*identity);
+  return identity->idCode;
 }
 
 bool SetSwdClock(AdapterLink& link, uint32_t clockCode) {

@@ -13,6 +13,8 @@ constexpr uint32_t kSerialNoBeepChannel = 3;
 
 }  // namespace
 
+// Takes no entry-point mutex: a run holds this call for its whole length while memory accesses
+// go on. It touches only atomic flags; CloseIfFatal takes the mutex for the close.
 uint32_t GoStep(Driver& driver, uint32_t type, uint32_t, uint32_t*) {
   if (driver.Fatal()) return 0;
   if (type == AG_GO_STOP) driver.Session().stopRequest = true;
@@ -21,6 +23,7 @@ uint32_t GoStep(Driver& driver, uint32_t type, uint32_t, uint32_t*) {
 }
 
 uint32_t BreakpointInfo(Driver& driver, uint32_t type, uint32_t*) {
+  SessionLock lock(driver.EntryMutex());
   if (driver.Fatal()) return 0;
   uint32_t result = 0;
   switch (type) {
@@ -40,6 +43,7 @@ uint32_t BreakpointInfo(Driver& driver, uint32_t type, uint32_t*) {
 }
 
 AgBreakpoint* BreakFunction(Driver& driver, uint32_t type, uint32_t*, AgBreakpoint* bp) {
+  SessionLock lock(driver.EntryMutex());
   if (driver.Fatal()) return nullptr;
   AgBreakpoint* result = bp;
   if (type == AG_BREAK_ACCEPT && driver.Session().running) {
@@ -51,6 +55,7 @@ AgBreakpoint* BreakFunction(Driver& driver, uint32_t type, uint32_t*, AgBreakpoi
 }
 
 uint32_t Serial(Driver& driver, uint32_t type, uint32_t channel, const void* data, uint32_t value) {
+  SessionLock lock(driver.EntryMutex());
   if (driver.Fatal()) return 0;
   SessionState& session = driver.Session();
   AgSerialRecord record{channel, data, 0, 0, value};

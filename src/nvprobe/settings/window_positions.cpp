@@ -12,21 +12,6 @@ namespace {
 // There is no desktop to measure here; windows are kept inside a common full-HD screen.
 constexpr ScreenArea kDefaultScreen{0, 0, 1920, 1080};
 
-AgWindowState gRecordsWindow{0, nullptr, 0, -1, -1, -1, -1, nullptr, nullptr};
-AgWindowState gExceptionsWindow{0, nullptr, 0, -1, -1, -1, -1, nullptr, nullptr};
-AgWindowState gCountersWindow{0, nullptr, 0, -1, -1, -1, -1, nullptr, nullptr};
-
-// Commands open their windows once the trace windows and the settings sheet exist.
-AgMenuEntry gMenu[] = {
-    {AG_MENU_COMMAND, "Debug Settings...", nullptr, 0, 0, nullptr},
-    {AG_MENU_SUBMENU, "_Trace", nullptr, 0, 0, nullptr},
-    {AG_MENU_COMMAND, "&Records", nullptr, 0, kTraceRecordsWindow, &gRecordsWindow},
-    {AG_MENU_COMMAND, "&Exceptions", nullptr, 0, kTraceExceptionsWindow, &gExceptionsWindow},
-    {AG_MENU_COMMAND, "&Counters", nullptr, 0, kTraceCountersWindow, &gCountersWindow},
-    {AG_MENU_SUBMENU_END, nullptr, nullptr, 0, 0, nullptr},
-    {AG_MENU_END, nullptr, nullptr, 0, 0, nullptr},
-};
-
 template <typename Visit>
 void ForEachWindow(AgMenuEntry* table, Visit visit) {
   for (AgMenuEntry* entry = table; entry->kind != AG_MENU_END; ++entry) {
@@ -53,12 +38,20 @@ void StorePosition(AgMenuEntry* table, const WindowPosition& position) {
 
 }  // namespace
 
-AgMenuEntry* MenuTable() {
-  return gMenu;
-}
+// Commands open their windows once the trace windows and the settings sheet exist.
+DriverWindows::DriverWindows()
+    : menu_{{
+          {AG_MENU_COMMAND, "Debug Settings...", nullptr, 0, 0, nullptr},
+          {AG_MENU_SUBMENU, "_Trace", nullptr, 0, 0, nullptr},
+          {AG_MENU_COMMAND, "&Records", nullptr, 0, kTraceRecordsWindow, &records_},
+          {AG_MENU_COMMAND, "&Exceptions", nullptr, 0, kTraceExceptionsWindow, &exceptions_},
+          {AG_MENU_COMMAND, "&Counters", nullptr, 0, kTraceCountersWindow, &counters_},
+          {AG_MENU_SUBMENU_END, nullptr, nullptr, 0, 0, nullptr},
+          {AG_MENU_END, nullptr, nullptr, 0, 0, nullptr},
+      }} {}
 
-void UpdateAllWindows() {
-  ForEachWindow(gMenu, [](AgMenuEntry& entry) {
+void DriverWindows::UpdateAll() {
+  ForEachWindow(Menu(), [](AgMenuEntry& entry) {
     if (entry.state->update != nullptr) entry.state->update();
   });
 }
@@ -102,7 +95,8 @@ WindowPosition ClampToArea(WindowPosition p, const ScreenArea& area) {
 }
 
 void SaveWindowPositions(Driver& driver) {
-  ForEachWindow(gMenu, [](AgMenuEntry& entry) {
+  AgMenuEntry* menu = driver.Windows().Menu();
+  ForEachWindow(menu, [](AgMenuEntry& entry) {
     AgWindowState& state = *entry.state;
     if (state.window == nullptr) return;
     if (state.close != nullptr) state.close();
@@ -110,7 +104,7 @@ void SaveWindowPositions(Driver& driver) {
   });
   AgServiceFn service = Service(driver);
   if (service == nullptr) return;
-  const std::string text = FormatWindowPositions(gMenu);
+  const std::string text = FormatWindowPositions(menu);
   AgNamedText record{AG_WINDOW_TEXT_NAME, text.c_str()};
   service(AG_SERVICE_PUT_TEXT, &record);
 }
@@ -121,10 +115,11 @@ void RestoreWindowPositions(Driver& driver) {
   const auto* text = reinterpret_cast<const char*>(
       service(AG_SERVICE_GET_TEXT, const_cast<char*>(AG_WINDOW_TEXT_NAME)));
   if (text == nullptr) return;
+  AgMenuEntry* menu = driver.Windows().Menu();
   for (const WindowPosition& position : ParseWindowPositions(text)) {
-    StorePosition(gMenu, ClampToArea(position, kDefaultScreen));
+    StorePosition(menu, ClampToArea(position, kDefaultScreen));
   }
-  for (AgMenuEntry* entry = gMenu; entry->kind != AG_MENU_END; ++entry) {
+  for (AgMenuEntry* entry = menu; entry->kind != AG_MENU_END; ++entry) {
     if (entry->state != nullptr && entry->state->open == 1 && entry->command != nullptr) {
       entry->command();
     }

@@ -4,6 +4,7 @@
 
 #include <nvkit/agdi.h>
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,10 +18,25 @@ inline constexpr uint32_t kTraceRecordsWindow = 105;
 inline constexpr uint32_t kTraceExceptionsWindow = 106;
 inline constexpr uint32_t kTraceCountersWindow = 107;
 
-// The menu table handed to the IDE (ends with an AG_MENU_END entry).
-AgMenuEntry* MenuTable();
-// Calls the update function of every window that has one.
-void UpdateAllWindows();
+// The driver's windows: their window-state records and the menu table handed to the IDE (ends
+// with an AG_MENU_END entry), which points at them. One set per driver; not copyable, as the
+// IDE keeps the menu's address.
+class DriverWindows {
+ public:
+  DriverWindows();
+  DriverWindows(const DriverWindows&) = delete;
+  DriverWindows& operator=(const DriverWindows&) = delete;
+
+  AgMenuEntry* Menu() { return menu_.data(); }
+  // Calls the update function of every window that has one.
+  void UpdateAll();
+
+ private:
+  AgWindowState records_{0, nullptr, 0, -1, -1, -1, -1, nullptr, nullptr};
+  AgWindowState exceptions_{0, nullptr, 0, -1, -1, -1, -1, nullptr, nullptr};
+  AgWindowState counters_{0, nullptr, 0, -1, -1, -1, -1, nullptr, nullptr};
+  std::array<AgMenuEntry, 7> menu_;
+};
 
 struct WindowPosition {
   int32_t id, left, top, right, bottom, open;

@@ -1,13 +1,13 @@
 // The JTAG port: the same twenty slots, none of them implemented.
 #include <string>
 
-#include "frame/driver.h"
 #include "target/not_implemented.h"
 
 namespace nvkit::nvprobe {
 
-void ShowTodo(Driver& driver, const char* signature) {
-  driver.ShowMessageOk(std::string("Todo: \nImplement Function: ") + signature);
+int RefuseTodo(PortHost& host, const char* signature) {
+  host.ShowMessageOk(std::string("Todo: \nImplement Function: ") + signature);
+  return kPortFailed;
 }
 
 const PortOperations& JtagPortOperations() {
@@ -25,18 +25,15 @@ const PortOperations& JtagPortOperations() {
       TodoBlock<"int JTAG_ReadBlock (DWORD adr, BYTE *pB, DWORD nMany)", uint8_t*>,
       TodoBlock<"int JTAG_WriteBlock (DWORD adr, BYTE *pB, DWORD nMany)", const uint8_t*>,
       TodoBlock<"int JTAG_VerifyBlock (DWORD adr, BYTE *pB, DWORD nMany)", uint8_t*>,
-      Todo<"int JTAG_ReadARMMem (DWORD *nAdr, BYTE *pB, DWORD nMany)", uint32_t*, uint8_t*,
-           uint32_t>,
-      Todo<"int JTAG_WriteARMMem (DWORD *nAdr, BYTE *pB, DWORD nMany)", uint32_t*, const uint8_t*,
-           uint32_t>,
-      Todo<"int JTAG_VerifyARMMem (DWORD *nAdr, BYTE *pB, DWORD nMany)", uint32_t*, uint8_t*,
-           uint32_t>,
-      Todo<"int JTAG_GetARMRegs (RgARMCM *regs, RgARMFPU *rfpu, U64 mask)", RgARMCM*, RgARMFPU*,
-           uint64_t>,
-      Todo<"int JTAG_SetARMRegs (RgARMCM *regs, RgARMFPU *rfpu, U64 mask)", const RgARMCM*,
-           const RgARMFPU*, uint64_t>,
-      Todo<"int JTAG_SysCallExec (RgARMCM *regs)", const RgARMCM*>,
-      Todo<"int JTAG_SysCallRes (DWORD *rval)", uint32_t*>,
+      TodoBytes<"int JTAG_ReadARMMem (DWORD *nAdr, BYTE *pB, DWORD nMany)", uint32_t*, uint8_t*>,
+      TodoBytes<"int JTAG_WriteARMMem (DWORD *nAdr, BYTE *pB, DWORD nMany)", uint32_t*,
+                const uint8_t*>,
+      TodoBytes<"int JTAG_VerifyARMMem (DWORD *nAdr, BYTE *pB, DWORD nMany)", uint32_t*, uint8_t*>,
+      TodoGetRegisters<"int JTAG_GetARMRegs (RgARMCM *regs, RgARMFPU *rfpu, U64 mask)">,
+      TodoAction<"int JTAG_SetARMRegs (RgARMCM *regs, RgARMFPU *rfpu, U64 mask)", const RgARMCM*,
+                 const RgARMFPU*, uint64_t>,
+      TodoAction<"int JTAG_SysCallExec (RgARMCM *regs)", const RgARMCM*>,
+      TodoResult<"int JTAG_SysCallRes (DWORD *rval)">,
   };
   return table;
 }

@@ -54,9 +54,9 @@ uint32_t TransferEntry(Driver& driver, uint32_t type, uint8_t* data, AgMemRange*
 
 uint32_t MemoryAccess(Driver& driver, uint32_t type, uint8_t* data, AgMemRange* range,
                       uint32_t count) {
+  EntryGuard guard(driver);
   if (Refused(driver)) return AG_MEM_REFUSED;
   if (driver.Session().mainWindow == nullptr) return AG_MEM_OK;
-  EntryGuard guard(driver);
   switch (type) {
     case AG_MEM_READ:
     case AG_MEM_READ_CODE:
@@ -64,14 +64,16 @@ uint32_t MemoryAccess(Driver& driver, uint32_t type, uint8_t* data, AgMemRange* 
     case AG_MEM_DOWNLOAD:
       return TransferEntry(driver, type, data, range, count);
     case AG_MEM_ERASE_CHIP:
-      // Full chip erase lands with the flash programming engine.
-      return range == nullptr ? AG_MEM_OK : AG_MEM_UNKNOWN_TYPE;
+      // Full chip erase needs the flash programming engine, which this build does not have:
+      // refused, never reported as done.
+      return range == nullptr ? AG_MEM_WRITE_FAILED : AG_MEM_UNKNOWN_TYPE;
     default:
       return AG_MEM_UNKNOWN_TYPE;
   }
 }
 
 uint32_t MemoryAttributes(Driver& driver, uint32_t type, uint32_t value, AgMemRange* range) {
+  SessionLock lock(driver.EntryMutex());
   if (Refused(driver)) return 1;
   if (range != nullptr && type == AG_ATT_SET) {
     driver.Memory().SetAttributeWords(range->address, range->length, value);

@@ -64,8 +64,8 @@ uint32_t WriteSlot(Driver& driver, const RegisterSlot& slot, const AgValue* valu
 }  // namespace
 
 uint32_t RegisterAccess(Driver& driver, uint32_t type, uint32_t index, AgValue* value) {
-  if (Refused(driver)) return kRefused;
   EntryGuard guard(driver);
+  if (Refused(driver)) return kRefused;
   if (type != AG_REG_READ && type != AG_REG_WRITE) return kUnknownType;
   const std::optional<RegisterSlot> slot = SlotOf(index);
   if (!slot || value == nullptr) return 0;
@@ -73,8 +73,8 @@ uint32_t RegisterAccess(Driver& driver, uint32_t type, uint32_t index, AgValue* 
 }
 
 uint32_t AllRegisterAccess(Driver& driver, uint32_t type, void* buffer) {
-  if (Refused(driver)) return kRefused;
   EntryGuard guard(driver);
+  if (Refused(driver)) return kRefused;
   RegisterCache& cache = driver.Registers();
   switch (type) {
     case AG_ALL_READ:

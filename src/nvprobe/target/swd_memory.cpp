@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 
-#include "frame/driver.h"
 #include "link/commands.h"
+#include "target/port_failure.h"
 #include "target/port_operations.h"
 
 namespace nvkit::nvprobe {
@@ -21,9 +21,15 @@ constexpr const char* kReadData = "MemOpt_ReadMemData";
 constexpr const char* kWriteData = "MemOpt_WriteMemData";
 constexpr const char* kEnd = "MemOpt_TransEndCmd";
 
-int Failed(Driver& driver, const char* function, const char* step) {
-  driver.ShowMessageOk(fmt::format("{}->{} failed.\n", function, step));
-  return 1;
+// The busy flag is claimed per block: a claim that times out fails the block's first step.
+const char* ClaimFailed(AdapterLink& link, bool write) {
+  const char* step =
+      link.CombinedBlocks() ? (write ? kCombinedWrite : kCombinedRead) : kStartAddress;
+  link.Fail(
+      CommandSpec{static_cast<uint16_t>(write ? 0x8006 : 0x0006), step, ReplyCheck::kStatusByte},
+      LinkStep::kBusyClaim,
+      fmt::format("busy flag not released by another exchange within {} ms", kBusyClaimTimeoutMs));
+  return step;
 }
 
 // Bytes from `address` up to the next transfer boundary, at most `remaining`.
@@ -59,16 +65,14 @@ const char* WriteTransfer(AdapterLink& link, uint32_t address, const uint8_t* da
 }
 
 // Reads `count` bytes holding the busy flag for the whole block; failure texts name `function`.
-int ReadBlock(Driver& driver, const char* function, uint32_t* address, uint8_t* data,
+int ReadBlock(PortHost& host, const char* function, uint32_t* address, uint8_t* data,
               uint32_t count) {
   if (count == 0) return 0;
-  AdapterLink& link = driver.Link();
+  AdapterLink& link = host.Link();
   const char* failedStep = nullptr;
   {
     BusyClaim claim(link.Port());
-    if (!claim.Claimed()) {
-      failedStep = link.CombinedBlocks() ? kCombinedRead : kStartAddress;
-    }
+    if (!claim.Claimed()) failedStep = ClaimFailed(link, false);
     for (uint32_t done = 0; failedStep == nullptr && done < count;) {
       const uint32_t chunk = ChunkAt(*address, count - done);
       failedStep = ReadTransfer(link, *address, data + done, chunk);
@@ -78,7 +82,7 @@ int ReadBlock(Driver& driver, const char* function, uint32_t* address, uint8_t* 
     }
   }
   // The box comes after the release, so that an open box does not stall other exchanges.
-  return failedStep == nullptr ? 0 : Failed(driver, function, failedStep);
+  return failedStep == nullptr ? 0 : ReportPortFailure(host, function, failedStep, *address);
 }
 
 // A chunk widened to the whole words that hold it; at most one transfer chunk plus a word on
@@ -90,11 +94,11 @@ struct MergedWords {
 
 // Word merge before a write: the bytes before `address` in its word and the bytes after the
 // data in the last word come from the target.
-bool MergeWords(Driver& driver, uint32_t address, const uint8_t* data, uint32_t count,
+bool MergeWords(PortHost& host, uint32_t address, const uint8_t* data, uint32_t count,
                 MergedWords& merged) {
   const uint32_t head = address % 4;
   uint32_t wordAddress = address - head;
-  if (head != 0 && ReadBlock(driver, kReadArmMem, &wordAddress, merged.bytes.data(), 4) != 0) {
+  if (head != 0 && ReadBlock(host, kReadArmMem, &wordAddress, merged.bytes.data(), 4) != 0) {
     return false;
   }
   std::copy(data, data + count, merged.bytes.begin() + head);
@@ -103,7 +107,7 @@ bool MergeWords(Driver& driver, uint32_t address, const uint8_t* data, uint32_t 
   if (tail == 0) return true;
   std::array<uint8_t, 4> last{};
   uint32_t lastAddress = address - head + merged.length - tail;
-  if (ReadBlock(driver, kReadArmMem, &lastAddress, last.data(), 4) != 0) return false;
+  if (ReadBlock(host, kReadArmMem, &lastAddress, last.data(), 4) != 0) return false;
   std::copy(last.begin() + tail, last.end(), merged.bytes.begin() + merged.length);
   merged.length += 4 - tail;
   return true;
@@ -111,21 +115,21 @@ bool MergeWords(Driver& driver, uint32_t address, const uint8_t* data, uint32_t 
 
 // Writes in chunks up to each transfer boundary, each merged to whole words and sent holding
 // the busy flag; failure texts name `function`.
-int WriteBlocks(Driver& driver, const char* function, uint32_t* address, const uint8_t* data,
+int WriteBlocks(PortHost& host, const char* function, uint32_t* address, const uint8_t* data,
                 uint32_t count) {
-  AdapterLink& link = driver.Link();
+  AdapterLink& link = host.Link();
   for (uint32_t done = 0; done < count;) {
     const uint32_t chunk = ChunkAt(*address, count - done);
     MergedWords merged;
-    if (!MergeWords(driver, *address, data + done, chunk, merged)) return 1;
+    if (!MergeWords(host, *address, data + done, chunk, merged)) return kPortFailed;
     const char* failedStep = nullptr;
     {
       BusyClaim claim(link.Port());
       failedStep = !claim.Claimed()
-                       ? (link.CombinedBlocks() ? kCombinedWrite : kStartAddress)
+                       ? ClaimFailed(link, true)
                        : WriteTransfer(link, *address, merged.bytes.data(), merged.length);
     }
-    if (failedStep != nullptr) return Failed(driver, function, failedStep);
+    if (failedStep != nullptr) return ReportPortFailure(host, function, failedStep, *address);
     *address += chunk;
     done += chunk;
   }
@@ -134,34 +138,34 @@ int WriteBlocks(Driver& driver, const char* function, uint32_t* address, const u
 
 }  // namespace
 
-int SwdReadArmMem(Driver& driver, uint32_t* address, uint8_t* data, uint32_t count) {
-  return ReadBlock(driver, kReadArmMem, address, data, count);
+int SwdReadArmMem(PortHost& host, uint32_t* address, uint8_t* data, uint32_t count) {
+  return ReadBlock(host, kReadArmMem, address, data, count);
 }
 
-int SwdWriteArmMem(Driver& driver, uint32_t* address, const uint8_t* data, uint32_t count) {
-  return WriteBlocks(driver, "SWD_WriteARMMem", address, data, count);
+int SwdWriteArmMem(PortHost& host, uint32_t* address, const uint8_t* data, uint32_t count) {
+  return WriteBlocks(host, "SWD_WriteARMMem", address, data, count);
 }
 
-int SwdWriteBlock(Driver& driver, uint32_t address, const uint8_t* data, uint32_t count) {
-  if (count % 4 != 0 || count > kMaxBlockBytes) return 1;
-  return WriteBlocks(driver, "SWD_WriteBlock", &address, data, count);
+int SwdWriteBlock(PortHost& host, uint32_t address, const uint8_t* data, uint32_t count) {
+  if (count % 4 != 0 || count > kMaxBlockBytes) return kPortFailed;
+  return WriteBlocks(host, "SWD_WriteBlock", &address, data, count);
 }
 
-int SwdVerifyArmMem(Driver& driver, uint32_t* address, uint8_t* data, uint32_t count) {
-  return ReadBlock(driver, "SWD_VerifyARMMem", address, data, count);
+int SwdVerifyArmMem(PortHost& host, uint32_t* address, uint8_t* data, uint32_t count) {
+  return ReadBlock(host, "SWD_VerifyARMMem", address, data, count);
 }
 
-int SwdReadD32(Driver& driver, uint32_t address, uint32_t* value) {
+int SwdReadD32(PortHost& host, uint32_t address, uint32_t* value) {
   std::array<uint8_t, 4> bytes{};
-  if (ReadBlock(driver, "SWD_ReadD32", &address, bytes.data(), 4) != 0) return 1;
+  if (ReadBlock(host, "SWD_ReadD32", &address, bytes.data(), 4) != 0) return kPortFailed;
   *value = GetU32(bytes.data());
   return 0;
 }
 
-int SwdWriteD32(Driver& driver, uint32_t address, uint32_t value) {
+int SwdWriteD32(PortHost& host, uint32_t address, uint32_t value) {
   std::array<uint8_t, 4> bytes{};
   PutU32(bytes.data(), value);
-  return WriteBlocks(driver, "SWD_WriteD32", &address, bytes.data(), 4);
+  return WriteBlocks(host, "SWD_WriteD32", &address, bytes.data(), 4);
 }
 
 }  // namespace nvkit::nvprobe

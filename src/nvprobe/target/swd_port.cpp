@@ -1,24 +1,19 @@
 // The SW port's operations over the adapter's commands (memory ones in swd_memory.cpp).
-#include "frame/driver.h"
 #include "link/commands.h"
 #include "target/not_implemented.h"
+#include "target/port_failure.h"
 #include "target/port_operations.h"
 #include "target/swd_memory.h"
 
 namespace nvkit::nvprobe {
 namespace {
 
-int Failed(Driver& driver, const char* text) {
-  driver.ShowMessageOk(text);
-  return 1;
-}
-
-int GetArmRegs(Driver& driver, RgARMCM* core, RgARMFPU*, uint64_t) {
-  AdapterLink& link = driver.Link();
+int GetArmRegs(PortHost& host, RgARMCM* core, RgARMFPU*, uint64_t) {
+  AdapterLink& link = host.Link();
   uint32_t low[16];
   uint32_t high[5];
   if (!ReadRegValue(link, 0, 16, low) || !ReadRegValue(link, kAdapterRegXpsr, 5, high)) {
-    return Failed(driver, "SWD_GetARMRegs->ReadRegValue failed.\n");
+    return ReportPortFailure(host, "SWD_GetARMRegs", "ReadRegValue");
   }
   std::copy(std::begin(low), std::end(low), core->r);
   core->xpsr = high[0];
@@ -31,31 +26,31 @@ int GetArmRegs(Driver& driver, RgARMCM* core, RgARMFPU*, uint64_t) {
   return 0;
 }
 
-int SetArmRegs(Driver& driver, const RgARMCM* core, const RgARMFPU*, uint64_t) {
-  AdapterLink& link = driver.Link();
+int SetArmRegs(PortHost& host, const RgARMCM* core, const RgARMFPU*, uint64_t) {
+  AdapterLink& link = host.Link();
   // The system-register bytes go in the reverse order of the read reply.
   const uint32_t system =
       static_cast<uint32_t>(core->control) | (static_cast<uint32_t>(core->faultmask) << 8) |
       (static_cast<uint32_t>(core->basepri) << 16) | (static_cast<uint32_t>(core->primask) << 24);
   const uint32_t tail[6] = {core->r[15], core->xpsr, core->msp, core->psp, system, 0};
   if (!WriteRegValue(link, 0, 15, core->r) || !WriteRegValue(link, 15, 6, tail)) {
-    return Failed(driver, "SWD_SetARMRegs->WriteRegValue failed.\n");
+    return ReportPortFailure(host, "SWD_SetARMRegs", "WriteRegValue");
   }
   return 0;
 }
 
-int SysCallExec(Driver& driver, const RgARMCM* registers) {
-  AdapterLink& link = driver.Link();
+int SysCallExec(PortHost& host, const RgARMCM* registers) {
+  AdapterLink& link = host.Link();
   link.SetResultWord(0);
   const RoutineRegisters call{registers->r[0],  registers->r[1],  registers->r[2],
                               registers->r[3],  registers->r[9],  registers->r[13],
                               registers->r[14], registers->r[15], registers->xpsr};
-  if (!RunCommand(link, call)) return Failed(driver, "SWD_SysCallExec->RunCommand failed.\n");
+  if (!RunCommand(link, call)) return ReportPortFailure(host, "SWD_SysCallExec", "RunCommand");
   return 0;
 }
 
-int SysCallRes(Driver& driver, uint32_t* result) {
-  *result = driver.Link().ResultWord();
+int SysCallRes(PortHost& host, uint32_t* result) {
+  *result = host.Link().ResultWord();
   return 0;
 }
 

@@ -8,6 +8,11 @@
 namespace nvkit::platform::hid {
 namespace {
 
+std::string& LastOpenFailureText() {
+  thread_local std::string text;
+  return text;
+}
+
 const char* VirtualBusSocket() {
   const char* socketPath = std::getenv(kVirtualBusVariable);
   return socketPath && *socketPath ? socketPath : nullptr;
@@ -21,8 +26,17 @@ std::vector<DeviceInfo> Enumerate() {
 }
 
 std::unique_ptr<Device> Open(const std::string& path) {
+  SetLastOpenFailure({});
   const char* socketPath = VirtualBusSocket();
   return socketPath ? OpenVirtual(socketPath, path) : OpenHidraw(path);
+}
+
+std::string LastOpenFailure() {
+  return LastOpenFailureText();
+}
+
+void SetLastOpenFailure(std::string text) {
+  LastOpenFailureText() = std::move(text);
 }
 
 }  // namespace nvkit::platform::hid

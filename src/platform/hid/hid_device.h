@@ -63,6 +63,11 @@ class Device {
 std::vector<DeviceInfo> Enumerate();
 // Opens a device by the path enumeration gave; null when it cannot be opened.
 std::unique_ptr<Device> Open(const std::string& path);
+// Why the last Open on this thread returned null, in words for the user (the system's reason
+// and what to do about it); "" after a success.
+std::string LastOpenFailure();
+// Backends record the reason of a failed open here.
+void SetLastOpenFailure(std::string text);
 
 // The backend both functions use, chosen at each call: the virtual HID bus when the environment
 // variable NV_VHID_SOCKET names its socket, else the system's hidraw devices.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -180,6 +181,22 @@ class HidrawDevice : public Device {
   std::mutex writeMutex_;
 };
 
+int SystemOpen(const char* path, int flags) {
+  return ::open(path, flags);
+}
+
+// A node that exists but may not be opened is the usual first-time problem: say what fixes it.
+std::string OpenFailureText(const std::string& path, int error) {
+  const std::string reason = std::strerror(error);
+  if (error == EACCES || error == EPERM) {
+    return "cannot open " + path + ": " + reason +
+           "; the adapter is there but your user may not open it: install the udev rules "
+           "70-nvkit.rules (README, \"Letting your user reach the adapter\") and plug the "
+           "adapter in again";
+  }
+  return "cannot open " + path + ": " + reason;
+}
+
 }  // namespace
 
 std::optional<std::string> HidrawNodeName(const std::string& path) {
@@ -204,9 +221,16 @@ std::vector<DeviceInfo> EnumerateHidraw() {
 }
 
 std::unique_ptr<Device> OpenHidraw(const std::string& path) {
+  return OpenHidrawWith(path, SystemOpen);
+}
+
+std::unique_ptr<Device> OpenHidrawWith(const std::string& path, NodeOpener openNode) {
   if (!HidrawNodeName(path)) return nullptr;
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  const int fd = openNode(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    SetLastOpenFailure(OpenFailureText(path, errno));
+    return nullptr;
+  }
   return std::make_unique<HidrawDevice>(fd, LayoutOf(path).usesReportIds);
 }
 
