@@ -1,8 +1,8 @@
 // The target's buses: the debugger's memory accesses and the core's accesses to peripherals,
 // decoded into flash, SRAM and the peripheral windows.
 #include "cortexm_target_impl.h"
-#include "little_endian.h"
 #include "peripheral_map.h"
+#include "platform/little_endian.h"
 #include "rom_table.h"
 
 namespace nvkit::sim {
@@ -71,7 +71,7 @@ bool CortexMTargetImpl::WritePeripheralWords(uint32_t address, std::span<const u
     return false;
   }
   for (size_t i = 0; i < data.size(); i += 4) {
-    WritePeripheralWord(address + static_cast<uint32_t>(i), LoadLittleEndian32(&data[i]),
+    WritePeripheralWord(address + static_cast<uint32_t>(i), platform::GetU32(&data[i]),
                         BusMaster::kDebugger);
   }
   return true;

@@ -6,8 +6,8 @@
 
 #include "core_registers.h"
 #include "debug_registers.h"
-#include "little_endian.h"
 #include "peripheral_map.h"
+#include "platform/little_endian.h"
 
 namespace nvkit::sim {
 
@@ -331,8 +331,8 @@ void CortexMTargetImpl::SystemReset() {
   scs_.RecordSystemReset();
   uint8_t vectors[8] = {};
   core_->ReadMemory(0, vectors);
-  const uint32_t stack = LoadLittleEndian32(vectors);
-  const uint32_t entry = LoadLittleEndian32(vectors + 4);
+  const uint32_t stack = platform::GetU32(vectors);
+  const uint32_t entry = platform::GetU32(vectors + 4);
   for (uint32_t selector = 0; selector <= 12; ++selector) {
     WriteCoreRegisterBySelector(*core_, selector, 0);
   }

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "flash_controller_regs.h"
-#include "little_endian.h"
+#include "platform/little_endian.h"
 
 namespace nvkit::sim {
 
@@ -152,11 +152,11 @@ void FlashController::ProgramWord() {
   }
   uint8_t bytes[4];
   cells_.ReadCells(address_, bytes);
-  if ((data_ & ~LoadLittleEndian32(bytes)) != 0) {
+  if ((data_ & ~platform::GetU32(bytes)) != 0) {
     errors_ |= NVFC_STATUS_ERR_PROGRAM;
     return;
   }
-  StoreLittleEndian32(bytes, data_);
+  platform::PutU32(bytes, data_);
   cells_.WriteCells(address_, bytes);
   busyUntil_ = Clock::now() + timing_.wordProgram;
 }

@@ -5,22 +5,24 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/little_endian.h"
+
 namespace nvkit::sim::probe {
 
 constexpr size_t kPayloadSize = 64;
 
+// Fields at an offset of a payload, bounds checked by the span (the byte order itself is the
+// platform's one set of helpers).
 inline uint32_t GetU32(std::span<const uint8_t> bytes, size_t at) {
-  return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
-         static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+  return platform::GetU32(bytes.subspan(at, 4).data());
 }
 
 inline void PutU32(std::span<uint8_t> bytes, size_t at, uint32_t value) {
-  for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  platform::PutU32(bytes.subspan(at, 4).data(), value);
 }
 
 inline void PutU16(std::span<uint8_t> bytes, size_t at, uint16_t value) {
-  bytes[at] = static_cast<uint8_t>(value);
-  bytes[at + 1] = static_cast<uint8_t>(value >> 8);
+  platform::PutU16(bytes.subspan(at, 2).data(), value);
 }
 
 // One command report's payload (the bytes after the report ID), zero-filled to 64 bytes.
@@ -29,7 +31,7 @@ class Request {
   explicit Request(std::span<const uint8_t> payload) {
     for (size_t i = 0; i < payload.size() && i < kPayloadSize; ++i) bytes_[i] = payload[i];
   }
-  uint16_t Code() const { return static_cast<uint16_t>(bytes_[0] | bytes_[1] << 8); }
+  uint16_t Code() const { return platform::GetU16(bytes_.data()); }
   uint8_t U8(size_t at) const { return bytes_[at]; }
   uint32_t U32(size_t at) const { return GetU32(bytes_, at); }
   std::span<const uint8_t> Bytes(size_t from, size_t count) const {

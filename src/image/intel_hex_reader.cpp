@@ -7,6 +7,7 @@
 
 #include "image/image.h"
 #include "image/segment_builder.h"
+#include "platform/text_basics.h"
 
 namespace nvkit::image {
 
@@ -28,10 +29,9 @@ struct Record {
 };
 
 std::optional<uint8_t> HexNibble(char c) {
-  if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
-  if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
-  if (c >= 'a' && c <= 'f') return static_cast<uint8_t>(c - 'a' + 10);
-  return std::nullopt;
+  const int value = platform::HexDigitValue(c);
+  if (value < 0) return std::nullopt;
+  return static_cast<uint8_t>(value);
 }
 
 // Parses ":LLAAAATT<data>CC"; nothing with `error` set when malformed.

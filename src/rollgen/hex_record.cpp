@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "rollgen/hex_digits.h"
+#include "platform/text_basics.h"
 
 namespace nvkit::rollgen {
 
@@ -14,8 +14,8 @@ class ByteCursor {
   explicit ByteCursor(std::string_view digits) : digits_(digits) {}
   std::optional<uint8_t> Next() {
     if (digits_.size() < 2) return std::nullopt;
-    const int high = HexDigitValue(digits_[0]);
-    const int low = HexDigitValue(digits_[1]);
+    const int high = platform::HexDigitValue(digits_[0]);
+    const int low = platform::HexDigitValue(digits_[1]);
     if (high < 0 || low < 0) return std::nullopt;
     digits_.remove_prefix(2);
     return static_cast<uint8_t>((high << 4) | low);

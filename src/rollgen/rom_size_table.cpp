@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "platform/ini_profile.h"
-#include "rollgen/hex_digits.h"
+#include "platform/text_basics.h"
 
 namespace nvkit::rollgen {
 
@@ -25,7 +25,7 @@ uint64_t ParseHexSize(std::string_view text) {
   constexpr uint64_t kSaturated = std::numeric_limits<uint64_t>::max();
   uint64_t value = 0;
   for (char c : text) {
-    const int digit = HexDigitValue(c);
+    const int digit = platform::HexDigitValue(c);
     if (digit < 0) break;
     value = value > (kSaturated >> 4) ? kSaturated : (value << 4) | static_cast<uint64_t>(digit);
   }

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "little_endian.h"
+#include "platform/little_endian.h"
 
 namespace nvkit::test {
 
@@ -26,12 +26,12 @@ std::vector<uint8_t> CanaryPattern(size_t size, uint8_t seed) {
 uint32_t ReadWord(sim::CortexMTarget& target, uint32_t address) {
   uint8_t bytes[4] = {};
   EXPECT_TRUE(target.ReadMemory(address, bytes)) << std::hex << address;
-  return sim::LoadLittleEndian32(bytes);
+  return nvkit::platform::GetU32(bytes);
 }
 
 void WriteWord(sim::CortexMTarget& target, uint32_t address, uint32_t value) {
   uint8_t bytes[4];
-  sim::StoreLittleEndian32(bytes, value);
+  nvkit::platform::PutU32(bytes, value);
   EXPECT_TRUE(target.WriteMemory(address, bytes)) << std::hex << address;
 }
 

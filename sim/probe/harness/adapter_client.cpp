@@ -4,18 +4,23 @@
 #include <chrono>
 #include <thread>
 
+#include "sim/probe/command_codes.h"
 #include "sim/probe/wire.h"
 
 namespace nvkit::sim::harness {
 
 namespace {
 
-constexpr uint16_t kMemoryRead = 0x0006;
-constexpr uint16_t kMemoryWrite = 0x8006;
-constexpr uint16_t kReadRegValue = 0x0005;
-constexpr uint16_t kWriteRegValue = 0x8005;
-constexpr uint16_t kRunCommand = 0x000D;
-constexpr uint16_t kStatusQuery = 0x000A;
+using probe::kMemoryRead;
+using probe::kMemoryWrite;
+using probe::kReadRegValue;
+using probe::kRunCommand;
+using probe::kStatusQuery;
+using probe::kTransCombined;
+using probe::kTransData;
+using probe::kTransEnd;
+using probe::kTransStartAddr;
+using probe::kWriteRegValue;
 
 using probe::GetU32;
 using probe::PutU16;
@@ -81,16 +86,16 @@ bool AdapterClient::WriteMemory(BlockMode mode, uint32_t address, std::span<cons
 
 // Start, one data report per 64 bytes (word count rounded up), end.
 bool AdapterClient::ReadThreeStep(uint32_t address, std::span<uint8_t> out) {
-  if (!Exchange(kMemoryRead, PhaseAndAddress(0, address))) return false;
+  if (!Exchange(kMemoryRead, PhaseAndAddress(kTransStartAddr, address))) return false;
   for (size_t done = 0; done < out.size(); done += 64) {
     const size_t chunk = std::min<size_t>(64, out.size() - done);
-    const std::array<uint8_t, 2> fields{1, static_cast<uint8_t>((chunk + 3) / 4)};
+    const std::array<uint8_t, 2> fields{kTransData, static_cast<uint8_t>((chunk + 3) / 4)};
     if (!Send(kMemoryRead, fields)) return false;
     auto reply = Receive(64);
     if (!reply) return false;
     std::copy_n(reply->begin(), chunk, out.begin() + static_cast<std::ptrdiff_t>(done));
   }
-  return Exchange(kMemoryRead, std::array<uint8_t, 1>{2});
+  return Exchange(kMemoryRead, std::array<uint8_t, 1>{kTransEnd});
 }
 
 // One phase-3 report per 900 bytes; its reply is the data and a status byte.
@@ -98,7 +103,7 @@ bool AdapterClient::ReadCombined(uint32_t address, std::span<uint8_t> out) {
   for (size_t done = 0; done < out.size(); done += 900) {
     const size_t chunk = std::min<size_t>(900, out.size() - done);
     std::array<uint8_t, 7> fields{};
-    std::copy_n(PhaseAndAddress(3, address + static_cast<uint32_t>(done)).begin(), 5,
+    std::copy_n(PhaseAndAddress(kTransCombined, address + static_cast<uint32_t>(done)).begin(), 5,
                 fields.begin());
     fields[5] = static_cast<uint8_t>((chunk + 3) / 4);
     fields[6] = static_cast<uint8_t>(chunk % 4 ? 4 - chunk % 4 : 0);
@@ -112,21 +117,21 @@ bool AdapterClient::ReadCombined(uint32_t address, std::span<uint8_t> out) {
 
 // Start, one data report per 60 bytes with its own reply, end.
 bool AdapterClient::WriteThreeStep(uint32_t address, std::span<const uint8_t> data) {
-  if (!Exchange(kMemoryWrite, PhaseAndAddress(0, address))) return false;
+  if (!Exchange(kMemoryWrite, PhaseAndAddress(kTransStartAddr, address))) return false;
   for (size_t done = 0; done < data.size(); done += 60) {
     const size_t chunk = std::min<size_t>(60, data.size() - done);
-    std::array<uint8_t, 62> fields{1, static_cast<uint8_t>(chunk / 4)};
+    std::array<uint8_t, 62> fields{kTransData, static_cast<uint8_t>(chunk / 4)};
     std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(done), chunk, fields.begin() + 2);
     if (!Exchange(kMemoryWrite, fields)) return false;
   }
-  return Exchange(kMemoryWrite, std::array<uint8_t, 1>{2});
+  return Exchange(kMemoryWrite, std::array<uint8_t, 1>{kTransEnd});
 }
 
 // A header with up to 56 bytes, 64-byte continuation reports back to back, one reply.
 bool AdapterClient::WriteCombined(uint32_t address, std::span<const uint8_t> data) {
   Payload header{};
   PutU16(header, 0, kMemoryWrite);
-  header[2] = 3;
+  header[2] = kTransCombined;
   PutU32(header, 3, address);
   header[7] = static_cast<uint8_t>((data.size() + 3) / 4);  // low 8 bits; 1,024 bytes give 0
   const size_t first = std::min<size_t>(56, data.size());

@@ -11,8 +11,7 @@ namespace {
 
 int ShowInfo(IdeSession& session) {
   NvprobeAdapterInfo adapter{};
-  const auto query = session.Driver().adapterInfo;
-  if (query == nullptr || query(&adapter) == 0) {
+  if (!session.AdapterInfo(adapter)) {
     fmt::print(stderr, "nvdebug: the driver does not report the adapter\n");
     return 1;
   }

@@ -47,7 +47,7 @@ bool Download(IdeSession& session, const image::Image& program) {
 
 // Reads every segment back from the target (past the driver's cache) and compares.
 bool Verify(IdeSession& session, const image::Image& program) {
-  session.Driver().init(AG_GROUP_SESSION | AG_SESSION_INVALIDATE, nullptr);
+  session.InvalidateCaches();
   for (const image::Segment& segment : program.segments) {
     const auto bytes =
         ReadTarget(session, segment.address, static_cast<uint32_t>(segment.bytes.size()));

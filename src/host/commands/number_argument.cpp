@@ -3,14 +3,15 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 
+#include "platform/text_basics.h"
+
 namespace nvkit::host {
 namespace {
 
 std::optional<uint8_t> HexDigit(char c) {
-  if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<uint8_t>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
-  return std::nullopt;
+  const int value = platform::HexDigitValue(c);
+  if (value < 0) return std::nullopt;
+  return static_cast<uint8_t>(value);
 }
 
 }  // namespace

@@ -11,9 +11,7 @@ namespace {
 
 int PrintRegisters(IdeSession& session) {
   RgARMCM core{};
-  const uint32_t result = session.Driver().allReg(AG_ALL_READ, &core);
-  session.Pump();
-  if (result != 0) {
+  if (!session.ReadAllRegisters(core)) {
     fmt::print(stderr, "nvdebug: the driver refused to read the registers\n");
     return 1;
   }

@@ -28,8 +28,7 @@ std::optional<std::vector<uint8_t>> ReadTarget(IdeSession& session, uint32_t add
                                                uint32_t count) {
   std::vector<uint8_t> bytes(count);
   AgMemRange range{address, 0, 0, nullptr};
-  const uint32_t result = session.Driver().memAcc(AG_MEM_READ, bytes.data(), &range, count);
-  session.Pump();
+  const uint32_t result = session.AccessMemory(AG_MEM_READ, bytes.data(), count, range);
   if (result != AG_MEM_OK) {
     PrintFailure("reading", count, address, result, range);
     return std::nullopt;
@@ -42,8 +41,7 @@ bool WriteTarget(IdeSession& session, uint32_t type, uint32_t address,
   std::vector<uint8_t> data(bytes.begin(), bytes.end());
   const auto count = static_cast<uint32_t>(data.size());
   AgMemRange range{address, 0, 0, nullptr};
-  const uint32_t result = session.Driver().memAcc(type, data.data(), &range, count);
-  session.Pump();
+  const uint32_t result = session.AccessMemory(type, data.data(), count, range);
   if (result != AG_MEM_OK) {
     PrintFailure(type == AG_MEM_DOWNLOAD ? "downloading" : "writing", count, address, result,
                  range);

@@ -96,6 +96,27 @@ bool IdeSession::WriteRegister(uint32_t index, uint32_t value) {
   return result == 0;
 }
 
+uint32_t IdeSession::AccessMemory(uint32_t type, uint8_t* data, uint32_t count, AgMemRange& range) {
+  const uint32_t result = driver_.memAcc(type, data, &range, count);
+  Pump();
+  return result;
+}
+
+bool IdeSession::ReadAllRegisters(RgARMCM& core) {
+  const uint32_t result = driver_.allReg(AG_ALL_READ, &core);
+  Pump();
+  return result == 0;
+}
+
+bool IdeSession::AdapterInfo(NvprobeAdapterInfo& info) {
+  return driver_.adapterInfo != nullptr && driver_.adapterInfo(&info) != 0;
+}
+
+void IdeSession::InvalidateCaches() {
+  driver_.init(AG_GROUP_SESSION | AG_SESSION_INVALIDATE, nullptr);
+  Pump();
+}
+
 int32_t IdeSession::Reset() {
   const int32_t result = driver_.init(AG_GROUP_SESSION | AG_SESSION_RESET, nullptr);
   Pump();

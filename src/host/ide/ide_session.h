@@ -52,6 +52,15 @@ class IdeSession {
   bool ReadRegister(uint32_t index, uint32_t& value);
   // AG_RegAcc write; false when the driver refused.
   bool WriteRegister(uint32_t index, uint32_t value);
+  // AG_MemAcc of `type` with `count` bytes at `range.address`; the driver's result (0 done),
+  // `range` as the driver left it (the failing address).
+  uint32_t AccessMemory(uint32_t type, uint8_t* data, uint32_t count, AgMemRange& range);
+  // AG_AllReg read of the core block; false when the driver refused.
+  bool ReadAllRegisters(RgARMCM& core);
+  // The adapter's identification as the driver read it; false when it has none.
+  bool AdapterInfo(NvprobeAdapterInfo& info);
+  // AG_Init 0x0400 item 17: the driver forgets its register and memory caches.
+  void InvalidateCaches();
   // AG_Init 0x0400 item 13.
   int32_t Reset();
   // AG_Init 0x0400 item 12, then delivers the posted messages.
@@ -59,6 +68,7 @@ class IdeSession {
   // Delivers posted messages to the main window.
   void Pump();
 
+  // The raw exports, for tests of the driver itself; commands use the calls above.
   const DriverExports& Driver() const { return driver_; }
   // The texts the IDE keeps after the session: the project's options and "DLGUARM".
   ProjectTexts KeptTexts() const;

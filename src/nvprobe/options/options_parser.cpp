@@ -7,6 +7,7 @@
 
 #include "options/options_string.h"
 #include "platform/paths.h"
+#include "platform/text_basics.h"
 
 namespace nvkit::nvprobe {
 namespace {
@@ -15,13 +16,6 @@ using Text = std::string_view;
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
-}
-
-int HexDigit(char c) {
-  if (IsDigit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // "%d": optional sign and decimal digits at `pos`; the low 32 bits of the value.
@@ -47,11 +41,11 @@ char At(Text text, std::size_t pos) {
 std::optional<uint32_t> ReadHex(Text text, std::size_t pos) {
   const bool prefixed =
       At(text, pos) == '0' && (At(text, pos + 1) == 'x' || At(text, pos + 1) == 'X');
-  if (prefixed && HexDigit(At(text, pos + 2)) >= 0) pos += 2;
-  if (HexDigit(At(text, pos)) < 0) return std::nullopt;
+  if (prefixed && platform::HexDigitValue(At(text, pos + 2)) >= 0) pos += 2;
+  if (platform::HexDigitValue(At(text, pos)) < 0) return std::nullopt;
   uint32_t value = 0;
-  for (; HexDigit(At(text, pos)) >= 0; ++pos) {
-    value = (value << 4) | static_cast<uint32_t>(HexDigit(text[pos]));
+  for (; platform::HexDigitValue(At(text, pos)) >= 0; ++pos) {
+    value = (value << 4) | static_cast<uint32_t>(platform::HexDigitValue(text[pos]));
   }
   return value;
 }
