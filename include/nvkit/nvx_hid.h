@@ -70,6 +70,11 @@ NVX_API uint8_t NVX_ClaimCommtex(uint32_t timeoutMs);
  * starts only on an entry whose word is non-zero. 0 for an index outside the table. */
 NVX_API uint8_t NVX_SetHIDMonitorEnable(uint32_t index, uint32_t enable);
 
+/* Why the last NVX_OpenHIDWithID found the adapter but could not open it, for example
+ * "adapter in use by another program (pid 1234)"; "" when it opened or nothing matched. Copies
+ * at most size - 1 bytes and a NUL into `text` (when size > 0); returns the whole text's length. */
+NVX_API uint32_t NVX_GetOpenError(char* text, uint32_t size);
+
 /* Function types for binding by name at run time. */
 typedef uint8_t (*NVX_OpenHIDWithID_Fn)(uint16_t vendorId, uint16_t productId);
 typedef uint8_t (*NVX_CloseHID_Fn)(void);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 #include "hidbridge/busy_flag.h"
 #include "hidbridge/device_table.h"
@@ -22,6 +23,8 @@ struct BridgeState {
   std::unique_ptr<platform::hid::Device> readHandle;   // used by NVX_HIDReportIn
   std::unique_ptr<platform::hid::Device> writeHandle;  // opened by the first output report
   BusyFlag busy;
+  // Why the last open found the adapter but could not open it ("" when it did).
+  std::string openError;
 
   // Reader record for a reader index (0: record 1, 1: record 2); null otherwise.
   ReaderRecord* Reader(uint32_t index);

@@ -2,6 +2,10 @@
 #include <nvkit/build_config.h>
 #include <nvkit/nvx_hid.h>
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include "hidbridge/bridge_state.h"
 #include "hidbridge/feature_reports.h"
 #include "hidbridge/report_transfer.h"
@@ -105,11 +109,18 @@ uint8_t NVX_OpenHIDWithID(uint16_t vendorId, uint16_t productId) {
   return Guarded<uint8_t>(0, [&] {
     BridgeState& state = State();
     state.CloseAll();
+    state.openError.clear();
     const bool matched = state.table.Scan(vendorId, productId);
     if (matched) {
       const auto* first = state.table.Filled(0);
+      // The read handle first: opening claims the adapter, and a refusal says why.
+      nvkit::platform::hid::OpenFailure failure;
+      state.readHandle = nvkit::platform::hid::Open(first->path, &failure);
+      if (failure.InUse()) {
+        state.openError = nvkit::platform::hid::DescribeOpenFailure(failure, "adapter");
+        return 0;
+      }
       state.reader1.Bind(first->path, first->inputReportLength);
-      state.readHandle = nvkit::platform::hid::Open(first->path);
     }
     return matched ? 1 : 0;
   });
@@ -142,6 +153,18 @@ uint8_t NVX_Commtex_Status(void) {
 
 uint8_t NVX_ClaimCommtex(uint32_t timeoutMs) {
   return Guarded<uint8_t>(0, [timeoutMs] { return State().busy.Claim(timeoutMs) ? 1 : 0; });
+}
+
+uint32_t NVX_GetOpenError(char* text, uint32_t size) {
+  return Guarded<uint32_t>(0, [&] {
+    const std::string& error = State().openError;
+    if (text && size > 0) {
+      const std::size_t copied = std::min<std::size_t>(error.size(), size - 1);
+      std::memcpy(text, error.data(), copied);
+      text[copied] = '\0';
+    }
+    return static_cast<uint32_t>(error.size());
+  });
 }
 
 uint8_t NVX_SetHIDMonitorEnable(uint32_t index, uint32_t enable) {

@@ -32,6 +32,11 @@ bool AcceptedIdCode(uint32_t idCode) {
 // The SW port: identify the target and describe the one-device chain.
 bool IdentifySwTarget(Driver& driver) {
   const uint32_t idCode = Identify(driver.Link());
+  if (!driver.Link().OpenError().empty()) {
+    driver.ShowMessage(driver.Link().OpenError(), kErrorCaption,
+                       platform::MB_OK | platform::MB_ICONERROR);
+    return false;
+  }
   if (!AcceptedIdCode(idCode)) {
     driver.ShowStatus(kStatusNoCortexMSwDevice);
     return false;

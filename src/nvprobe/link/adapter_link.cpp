@@ -5,8 +5,10 @@
 namespace nvkit::nvprobe {
 
 bool AdapterLink::OpenAdapter() {
+  openError_.clear();
   for (uint16_t product : kAdapterProducts) {
     if (port_.Open(product)) return true;
+    if (openError_.empty()) openError_ = port_.OpenError();
   }
   return false;
 }

@@ -48,6 +48,8 @@ class AdapterLink {
 
   // Opens the adapter by the product identifiers in order; true if one opened.
   bool OpenAdapter();
+  // Why the last OpenAdapter found an adapter it could not open ("" when none).
+  const std::string& OpenError() const { return openError_; }
   void CloseAdapter() { port_.Close(); }
 
   // Sends `request` and reads `replyLength` bytes into `reply`; the caller holds the busy flag.
@@ -96,6 +98,7 @@ class AdapterLink {
   std::atomic<uint32_t> result_{0};
   mutable std::mutex failureMutex_;
   std::string lastFailure_;
+  std::string openError_;
   std::function<void(const std::string&)> messageSink_;
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace nvkit::nvprobe {
 
@@ -13,6 +14,9 @@ class AdapterPort {
   virtual ~AdapterPort() = default;
   // Opens the first adapter with this product identifier (closing what was open); true if found.
   virtual bool Open(uint16_t productId) = 0;
+  // Why the last Open found the adapter but could not open it (another program holds it); ""
+  // when it opened or found none.
+  virtual std::string OpenError() const { return {}; }
   virtual void Close() = 0;
   // Sends one output report; returns the bytes written including the report ID (65 for 64).
   virtual uint32_t ReportOut(const uint8_t* report, uint32_t length) = 0;

@@ -15,6 +15,12 @@ bool NvxAdapterPort::Open(uint16_t productId) {
   return NVX_OpenHIDWithID(NVKIT_ADAPTER_VID, productId) != 0;
 }
 
+std::string NvxAdapterPort::OpenError() const {
+  std::string text(NVX_GetOpenError(nullptr, 0), '\0');
+  NVX_GetOpenError(text.data(), static_cast<uint32_t>(text.size() + 1));
+  return text;
+}
+
 void NvxAdapterPort::Close() {
   NVX_CloseHID();
 }

@@ -20,9 +20,9 @@ std::vector<DeviceInfo> Enumerate() {
   return socketPath ? EnumerateVirtual(socketPath) : EnumerateHidraw();
 }
 
-std::unique_ptr<Device> Open(const std::string& path) {
+std::unique_ptr<Device> Open(const std::string& path, OpenFailure* failure) {
   const char* socketPath = VirtualBusSocket();
-  return socketPath ? OpenVirtual(socketPath, path) : OpenHidraw(path);
+  return socketPath ? OpenVirtual(socketPath, path, failure) : OpenHidraw(path, failure);
 }
 
 }  // namespace nvkit::platform::hid

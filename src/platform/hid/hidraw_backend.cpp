@@ -131,7 +131,8 @@ auto RetryOnSignal(Call call) -> decltype(call()) {
 // read and write calls both replace, so a read on one thread and a write on another would race.
 class HidrawDevice : public Device {
  public:
-  HidrawDevice(int fd, bool usesReportIds) : fd_(fd), usesReportIds_(usesReportIds) {}
+  HidrawDevice(int fd, bool usesReportIds, std::shared_ptr<NodeClaim> claim)
+      : fd_(fd), usesReportIds_(usesReportIds), claim_(std::move(claim)) {}
   ~HidrawDevice() override { ::close(fd_); }
   HidrawDevice(const HidrawDevice&) = delete;
   HidrawDevice& operator=(const HidrawDevice&) = delete;
@@ -176,6 +177,7 @@ class HidrawDevice : public Device {
  private:
   int fd_;
   bool usesReportIds_;
+  std::shared_ptr<NodeClaim> claim_;
   std::mutex readMutex_;
   std::mutex writeMutex_;
 };
@@ -203,11 +205,17 @@ std::vector<DeviceInfo> EnumerateHidraw() {
   return devices;
 }
 
-std::unique_ptr<Device> OpenHidraw(const std::string& path) {
+std::unique_ptr<Device> OpenHidraw(const std::string& path, OpenFailure* failure) {
   if (!HidrawNodeName(path)) return nullptr;
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  return std::make_unique<HidrawDevice>(fd, LayoutOf(path).usesReportIds);
+  OpenFailure ignored;
+  auto claim = ClaimNode(fd, failure ? *failure : ignored);
+  if (!claim) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<HidrawDevice>(fd, LayoutOf(path).usesReportIds, std::move(claim));
 }
 
 }  // namespace nvkit::platform::hid

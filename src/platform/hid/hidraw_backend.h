@@ -13,7 +13,8 @@
 namespace nvkit::platform::hid {
 
 std::vector<DeviceInfo> EnumerateHidraw();
-std::unique_ptr<Device> OpenHidraw(const std::string& path);
+// The node is claimed for this process (device_claim.h).
+std::unique_ptr<Device> OpenHidraw(const std::string& path, OpenFailure* failure = nullptr);
 
 // "/dev/hidraw3" -> "hidraw3"; nothing for a path that names no hidraw node.
 std::optional<std::string> HidrawNodeName(const std::string& path);
