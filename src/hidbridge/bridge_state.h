@@ -23,7 +23,7 @@ struct BridgeState {
   std::unique_ptr<platform::hid::Device> readHandle;   // used by NVX_HIDReportIn
   std::unique_ptr<platform::hid::Device> writeHandle;  // opened by the first output report
   BusyFlag busy;
-  // Why the last open found the adapter but could not open it ("" when it did).
+  // Why the last open found the adapter but could not open it ("" when it did or nobody said).
   std::string openError;
 
   // Reader record for a reader index (0: record 1, 1: record 2); null otherwise.

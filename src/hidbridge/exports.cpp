@@ -116,7 +116,7 @@ uint8_t NVX_OpenHIDWithID(uint16_t vendorId, uint16_t productId) {
       // The read handle first: opening claims the adapter, and a refusal says why.
       nvkit::platform::hid::OpenFailure failure;
       state.readHandle = nvkit::platform::hid::Open(first->path, &failure);
-      if (failure.InUse()) {
+      if (!state.readHandle && (failure.InUse() || !failure.reason.empty())) {
         state.openError = nvkit::platform::hid::DescribeOpenFailure(failure, "adapter");
         return 0;
       }

@@ -14,7 +14,7 @@ class AdapterPort {
   virtual ~AdapterPort() = default;
   // Opens the first adapter with this product identifier (closing what was open); true if found.
   virtual bool Open(uint16_t productId) = 0;
-  // Why the last Open found the adapter but could not open it (another program holds it); ""
+  // Why the last Open found the adapter but could not open it (another program holds it, ...); ""
   // when it opened or found none.
   virtual std::string OpenError() const { return {}; }
   virtual void Close() = 0;
