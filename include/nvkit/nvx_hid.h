@@ -70,8 +70,9 @@ NVX_API uint8_t NVX_ClaimCommtex(uint32_t timeoutMs);
  * starts only on an entry whose word is non-zero. 0 for an index outside the table. */
 NVX_API uint8_t NVX_SetHIDMonitorEnable(uint32_t index, uint32_t enable);
 /* Why the last NVX_OpenHIDWithID found a matching device but could not open it (no permission
- * on its node, say), as text cut to `size` - 1 characters and terminated; "" when it opened or
- * nothing matched. Returns the characters written. NVX_OpenHIDWithID returns 0 in that case. */
+ * on its node, or "adapter in use by another program (pid 1234)"), as text cut to `size` - 1
+ * characters and terminated; "" when it opened or nothing matched. Returns the characters written.
+ * NVX_OpenHIDWithID returns 0 in that case. */
 NVX_API uint32_t NVX_GetLastOpenError(char* text, uint32_t size);
 
 /* Function types for binding by name at run time. */

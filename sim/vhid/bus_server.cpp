@@ -63,6 +63,14 @@ class WakeSignal {
   int fd_;
 };
 
+// The process at the other end of a client connection; 0 when the system does not say.
+pid_t PeerProcess(int fd) {
+  ucred credentials{};
+  socklen_t length = sizeof credentials;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return 0;
+  return credentials.pid;
+}
+
 }  // namespace
 
 class VirtualHidBus::Impl {
@@ -154,6 +162,7 @@ class VirtualHidBus::Impl {
  private:
   struct Client {
     std::shared_ptr<BusConnection> connection;
+    pid_t pid = 0;                       // the client's process, 0 when unknown
     std::shared_ptr<DeviceSlot> device;  // set once the client opened a device
   };
 
@@ -190,7 +199,8 @@ class VirtualHidBus::Impl {
   void Accept() {
     const int fd = ::accept4(listener_.Fd(), nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return;
-    connections_[fd] = Client{std::make_shared<BusConnection>(SeqPacketSocket(fd)), nullptr};
+    connections_[fd] =
+        Client{std::make_shared<BusConnection>(SeqPacketSocket(fd)), PeerProcess(fd), nullptr};
   }
 
   void ServeClient(int fd) {
@@ -234,9 +244,22 @@ class VirtualHidBus::Impl {
     client.connection->Reply(message, true, platform::hid::vhid::EncodeDeviceList(devices));
   }
 
+  // Another process with a connection open on the device, 0 when none: a device serves one
+  // process at a time, as the hidraw backend's lock has it, so no two programs interleave.
+  pid_t HolderOf(const DeviceSlot& slot, pid_t asking) const {
+    for (const auto& [fd, other] : connections_) {
+      if (other.device.get() == &slot && other.pid != asking) return other.pid;
+    }
+    return 0;
+  }
+
   void OpenDevice(Client& client, const Message& message) {
     auto slot = client.device ? nullptr : Find({message.body.begin(), message.body.end()});
     if (slot) {
+      if (const pid_t holder = HolderOf(*slot, client.pid); holder != 0) {
+        client.connection->Reply(message, false, platform::hid::vhid::EncodeHolder(holder));
+        return;
+      }
       slot->AddClient(client.connection, message.type == MessageType::OpenInput);
       client.device = std::move(slot);
     }

@@ -59,10 +59,13 @@ bool OpenWithId(BridgeState& state, uint16_t vendorId, uint16_t productId) {
     state.lastOpenFailure.clear();
     if (!state.table.Scan(vendorId, productId)) return false;
     const DeviceEntry* first = state.table.Filled(0);
-    state.readHandle = nvkit::platform::hid::Open(first->path);
+    // Opening claims the adapter for this process; a refusal names the holder.
+    nvkit::platform::hid::OpenFailure failure;
+    state.readHandle = nvkit::platform::hid::Open(first->path, &failure);
     if (!state.readHandle) {
-      state.lastOpenFailure = nvkit::platform::hid::LastOpenFailure();
-      if (state.lastOpenFailure.empty()) state.lastOpenFailure = "cannot open " + first->path;
+      state.lastOpenFailure = failure.InUse() || !failure.reason.empty()
+                                  ? nvkit::platform::hid::DescribeOpenFailure(failure, "adapter")
+                                  : "cannot open " + first->path;
       return false;
     }
     path = first->path;

@@ -11,6 +11,10 @@ namespace nvkit::image {
 
 namespace {
 
+constexpr uint64_t kAddressSpace = uint64_t{1} << 32;
+// The largest image file read: several times what any target of the kit can hold, even as HEX text.
+constexpr uint64_t kImageFileLimit = platform::kFileSizeLimit;
+
 std::string Lowercase(std::string_view text) {
   std::string lower(text);
   std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -48,6 +52,16 @@ ReadResult ReadAs(Format format, std::span<const uint8_t> bytes, uint32_t binary
   return ReadResult::Fail("no image format chosen");
 }
 
+std::string WhyUnread(const platform::FileRead& file, uint64_t room, uint32_t binaryBase) {
+  using platform::FileReadStatus;
+  if (file.status == FileReadStatus::TooLarge && file.size > room)
+    return fmt::format("{} bytes at 0x{:08X} run past the 32-bit address space", file.size,
+                       binaryBase);
+  if (file.status == FileReadStatus::Missing || file.status == FileReadStatus::Failed)
+    return fmt::format("cannot read the file ({})", file.error);
+  return file.error;
+}
+
 }  // namespace
 
 std::optional<Format> ParseFormatName(std::string_view name) {
@@ -60,13 +74,18 @@ std::optional<Format> ParseFormatName(std::string_view name) {
 }
 
 ReadResult ReadImageFile(const std::filesystem::path& path, Format format, uint32_t binaryBase) {
-  const auto text = platform::ReadWholeFile(path.string());
-  if (!text) return ReadResult::Fail(fmt::format("{}: cannot read the file", path.string()));
-  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text->data()),
-                                       text->size());
+  if (format == Format::kAuto) format = FormatFromExtension(path).value_or(Format::kAuto);
+  // A binary image claims the address space from its base up.
+  const uint64_t room = format == Format::kBinary ? kAddressSpace - binaryBase : kAddressSpace;
+  const platform::FileRead file =
+      platform::ReadFileLimited(path.string(), std::min(kImageFileLimit, room));
+  if (!file)
+    return ReadResult::Fail(
+        fmt::format("{}: {}", path.string(), WhyUnread(file, room, binaryBase)));
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(file.bytes.data()),
+                                       file.bytes.size());
   if (format == Format::kAuto) {
-    auto chosen = FormatFromExtension(path);
-    if (!chosen) chosen = FormatFromContents(bytes);
+    const auto chosen = FormatFromContents(bytes);
     if (!chosen)
       return ReadResult::Fail(
           fmt::format("{}: unknown image format (name it .hex, .elf or .bin, or give the format)",

@@ -1,8 +1,11 @@
 // Intel HEX: data records (00) placed by the extended segment (02) and extended linear (04)
 // address records; start address records (03, 05) carry nothing to load. An end-of-file
-// record (01) is required, so a truncated file is refused rather than loaded in part.
+// record (01) without data is required, so a truncated file is refused rather than loaded in
+// part. Under a segment base a record's offset wraps within its 64 KiB segment, as the format
+// defines; under a linear base it does not.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "image/image.h"
@@ -80,6 +83,25 @@ std::string_view TrimLine(std::string_view line) {
   return line;
 }
 
+constexpr uint32_t kSegmentSize = 0x10000;
+
+// Where data records go: the base of the last address record and whether it names a segment.
+struct RecordBase {
+  uint32_t address = 0;
+  bool segment = false;
+};
+
+// A record that runs past the end of its 64 KiB segment continues at the segment's start.
+bool AddData(SegmentBuilder& builder, const RecordBase& base, const Record& record,
+             std::string& error) {
+  const std::span<const uint8_t> data(record.data);
+  const size_t inSegment = std::min<size_t>(data.size(), kSegmentSize - record.offset);
+  if (!base.segment || inSegment == data.size())
+    return builder.Add(base.address + record.offset, data, error);
+  return builder.Add(base.address + record.offset, data.first(inSegment), error) &&
+         builder.Add(base.address, data.subspan(inSegment), error);
+}
+
 bool ExpectDataSize(const Record& record, size_t size, std::string& error) {
   if (record.data.size() == size) return true;
   error = fmt::format("record type {:02X} needs {} data bytes, has {}", record.type, size,
@@ -91,7 +113,7 @@ bool ExpectDataSize(const Record& record, size_t size, std::string& error) {
 
 ReadResult ReadIntelHex(std::string_view text) {
   SegmentBuilder builder;
-  uint32_t base = 0;
+  RecordBase base;
   size_t lineNumber = 0;
   bool ended = false;
   while (!text.empty() && !ended) {
@@ -107,18 +129,19 @@ ReadResult ReadIntelHex(std::string_view text) {
     if (!record) return fail();
     switch (record->type) {
       case kData:
-        if (!builder.Add(base + record->offset, record->data, error)) return fail();
+        if (!AddData(builder, base, *record, error)) return fail();
         break;
       case kEndOfFile:
+        if (!ExpectDataSize(*record, 0, error)) return fail();
         ended = true;
         break;
       case kExtendedSegmentAddress:
         if (!ExpectDataSize(*record, 2, error)) return fail();
-        base = static_cast<uint32_t>(record->data[0] << 8 | record->data[1]) << 4;
+        base = {static_cast<uint32_t>(record->data[0] << 8 | record->data[1]) << 4, true};
         break;
       case kExtendedLinearAddress:
         if (!ExpectDataSize(*record, 2, error)) return fail();
-        base = static_cast<uint32_t>(record->data[0] << 8 | record->data[1]) << 16;
+        base = {static_cast<uint32_t>(record->data[0] << 8 | record->data[1]) << 16, false};
         break;
       case kStartSegmentAddress:
       case kStartLinearAddress:

@@ -1,12 +1,14 @@
 #include "platform/file_text.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -42,18 +44,73 @@ bool CreateWithContents(const std::string& path, std::string_view bytes) {
   return ok;
 }
 
+FileRead Refused(FileReadStatus status, std::string error, uint64_t size = 0) {
+  return {status, {}, std::move(error), size};
+}
+
+FileRead SystemFailure(int error) {
+  const bool missing = error == ENOENT || error == ENOTDIR;
+  return Refused(missing ? FileReadStatus::Missing : FileReadStatus::Failed, std::strerror(error));
+}
+
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "of an unknown kind";
+}
+
+FileRead NotRegular(mode_t mode) {
+  return Refused(FileReadStatus::NotRegular, fmt::format("not a regular file ({})", KindOf(mode)));
+}
+
+FileRead TooLarge(uint64_t size, uint64_t maxBytes) {
+  return Refused(
+      FileReadStatus::TooLarge,
+      fmt::format("the file is {} bytes, more than the {} bytes allowed", size, maxBytes), size);
+}
+
+// Checks the opened file again (it may have been replaced since it was looked at) and reads it,
+// never past the limit even if it grows meanwhile.
+FileRead ReadOpened(int descriptor, uint64_t maxBytes) {
+  struct stat info {};
+  if (fstat(descriptor, &info) != 0) return SystemFailure(errno);
+  if (!S_ISREG(info.st_mode)) return NotRegular(info.st_mode);
+  const auto size = static_cast<uint64_t>(info.st_size);
+  if (size > maxBytes) return TooLarge(size, maxBytes);
+  FileRead read{FileReadStatus::Ok, {}, {}, size};
+  read.bytes.reserve(size);
+  char chunk[8192];
+  for (;;) {
+    const ssize_t got = ::read(descriptor, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return SystemFailure(errno);
+    if (got == 0) return read;
+    read.bytes.append(chunk, static_cast<std::size_t>(got));
+    if (read.bytes.size() > maxBytes) return TooLarge(read.bytes.size(), maxBytes);
+  }
+}
+
 }  // namespace
 
+FileRead ReadFileLimited(const std::string& path, uint64_t maxBytes) {
+  // Looked at before it is opened: opening a FIFO or a device can block or act on it.
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return SystemFailure(errno);
+  if (!S_ISREG(info.st_mode)) return NotRegular(info.st_mode);
+  const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) return SystemFailure(errno);
+  FileRead read = ReadOpened(descriptor, maxBytes);
+  close(descriptor);
+  return read;
+}
+
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"),
-                                                          &std::fclose);
-  if (!file) return std::nullopt;
-  std::string bytes;
-  char chunk[8192];
-  std::size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.append(chunk, got);
-  if (std::ferror(file.get()) != 0) return std::nullopt;
-  return bytes;
+  FileRead read = ReadFileLimited(path);
+  if (!read) return std::nullopt;
+  return std::move(read.bytes);
 }
 
 bool ReplaceFileContents(const std::string& path, std::string_view bytes) {

@@ -34,7 +34,10 @@ std::string_view WithoutMatchingQuotes(std::string_view value) {
 template <typename Edit>
 bool EditFile(const std::string& file, Edit edit) {
   std::lock_guard lock(ProfileWriteMutex());
-  IniDocument document(FileTextOrEmpty(file));
+  FileRead existing = ReadFileLimited(file);
+  // A file that is there but cannot be read (too large, not a regular file) is not replaced.
+  if (!existing && existing.status != FileReadStatus::Missing) return false;
+  IniDocument document(std::move(existing.bytes));
   if (!edit(document)) return true;  // already as asked: leave the file alone
   return ReplaceFileContents(file, document.Text());
 }

@@ -40,10 +40,9 @@ class Descriptor {
 }  // namespace
 
 FileBytes ReadFileBytes(const std::string& path) {
-  errno = 0;
-  std::optional<std::string> bytes = platform::ReadWholeFile(path);
-  if (bytes) return {std::move(bytes), {}};
-  return {std::nullopt, errno != 0 ? SystemReason(errno) : std::string("read failed")};
+  platform::FileRead read = platform::ReadFileLimited(path);
+  if (read) return {std::move(read.bytes), {}};
+  return {std::nullopt, std::move(read.error)};
 }
 
 std::string WriteFileBytes(const std::string& path, std::string_view bytes) {

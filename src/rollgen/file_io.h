@@ -9,7 +9,7 @@ namespace nvkit::rollgen {
 
 struct FileBytes {
   std::optional<std::string> bytes;
-  std::string error;  // the system's reason when `bytes` is empty
+  std::string error;  // why `bytes` is empty
 };
 
 FileBytes ReadFileBytes(const std::string& path);

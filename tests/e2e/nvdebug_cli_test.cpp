@@ -1,7 +1,13 @@
 // The nvdebug program against the simulator, as a user runs it.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "nvdebug_run.h"
+#include "platform/hid/virtual_bus_client.h"
 #include "platform/ini_profile.h"
 #include "simulator_process.h"
 
@@ -64,6 +70,85 @@ TEST_F(NvdebugProgram, NoAdapterFailsAndBadDriverPathIsReported) {
   EXPECT_NE(bad.status, 0);
   EXPECT_NE(bad.err.find("cannot load driver"), std::string::npos) << bad.err;
   unsetenv("NV_VHID_SOCKET");
+}
+
+// The bytes of nvdebug read's dump lines ("20000000: 00 01 ...  ascii").
+std::vector<uint8_t> DumpBytes(const std::string& dump) {
+  std::vector<uint8_t> bytes;
+  for (std::size_t at = 0; at < dump.size();) {
+    const std::size_t end = dump.find('\n', at);
+    const std::string hex = dump.substr(at + 10, 47);
+    for (std::size_t i = 0; i + 1 < hex.size() && hex[i] != ' '; i += 3) {
+      bytes.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    }
+    at = end == std::string::npos ? dump.size() : end + 1;
+  }
+  return bytes;
+}
+
+// True once `text` shows up in the file, within a generous bound.
+bool WaitForText(const std::string& path, const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (ReadFile(path).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// A program that opens the adapter holds it until it closes it: another program is refused at
+// once and told who holds it, and nothing of the two interleaves.
+TEST_F(NvdebugProgram, AnAdapterHeldByAnotherProgramIsRefusedAtOnce) {
+  SimulatorProcess simulator;
+  ASSERT_TRUE(simulator.Running());
+  const auto devices = platform::hid::EnumerateVirtual(simulator.Socket());
+  ASSERT_EQ(devices.size(), 1u);
+  auto held = platform::hid::OpenVirtual(simulator.Socket(), devices[0].path);
+  ASSERT_TRUE(held);
+  const RunResult refused = RunNvdebug(folder, {"--project", project(), "info"});
+  EXPECT_NE(refused.status, 0);
+  EXPECT_NE(refused.err.find(fmt::format("adapter in use by another program (pid {})", ::getpid())),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(refused.out.find("ID code"), std::string::npos) << refused.out;
+  held.reset();
+  const RunResult free = RunNvdebug(folder, {"--project", project(), "info"});
+  EXPECT_EQ(free.status, 0) << free.err;
+}
+
+TEST_F(NvdebugProgram, TwoProgramsOnOneAdapterOneWinsTheOtherIsRefused) {
+  // The writer's reports from the second on are answered late, so it holds the adapter for
+  // seconds after its first command.
+  const std::string log = folder.Path() + "/commands.log";
+  std::vector<std::string> options{"--fw-major", "2", "--log", log};
+  for (int report = 2; report <= 9; ++report) {
+    options.insert(options.end(), {"--fault", fmt::format("output:{}:delay:1000", report)});
+  }
+  SimulatorProcess simulator(options);
+  ASSERT_TRUE(simulator.Running());
+  std::vector<uint8_t> data(8192);
+  std::string hex;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    data[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+    hex += fmt::format("{:02x}", data[i]);
+  }
+  const StartedNvdebug writer =
+      StartNvdebug(folder, {"--project", project(), "write", "0x20000000", hex}, "-writer");
+  ASSERT_TRUE(WaitForText(log, "identify"));
+
+  const RunResult other = RunNvdebug(folder, {"--project", project(), "info"});
+  EXPECT_TRUE(StillRunning(writer)) << "the second program waited for the first";
+  EXPECT_NE(other.status, 0);
+  EXPECT_NE(other.err.find(fmt::format("adapter in use by another program (pid {})", writer.pid)),
+            std::string::npos)
+      << other.err;
+
+  const RunResult wrote = FinishNvdebug(writer);
+  EXPECT_EQ(wrote.status, 0) << wrote.err;
+  EXPECT_EQ(wrote.out, "Wrote 8192 bytes at 0x20000000.\n");
+  const RunResult read = RunNvdebug(folder, {"--project", project(), "read", "0x20000000", "8192"});
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(DumpBytes(read.out), data);
 }
 
 TEST_F(NvdebugProgram, EveryCommandHasHelp) {

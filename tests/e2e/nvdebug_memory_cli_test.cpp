@@ -2,6 +2,7 @@
 // simulator keeps running between runs, so target RAM keeps what earlier runs wrote.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -141,6 +142,12 @@ TEST_F(NvdebugMemory, SetregPrintsTheValueTheCoreTookAndRegsNamesEveryRegister) 
   const RunResult pc = Run({"setreg", "R15", "0x20000100"});
   EXPECT_EQ(pc.out, "PC: 0x20000100\n") << pc.err;
 
+  for (const char* sp : {"SP", "R13"}) {
+    const RunResult stack = Run({"setreg", sp, "0x20000F00"});
+    EXPECT_EQ(stack.status, 0) << sp << ": " << stack.err;
+    EXPECT_EQ(stack.out, "SP: 0x20000F00\n") << sp;
+  }
+
   const RunResult regs = Run({"regs"});
   ASSERT_EQ(regs.status, 0) << regs.err;
   std::string names;
@@ -156,11 +163,38 @@ TEST_F(NvdebugMemory, SetregPrintsTheValueTheCoreTookAndRegsNamesEveryRegister) 
             "FAULTMASK CONTROL ");
 }
 
+// The stack pointers keep bits 1:0 clear, xPSR only its flags and T bit.
+TEST_F(NvdebugMemory, SetregFailsWhenTheRegisterDidNotTakeTheValue) {
+  ASSERT_TRUE(simulator.Running());
+  struct Case {
+    const char* name;
+    const char* value;
+    const char* out;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"MSP", "0x20000F03", "MSP: 0x20000F00\n",
+       "nvdebug: MSP did not take 0x20000F03: it reads back 0x20000F00"},
+      {"SP", "0x20000F02", "SP: 0x20000F00\n",
+       "nvdebug: SP did not take 0x20000F02: it reads back 0x20000F00"},
+      {"xPSR", "0x01000010", "xPSR: 0x01000000\n",
+       "nvdebug: xPSR did not take 0x01000010: it reads back 0x01000000"},
+  };
+  for (const Case& c : cases) {
+    const RunResult run = Run({"setreg", c.name, c.value});
+    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+}
+
 TEST_F(NvdebugMemory, BadArgumentsAreRefusedBeforeConnecting) {
   struct Case {
     std::vector<std::string> arguments;
     const char* message;
   };
+  const std::string fifo = folder.Path() + "/image.hex";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::vector<Case> cases{
       {{"read", "0x", "4"}, "is not a 32-bit number"},
       {{"read", "0x20000000", "0x100000000"}, "is not a 32-bit number"},
@@ -169,6 +203,12 @@ TEST_F(NvdebugMemory, BadArgumentsAreRefusedBeforeConnecting) {
       {{"write", "0x20000000", "zz"}, "is not a string of hexadecimal byte pairs"},
       {{"load", WriteFile("image.bin", {1, 2, 3, 4})}, "a binary image needs ADDR"},
       {{"load", folder.Path() + "/missing.hex"}, "cannot read the file"},
+      {{"load", "/dev/zero", "0x20000000"}, "/dev/zero: not a regular file (a character device)"},
+      {{"load", fifo}, "image.hex: not a regular file (a FIFO)"},
+      {{"load", folder.Path()}, "not a regular file (a directory)"},
+      {{"load", WriteText("end-only.hex", ":00000001FF\n")}, "holds no data to load"},
+      {{"load", WriteText("blank.hex", "\n\n:00000001FF\n")}, "holds no data to load"},
+      {{"load", WriteText("zero-length.hex", IntelHex(0x20000000, {}))}, "holds no data to load"},
       {{"setreg", "R99", "1"}, "is not a core register name"},
       {{"setreg", "CONTROL", "0x100"}, "holds one byte"},
   };

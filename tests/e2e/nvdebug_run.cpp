@@ -18,30 +18,49 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-RunResult RunNvdebug(const TempFolder& folder, std::vector<std::string> arguments) {
-  const std::string outPath = folder.Path() + "/out.txt";
-  const std::string errPath = folder.Path() + "/err.txt";
+StartedNvdebug StartNvdebug(const TempFolder& folder, std::vector<std::string> arguments,
+                            const std::string& tag) {
+  StartedNvdebug run{-1, folder.Path() + "/out" + tag + ".txt",
+                     folder.Path() + "/err" + tag + ".txt"};
   arguments.insert(arguments.begin(), NVDEBUG_PATH);
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+  posix_spawn_file_actions_addopen(&actions, 1, run.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+  posix_spawn_file_actions_addopen(&actions, 2, run.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
-  RunResult result;
-  pid_t pid = -1;
-  if (posix_spawn(&pid, NVDEBUG_PATH, &actions, nullptr, argv.data(), environ) == 0) {
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  if (posix_spawn(&run.pid, NVDEBUG_PATH, &actions, nullptr, argv.data(), environ) != 0) {
+    run.pid = -1;
   }
   posix_spawn_file_actions_destroy(&actions);
-  result.out = ReadFile(outPath);
-  result.err = ReadFile(errPath);
+  return run;
+}
+
+RunResult FinishNvdebug(const StartedNvdebug& run) {
+  RunResult result;
+  if (run.pid > 0) {
+    int wstatus = 0;
+    waitpid(run.pid, &wstatus, 0);
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  }
+  result.out = ReadFile(run.outPath);
+  result.err = ReadFile(run.errPath);
   return result;
+}
+
+bool StillRunning(const StartedNvdebug& run) {
+  // Looks without reaping, so FinishNvdebug still gets the status.
+  siginfo_t info{};
+  return run.pid > 0 &&
+         waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
+}
+
+RunResult RunNvdebug(const TempFolder& folder, std::vector<std::string> arguments) {
+  return FinishNvdebug(StartNvdebug(folder, std::move(arguments), ""));
 }
 
 }  // namespace nvkit::e2e

@@ -91,6 +91,47 @@ TEST_F(Registers, AllRegisterBlockRoundTrip) {
   EXPECT_EQ(nvprobe::AllRegisterAccess(simulator.Driver(), 3, ignored), 3u);
 }
 
+// R13 is the active stack pointer: writing it (as SP, through either interface) moves MSP or
+// PSP as CONTROL.SPSEL selects, and writing the active one moves SP.
+TEST_F(Registers, StackPointerWritesReachTheActiveStackPointer) {
+  struct Case {
+    const char* name;
+    bool processStack;
+    uint32_t index;   // written through AG_RegAcc; AG_REG_CORE_LAST + 1: R13 through AG_AllReg
+    uint32_t active;  // the selector that must hold the value
+  };
+  constexpr uint32_t kThroughAllReg = AG_REG_CORE_LAST + 1;
+  const Case cases[] = {
+      {"R13 on the main stack", false, 13, sim::kRegMSP},
+      {"R13 on the process stack", true, 13, sim::kRegPSP},
+      {"MSP on the main stack", false, 17, sim::kRegMSP},
+      {"PSP on the process stack", true, 18, sim::kRegPSP},
+      {"R13 in the block on the main stack", false, kThroughAllReg, sim::kRegMSP},
+      {"R13 in the block on the process stack", true, kThroughAllReg, sim::kRegPSP},
+  };
+  uint32_t value = 0x20000F00;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    value -= 0x40;
+    ASSERT_TRUE(simulator.Target().WriteCoreRegister(sim::kRegMSP, 0x20000800));
+    ASSERT_TRUE(simulator.Target().WriteCoreRegister(sim::kRegPSP, 0x20000600));
+    ASSERT_TRUE(
+        simulator.Target().WriteCoreRegister(sim::kRegSpecial, c.processStack ? 0x02000000 : 0));
+    simulator.Init(AG_GROUP_SESSION | AG_SESSION_INVALIDATE);
+    if (c.index == kThroughAllReg) {
+      RgARMCM core{};
+      ASSERT_EQ(nvprobe::AllRegisterAccess(simulator.Driver(), AG_ALL_READ, &core), 0u);
+      core.r[13] = value;
+      ASSERT_EQ(nvprobe::AllRegisterAccess(simulator.Driver(), AG_ALL_WRITE, &core), 0u);
+    } else {
+      ASSERT_EQ(Write(c.index, value), 0u);
+    }
+    EXPECT_EQ(Core(13), value);
+    EXPECT_EQ(Core(c.active), value);
+    EXPECT_EQ(Read(13), value);
+  }
+}
+
 TEST_F(Registers, RefusedWhileTheTargetRunsWithoutAnyExchange) {
   const uint32_t loop = kRamBase + kRamSize - 4;
   ASSERT_TRUE(simulator.Target().WriteMemory(loop, std::vector<uint8_t>{0xFE, 0xE7, 0xFE, 0xE7}));

@@ -38,8 +38,8 @@ TEST(HidrawBackend, NodeNameComesFromTheDevicePath) {
 
 // A node that exists but may not be opened is not "no adapter": the user learns why and what
 // fixes it.
-void ExpectPermissionMessage(const std::string& path) {
-  const std::string text = LastOpenFailure();
+void ExpectPermissionMessage(const OpenFailure& failure, const std::string& path) {
+  const std::string& text = failure.reason;
   EXPECT_NE(text.find("cannot open " + path + ": Permission denied"), std::string::npos) << text;
   EXPECT_NE(text.find("udev rules 70-nvkit.rules"), std::string::npos) << text;
 }
@@ -50,8 +50,9 @@ int RefuseAsWithoutPermission(const char*, int) {
 }
 
 TEST(HidrawBackend, ANodeTheSystemRefusesGivesThePermissionMessage) {
-  EXPECT_FALSE(OpenHidrawWith("/dev/hidraw250", RefuseAsWithoutPermission));
-  ExpectPermissionMessage("/dev/hidraw250");
+  OpenFailure failure;
+  EXPECT_FALSE(OpenHidrawWith("/dev/hidraw250", RefuseAsWithoutPermission, &failure));
+  ExpectPermissionMessage(failure, "/dev/hidraw250");
 }
 
 TEST(HidrawBackend, ANodeThisUserCannotOpenGivesThePermissionMessage) {
@@ -64,14 +65,16 @@ TEST(HidrawBackend, ANodeThisUserCannotOpenGivesThePermissionMessage) {
   const std::string node = (folder / "hidraw9").string();
   std::ofstream(node).put('x');
   ASSERT_EQ(chmod(node.c_str(), 0), 0);
-  EXPECT_FALSE(OpenHidraw(node));
-  ExpectPermissionMessage(node);
+  OpenFailure failure;
+  EXPECT_FALSE(OpenHidraw(node, &failure));
+  ExpectPermissionMessage(failure, node);
   std::filesystem::remove_all(folder);
 }
 
 TEST(HidrawBackend, AMissingNodeSaysSoWithoutBlamingPermissions) {
-  EXPECT_FALSE(OpenHidraw("/nonexistent/hidraw0"));
-  EXPECT_EQ(LastOpenFailure(), "cannot open /nonexistent/hidraw0: No such file or directory");
+  OpenFailure failure;
+  EXPECT_FALSE(OpenHidraw("/nonexistent/hidraw0", &failure));
+  EXPECT_EQ(failure.reason, "cannot open /nonexistent/hidraw0: No such file or directory");
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ TEST(NvxHidExports, InternalsStayHidden) {
   ASSERT_TRUE(library.Load(NVX_HID_LIBRARY_PATH)) << library.Error();
   EXPECT_EQ(library.Symbol("_ZN5nvkit9hidbridge5StateEv"), nullptr);  // nvkit::hidbridge::State()
   EXPECT_NE(library.Symbol("NVX_ClaimCommtex"), nullptr);
+  EXPECT_NE(library.Symbol("NVX_GetLastOpenError"), nullptr);
 }
 
 }  // namespace

@@ -68,6 +68,16 @@ TEST(VhidWire, MessageKeepsHeaderAndBody) {
   EXPECT_FALSE(Decode(std::vector<uint8_t>{0x81, 0, 0, 0, 0}));
 }
 
+// A refused open names the holding process; anything but four bytes of a positive pid names none.
+TEST(VhidWire, HolderIsFourBytesOfAPositivePid) {
+  EXPECT_EQ(DecodeHolder(EncodeHolder(123456)), 123456);
+  EXPECT_EQ(DecodeHolder({}), std::nullopt);
+  EXPECT_EQ(DecodeHolder(EncodeHolder(0)), std::nullopt);
+  std::vector<uint8_t> longer = EncodeHolder(7);
+  longer.push_back(0);
+  EXPECT_EQ(DecodeHolder(longer), std::nullopt);
+}
+
 TEST(VhidWire, FeatureRequestNeedsExactlyThreeBytes) {
   const auto request = DecodeFeatureRequest(EncodeFeatureRequest({7, 65}));
   ASSERT_TRUE(request);

@@ -78,6 +78,38 @@ TEST_F(ImageFileTest, ErrorsNameTheFile) {
   }
 }
 
+// Too large for the limit or for the address space a binary image claims: refused by its size,
+// before it is read (the files are sparse).
+TEST_F(ImageFileTest, OversizedFilesAreRefusedBeforeTheyAreRead) {
+  const auto sparse = [this](const char* name, uint64_t size) {
+    std::ofstream(dir_ / name).close();
+    std::filesystem::resize_file(dir_ / name, size);
+    return dir_ / name;
+  };
+  const uint64_t overLimit = (uint64_t{64} << 20) + 1;
+  const struct {
+    std::filesystem::path path;
+    Format format;
+    uint32_t base;
+    std::string expected;
+  } cases[] = {
+      {sparse("huge.hex", overLimit), Format::kAuto, 0,
+       "huge.hex: the file is 67108865 bytes, more than the 67108864 bytes allowed"},
+      {sparse("huge.bin", overLimit), Format::kBinary, 0,
+       "huge.bin: the file is 67108865 bytes, more than the 67108864 bytes allowed"},
+      {sparse("top.bin", 0x1001), Format::kBinary, 0xFFFFF000,
+       "top.bin: 4097 bytes at 0xFFFFF000 run past the 32-bit address space"},
+      {dir_, Format::kAuto, 0, "not a regular file (a directory)"},
+      {"/dev/zero", Format::kBinary, 0, "/dev/zero: not a regular file (a character device)"},
+  };
+  for (const auto& c : cases) {
+    ReadResult result = ReadImageFile(c.path, c.format, c.base);
+    EXPECT_FALSE(result) << c.path;
+    EXPECT_NE(result.error.find(c.expected), std::string::npos) << result.error;
+  }
+  EXPECT_TRUE(ReadImageFile(sparse("fits.bin", 0x1000), Format::kBinary, 0xFFFFF000));
+}
+
 TEST(ImageFormatName, ParsesKnownNames) {
   EXPECT_EQ(ParseFormatName("HEX"), Format::kIntelHex);
   EXPECT_EQ(ParseFormatName("elf"), Format::kElf);

@@ -48,6 +48,25 @@ TEST(IntelHexReader, AcceptsCrLfLowercaseAndBlankLinesAndIgnoresTextAfterTheEnd)
   EXPECT_EQ(result.image->segments[0].bytes, (std::vector<uint8_t>{0xAB, 0xCD}));
 }
 
+// Under a segment base the offset wraps within the 64 KiB segment; under a linear base the
+// record simply continues into the next 64 KiB.
+TEST(IntelHexReader, SegmentAddressesWrapWithinTheirSegmentLinearOnesDoNot) {
+  const std::vector<uint8_t> data{1, 2, 3, 4};
+  ReadResult segment = ReadIntelHex(Record(2, 0, {0x10, 0x00}) + Record(0, 0xFFFE, data) + kEnd);
+  ASSERT_TRUE(segment) << segment.error;
+  ASSERT_EQ(segment.image->segments.size(), 2u);
+  EXPECT_EQ(segment.image->segments[0].address, 0x10000u);
+  EXPECT_EQ(segment.image->segments[0].bytes, (std::vector<uint8_t>{3, 4}));
+  EXPECT_EQ(segment.image->segments[1].address, 0x1FFFEu);
+  EXPECT_EQ(segment.image->segments[1].bytes, (std::vector<uint8_t>{1, 2}));
+
+  ReadResult linear = ReadIntelHex(Record(4, 0, {0x00, 0x01}) + Record(0, 0xFFFE, data) + kEnd);
+  ASSERT_TRUE(linear) << linear.error;
+  ASSERT_EQ(linear.image->segments.size(), 1u);
+  EXPECT_EQ(linear.image->segments[0].address, 0x1FFFEu);
+  EXPECT_EQ(linear.image->segments[0].bytes, data);
+}
+
 struct BadHexCase {
   const char* name;
   std::string text;
@@ -77,6 +96,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadHexCase{"Truncated", Record(0, 0, {1, 2}), "no end-of-file record"},
         BadHexCase{"Overlap", Record(0, 0, {1, 2, 3, 4}) + Record(0, 2, {9}) + kEnd,
                    "data at 0x00000002 overlaps"},
+        BadHexCase{"EndRecordWithData", Record(0, 0, {1}) + Record(1, 0, {0x12}),
+                   "line 2: record type 01 needs 0 data bytes, has 1"},
+        BadHexCase{
+            "WrappedOntoItself",
+            Record(2, 0, {0x10, 0x00}) + Record(0, 0x0000, {9}) + Record(0, 0xFFFF, {1, 2}) + kEnd,
+            "data at 0x00010000 overlaps"},
         BadHexCase{"UnknownType", Record(7, 0, {}) + kEnd, "line 1: unknown record type 07"},
         BadHexCase{"ShortLinearBase", Record(4, 0, {1}) + kEnd,
                    "line 1: record type 04 needs 2 data bytes"},

@@ -2,10 +2,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/file_text.h"
 #include "platform/ini_profile.h"
 #include "platform/scratch_folder.h"
 
@@ -121,6 +123,21 @@ TEST(IniWrite, RefusesWhatCannotBeWrittenAndLosesNothing) {
   EXPECT_FALSE(IniWriteString(file, "", "k", "v"));
   EXPECT_FALSE(IniWriteString(file, "A", "  ", "v"));
   EXPECT_EQ(ReadBytes(file), "[A]\nk=1\n");
+}
+
+// An INI file that is there but cannot be read whole must not be replaced by a fresh one.
+TEST(IniWrite, LeavesAFileTooLargeToReadAlone) {
+  ScratchFolder scratch;
+  const std::string file = scratch.Write("huge.ini", "[A]\nk=1\n");
+  const auto size = static_cast<off_t>(kFileSizeLimit) + 1;
+  ASSERT_EQ(truncate(file.c_str(), size), 0);
+  EXPECT_FALSE(IniWriteString(file, "A", "k", "2"));
+  struct stat info {};
+  ASSERT_EQ(stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, size);
+  std::string head(8, '\0');
+  std::ifstream(file, std::ios::binary).read(head.data(), 8);
+  EXPECT_EQ(head, "[A]\nk=1\n");
 }
 
 TEST(IniWrite, KeepsThePermissionsOfAnExistingFile) {

@@ -367,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"NVQ8A100", "src", "0"},
                     1,
                     kVersionLine,
-                    "RollGen: cannot read hex file \"src\": Is a directory\n"},
+                    "RollGen: cannot read hex file \"src\": not a regular file (a directory)\n"},
         FailureCase{
             "HexMalformed",
             "bad_digit.hex",

@@ -78,9 +78,12 @@ uint32_t ValueOf(const RgARMCM& core, const CoreRegisterName& reg) {
   return FieldOf(reg, words[reg.index]);
 }
 
+std::string RegisterValue(const CoreRegisterName& reg, uint32_t value) {
+  return reg.byte < 0 ? fmt::format("0x{:08X}", value) : fmt::format("0x{:02X}", value);
+}
+
 std::string RegisterLine(const CoreRegisterName& reg, uint32_t value) {
-  return reg.byte < 0 ? fmt::format("{}: 0x{:08X}\n", reg.name, value)
-                      : fmt::format("{}: 0x{:02X}\n", reg.name, value);
+  return fmt::format("{}: {}\n", reg.name, RegisterValue(reg, value));
 }
 
 }  // namespace nvkit::host

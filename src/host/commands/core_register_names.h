@@ -25,6 +25,8 @@ std::optional<CoreRegisterName> FindCoreRegister(std::string_view name);
 uint32_t FieldOf(const CoreRegisterName& reg, uint32_t word);
 // The register's value in a core block.
 uint32_t ValueOf(const RgARMCM& core, const CoreRegisterName& reg);
+// "0x%08X", or "0x%02X" for a system-register byte.
+std::string RegisterValue(const CoreRegisterName& reg, uint32_t value);
 // "NAME: 0x%08X", or "NAME: 0x%02X" for a system-register byte.
 std::string RegisterLine(const CoreRegisterName& reg, uint32_t value);
 

@@ -70,6 +70,10 @@ int LoadImage(const HostOptions& options, const LoadArguments& arguments) {
     return 1;
   }
   const image::Image& program = *read.image;
+  if (program.segments.empty()) {
+    fmt::print(stderr, "nvdebug: {}: the image holds no data to load\n", arguments.file);
+    return 1;
+  }
   for (const image::Segment& segment : program.segments) {
     if (!RangeFits(segment.address, segment.bytes.size())) return 1;
   }

@@ -1,4 +1,5 @@
-// nvdebug setreg NAME VALUE: connect, write one core register, print it as read back, disconnect.
+// nvdebug setreg NAME VALUE: connect, write one core register, print it as read back, disconnect;
+// a read-back that differs from VALUE fails the command.
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
@@ -40,12 +41,18 @@ int SetRegister(const HostOptions& options, const SetRegisterArguments& argument
   }
   return RunConnected(options, [&](IdeSession& session) {
     uint32_t word = 0;
-    if (!WriteRegister(session, *reg, value) ||
-        !session.ReadRegister(reg->index, word)) {
+    if (!WriteRegister(session, *reg, value) || !session.ReadRegister(reg->index, word)) {
       fmt::print(stderr, "nvdebug: the driver refused to write {}\n", reg->name);
       return 1;
     }
-    fmt::print("{}", RegisterLine(*reg, FieldOf(*reg, word)));
+    const uint32_t readBack = FieldOf(*reg, word);
+    fmt::print("{}", RegisterLine(*reg, readBack));
+    if (readBack != value) {
+      // The core keeps only what the register can hold (reserved bits, alignment).
+      fmt::print(stderr, "nvdebug: {} did not take {}: it reads back {}\n", reg->name,
+                 RegisterValue(*reg, value), RegisterValue(*reg, readBack));
+      return 1;
+    }
     return 0;
   });
 }

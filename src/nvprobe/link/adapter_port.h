@@ -16,7 +16,7 @@ class AdapterPort {
   virtual bool Open(uint16_t productId) = 0;
   virtual void Close() = 0;
   // Why the last Open found no adapter it could use, when the system said more than "none
-  // there" (a node without permission, say); "" otherwise.
+  // there" (a node without permission, another program holding it); "" otherwise.
   virtual std::string OpenFailure() const { return {}; }
   // Sends one output report; returns the bytes written including the report ID (65 for 64).
   virtual uint32_t ReportOut(const uint8_t* report, uint32_t length) = 0;

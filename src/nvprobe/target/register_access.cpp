@@ -5,6 +5,7 @@
 
 #include "frame/driver.h"
 #include "target/cached_memory.h"
+#include "target/stack_pointers.h"
 
 namespace nvkit::nvprobe {
 namespace {
@@ -53,8 +54,10 @@ uint32_t WriteSlot(Driver& driver, const RegisterSlot& slot, const AgValue* valu
   // The port writes the whole core block: its other words must be the target's, not stale ones.
   if (!slot.fpu && FillRegisters(driver, kMaskAllCore) != 0) return kRefused;
   RegisterCache& cache = driver.Registers();
+  const RgARMCM before = cache.core;
   std::memcpy(WordAddress(cache, slot), &value->u32, 4);
-  const RgARMCM core = cache.core;
+  RgARMCM core = cache.core;
+  if (!slot.fpu) AlignStackPointers(core, before);
   const RgARMFPU fpu = cache.fpu;
   const uint32_t status = slot.fpu ? WriteRegisters(driver, nullptr, &fpu, slot.mask)
                                    : WriteRegisters(driver, &core, nullptr, slot.mask);
@@ -82,8 +85,10 @@ uint32_t AllRegisterAccess(Driver& driver, uint32_t type, void* buffer) {
       std::memcpy(buffer, &cache.core, sizeof(RgARMCM));
       return 0;
     case AG_ALL_WRITE: {
+      if (FillRegisters(driver, kMaskAllCore) != 0) return kRefused;
       RgARMCM core;
       std::memcpy(&core, buffer, sizeof(core));
+      AlignStackPointers(core, cache.core);
       return WriteRegisters(driver, &core, nullptr, kMaskAllCore) == 0 ? 0 : kRefused;
     }
     case AG_ALL_READ_FPU:

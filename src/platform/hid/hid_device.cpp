@@ -8,11 +8,6 @@
 namespace nvkit::platform::hid {
 namespace {
 
-std::string& LastOpenFailureText() {
-  thread_local std::string text;
-  return text;
-}
-
 const char* VirtualBusSocket() {
   const char* socketPath = std::getenv(kVirtualBusVariable);
   return socketPath && *socketPath ? socketPath : nullptr;
@@ -25,18 +20,9 @@ std::vector<DeviceInfo> Enumerate() {
   return socketPath ? EnumerateVirtual(socketPath) : EnumerateHidraw();
 }
 
-std::unique_ptr<Device> Open(const std::string& path) {
-  SetLastOpenFailure({});
+std::unique_ptr<Device> Open(const std::string& path, OpenFailure* failure) {
   const char* socketPath = VirtualBusSocket();
-  return socketPath ? OpenVirtual(socketPath, path) : OpenHidraw(path);
-}
-
-std::string LastOpenFailure() {
-  return LastOpenFailureText();
-}
-
-void SetLastOpenFailure(std::string text) {
-  LastOpenFailureText() = std::move(text);
+  return socketPath ? OpenVirtual(socketPath, path, failure) : OpenHidraw(path, failure);
 }
 
 }  // namespace nvkit::platform::hid

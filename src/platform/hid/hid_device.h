@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/hid/device_claim.h"
+
 namespace nvkit::platform::hid {
 
 struct DeviceInfo {
@@ -61,13 +63,10 @@ class Device {
 
 // The HID devices present, in the backend's enumeration order.
 std::vector<DeviceInfo> Enumerate();
-// Opens a device by the path enumeration gave; null when it cannot be opened.
-std::unique_ptr<Device> Open(const std::string& path);
-// Why the last Open on this thread returned null, in words for the user (the system's reason
-// and what to do about it); "" after a success.
-std::string LastOpenFailure();
-// Backends record the reason of a failed open here.
-void SetLastOpenFailure(std::string text);
+// Opens a device by the path enumeration gave, for exchange: the process holds the device until
+// its last handle on it is closed (device_claim.h). Null when it cannot be opened, with the reason
+// in `failure` when one is given (the system's reason and what to do about it, or the holder).
+std::unique_ptr<Device> Open(const std::string& path, OpenFailure* failure = nullptr);
 
 // The backend both functions use, chosen at each call: the virtual HID bus when the environment
 // variable NV_VHID_SOCKET names its socket, else the system's hidraw devices.

@@ -132,7 +132,8 @@ auto RetryOnSignal(Call call) -> decltype(call()) {
 // read and write calls both replace, so a read on one thread and a write on another would race.
 class HidrawDevice : public Device {
  public:
-  HidrawDevice(int fd, bool usesReportIds) : fd_(fd), usesReportIds_(usesReportIds) {}
+  HidrawDevice(int fd, bool usesReportIds, std::shared_ptr<NodeClaim> claim)
+      : fd_(fd), usesReportIds_(usesReportIds), claim_(std::move(claim)) {}
   ~HidrawDevice() override { ::close(fd_); }
   HidrawDevice(const HidrawDevice&) = delete;
   HidrawDevice& operator=(const HidrawDevice&) = delete;
@@ -177,6 +178,7 @@ class HidrawDevice : public Device {
  private:
   int fd_;
   bool usesReportIds_;
+  std::shared_ptr<NodeClaim> claim_;
   std::mutex readMutex_;
   std::mutex writeMutex_;
 };
@@ -220,18 +222,26 @@ std::vector<DeviceInfo> EnumerateHidraw() {
   return devices;
 }
 
-std::unique_ptr<Device> OpenHidraw(const std::string& path) {
-  return OpenHidrawWith(path, SystemOpen);
+std::unique_ptr<Device> OpenHidraw(const std::string& path, OpenFailure* failure) {
+  return OpenHidrawWith(path, SystemOpen, failure);
 }
 
-std::unique_ptr<Device> OpenHidrawWith(const std::string& path, NodeOpener openNode) {
+std::unique_ptr<Device> OpenHidrawWith(const std::string& path, NodeOpener openNode,
+                                       OpenFailure* failure) {
   if (!HidrawNodeName(path)) return nullptr;
+  OpenFailure ignored;
+  OpenFailure& why = failure ? *failure : ignored;
   const int fd = openNode(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) {
-    SetLastOpenFailure(OpenFailureText(path, errno));
+    why.reason = OpenFailureText(path, errno);
     return nullptr;
   }
-  return std::make_unique<HidrawDevice>(fd, LayoutOf(path).usesReportIds);
+  auto claim = ClaimNode(fd, why);
+  if (!claim) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<HidrawDevice>(fd, LayoutOf(path).usesReportIds, std::move(claim));
 }
 
 }  // namespace nvkit::platform::hid

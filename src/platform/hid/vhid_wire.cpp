@@ -149,4 +149,17 @@ std::optional<FeatureRequest> DecodeFeatureRequest(std::span<const uint8_t> body
   return request;
 }
 
+std::vector<uint8_t> EncodeHolder(int pid) {
+  Writer out;
+  out.U32(static_cast<uint32_t>(pid));
+  return out.Take();
+}
+
+std::optional<int> DecodeHolder(std::span<const uint8_t> body) {
+  Reader in(body);
+  const auto pid = static_cast<int>(in.U32());
+  if (!in.Ok() || !in.AtEnd() || pid <= 0) return std::nullopt;
+  return pid;
+}
+
 }  // namespace nvkit::platform::hid::vhid

@@ -3,7 +3,8 @@
 // Every message is: type (1 byte), sequence (4 bytes, little-endian; a reply carries its
 // request's), status (1 byte: 1 ok, 0 failed), body. A client uses one connection per role:
 //  - listing:  ListDevices -> DeviceList (body: the devices);
-//  - control:  OpenControl(path) -> Opened; then OutputReport / SetFeature(report) ->
+//  - control:  OpenControl(path) -> Opened (refused with the holder's pid as body when another
+//              process has the device open); then OutputReport / SetFeature(report) ->
 //              TransferDone, GetFeature(id, length) -> FeatureReport(report);
 //  - input:    OpenInput(path) -> Opened; then the bus sends InputReport(report) as they come.
 // A failed or unanswered transfer never blocks the bus; the bus closes the connections of a
@@ -56,5 +57,9 @@ struct FeatureRequest {
 };
 std::vector<uint8_t> EncodeFeatureRequest(const FeatureRequest& request);
 std::optional<FeatureRequest> DecodeFeatureRequest(std::span<const uint8_t> body);
+
+// Body of a refused Opened: the process that holds the device (4 bytes, little-endian).
+std::vector<uint8_t> EncodeHolder(int pid);
+std::optional<int> DecodeHolder(std::span<const uint8_t> body);
 
 }  // namespace nvkit::platform::hid::vhid

@@ -42,11 +42,16 @@ std::vector<uint8_t> PathBody(const std::string& path) {
 }
 
 // A connection opened on one device in one role (control or input).
-SeqPacketSocket OpenRole(const std::string& socketPath, MessageType role, const std::string& path) {
+SeqPacketSocket OpenRole(const std::string& socketPath, MessageType role, const std::string& path,
+                         OpenFailure& failure) {
   SeqPacketSocket socket = SeqPacketSocket::Connect(socketPath);
   if (!socket.IsOpen()) return {};
   const auto reply = Exchange(socket, Message{role, 0, true, PathBody(path)});
-  if (!reply || reply->type != MessageType::Opened || !reply->ok) return {};
+  if (!reply || reply->type != MessageType::Opened) return {};
+  if (!reply->ok) {
+    failure.holderPid = vhid::DecodeHolder(reply->body).value_or(0);
+    return {};
+  }
   return socket;
 }
 
@@ -120,11 +125,14 @@ std::vector<DeviceInfo> EnumerateVirtual(const std::string& socketPath) {
   return vhid::DecodeDeviceList(reply->body).value_or(std::vector<DeviceInfo>{});
 }
 
-std::unique_ptr<Device> OpenVirtual(const std::string& socketPath, const std::string& path) {
+std::unique_ptr<Device> OpenVirtual(const std::string& socketPath, const std::string& path,
+                                    OpenFailure* failure) {
+  OpenFailure ignored;
+  OpenFailure& why = failure ? *failure : ignored;
   // Input first, so no report sent in answer to the first output report can be missed.
-  SeqPacketSocket input = OpenRole(socketPath, MessageType::OpenInput, path);
+  SeqPacketSocket input = OpenRole(socketPath, MessageType::OpenInput, path, why);
   if (!input.IsOpen()) return nullptr;
-  SeqPacketSocket control = OpenRole(socketPath, MessageType::OpenControl, path);
+  SeqPacketSocket control = OpenRole(socketPath, MessageType::OpenControl, path, why);
   if (!control.IsOpen()) return nullptr;
   return std::make_unique<VirtualDevice>(std::move(control), std::move(input));
 }

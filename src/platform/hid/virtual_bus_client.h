@@ -14,7 +14,9 @@ inline constexpr uint32_t kVirtualTransferTimeoutMs = 2000;
 
 // Empty when no bus listens at `socketPath`.
 std::vector<DeviceInfo> EnumerateVirtual(const std::string& socketPath);
-// Null when no bus listens or it has no device at `path`.
-std::unique_ptr<Device> OpenVirtual(const std::string& socketPath, const std::string& path);
+// Null when no bus listens or it has no device at `path`, or when the bus has given the device to
+// another process (its pid in `failure`).
+std::unique_ptr<Device> OpenVirtual(const std::string& socketPath, const std::string& path,
+                                    OpenFailure* failure = nullptr);
 
 }  // namespace nvkit::platform::hid
