@@ -331,6 +331,7 @@ using sim::FaultAction;
 using sim::ReportKind;
 
 const char* const kReportOutFailed = "New_MemOpt_ReadMemData->NVX_HIDReportOut failed.\n";
+const char* const kNotAccepted = "output report not accepted (0 of 65 bytes)\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, Failures,
@@ -343,7 +344,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ReportKind::Output,
                     1,
                     FaultAction::Refuse,
-                    {kReportOutFailed, "SWD_ReadARMMem->New_MemOpt_ReadMemData failed.\n"},
+                    {kReportOutFailed,
+                     std::string("SWD_ReadARMMem->New_MemOpt_ReadMemData failed.\nAddress "
+                                 "0x20000010: New_MemOpt_ReadMemData (0x0006): ") +
+                         kNotAccepted},
                     kRamBase + 0x10},
         FailureCase{"CombinedReadCorruptStatus",
                     2,
@@ -353,7 +357,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ReportKind::Input,
                     2,
                     FaultAction::Corrupt,
-                    {"SWD_ReadARMMem->New_MemOpt_ReadMemData failed.\n"},
+                    {"SWD_ReadARMMem->New_MemOpt_ReadMemData failed.\nAddress 0x20000400: "
+                     "New_MemOpt_ReadMemData (0x0006): adapter status 254 after 16 data bytes\n"},
                     kRamBase + 0x400},
         FailureCase{"ThreeStepStart",
                     1,
@@ -363,7 +368,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ReportKind::Output,
                     1,
                     FaultAction::Refuse,
-                    {"SWD_ReadARMMem->MemOpt_TransStartAddr failed.\n"},
+                    {std::string("SWD_ReadARMMem->MemOpt_TransStartAddr failed.\nAddress "
+                                 "0x20000000: MemOpt_TransStartAddr (0x0006): ") +
+                     kNotAccepted},
                     kRamBase},
         FailureCase{"ThreeStepReadData",
                     1,
@@ -373,7 +380,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ReportKind::Output,
                     2,
                     FaultAction::Refuse,
-                    {"SWD_ReadARMMem->MemOpt_ReadMemData failed.\n"},
+                    {std::string("SWD_ReadARMMem->MemOpt_ReadMemData failed.\nAddress 0x20000000: "
+                                 "MemOpt_ReadMemData (0x0006): ") +
+                     kNotAccepted},
                     kRamBase},
         FailureCase{"ThreeStepReadEnd",
                     1,
@@ -383,7 +392,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ReportKind::Output,
                     3,
                     FaultAction::Refuse,
-                    {"SWD_ReadARMMem->MemOpt_TransEndCmd failed.\n"},
+                    {std::string("SWD_ReadARMMem->MemOpt_TransEndCmd failed.\nAddress 0x20000000: "
+                                 "MemOpt_TransEndCmd (0x0006): ") +
+                     kNotAccepted},
                     kRamBase},
         FailureCase{"CombinedWrite",
                     2,
@@ -393,7 +404,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ReportKind::Input,
                     1,
                     FaultAction::Corrupt,
-                    {"SWD_WriteARMMem->New_MemOpt_WriteMemData failed.\n"},
+                    {"SWD_WriteARMMem->New_MemOpt_WriteMemData failed.\nAddress 0x20000020: "
+                     "New_MemOpt_WriteMemData (0x8006): adapter status 254\n"},
                     kRamBase + 0x20},
         FailureCase{"ThreeStepWriteStart",
                     1,
@@ -403,7 +415,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ReportKind::Output,
                     1,
                     FaultAction::Refuse,
-                    {"SWD_WriteARMMem->MemOpt_TransStartAddr failed.\n"},
+                    {std::string("SWD_WriteARMMem->MemOpt_TransStartAddr failed.\nAddress "
+                                 "0x20000000: MemOpt_TransStartAddr (0x8006): ") +
+                     kNotAccepted},
                     kRamBase},
         FailureCase{"ThreeStepWriteData",
                     1,
@@ -413,7 +427,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ReportKind::Input,
                     2,
                     FaultAction::Corrupt,
-                    {"SWD_WriteARMMem->MemOpt_WriteMemData failed.\n"},
+                    {"SWD_WriteARMMem->MemOpt_WriteMemData failed.\nAddress 0x20000000: "
+                     "MemOpt_WriteMemData (0x8006): adapter status 254\n"},
                     kRamBase},
         FailureCase{"ThreeStepWriteEnd",
                     1,
@@ -423,7 +438,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ReportKind::Output,
                     3,
                     FaultAction::Refuse,
-                    {"SWD_WriteARMMem->MemOpt_TransEndCmd failed.\n"},
+                    {std::string("SWD_WriteARMMem->MemOpt_TransEndCmd failed.\nAddress 0x20000000: "
+                                 "MemOpt_TransEndCmd (0x8006): ") +
+                     kNotAccepted},
                     kRamBase},
         FailureCase{"MergeReadOfAnUnalignedWrite",
                     2,
@@ -433,7 +450,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ReportKind::Output,
                     1,
                     FaultAction::Refuse,
-                    {kReportOutFailed, "SWD_ReadARMMem->New_MemOpt_ReadMemData failed.\n"},
+                    {kReportOutFailed,
+                     std::string("SWD_ReadARMMem->New_MemOpt_ReadMemData failed.\nAddress "
+                                 "0x20000030: New_MemOpt_ReadMemData (0x0006): ") +
+                         kNotAccepted},
                     kRamBase + 0x31},
         FailureCase{"SecondChunkOfAWrite",
                     2,
@@ -443,7 +463,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ReportKind::Input,
                     2,
                     FaultAction::Corrupt,
-                    {"SWD_WriteARMMem->New_MemOpt_WriteMemData failed.\n"},
+                    {"SWD_WriteARMMem->New_MemOpt_WriteMemData failed.\nAddress 0x20000400: "
+                     "New_MemOpt_WriteMemData (0x8006): adapter status 254\n"},
                     kRamBase + 0x400}),
     [](const ::testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
 
@@ -458,19 +479,22 @@ TEST(MemoryFailureWhileRunning, EndsTheSession) {
   EXPECT_EQ(ReadMemory(target.driver(), AG_MEM_READ, kRamBase, 4).result, AG_MEM_READ_FAILED);
   target.simulator.Pump();
   EXPECT_EQ(target.simulator.BoxTexts(),
-            std::vector<std::string>{"SWD_ReadARMMem->New_MemOpt_ReadMemData failed.\n"});
+            std::vector<std::string>{"SWD_ReadARMMem->New_MemOpt_ReadMemData failed.\nAddress "
+                                     "0x20000000: New_MemOpt_ReadMemData (0x0006): adapter status "
+                                     "254 after 4 data bytes\n"});
   EXPECT_EQ(target.simulator.Lines(), std::vector<std::string>{"Internal DLL Error\n"});
   EXPECT_EQ(target.simulator.SessionClosedMessages(), 1);
   EXPECT_EQ(ReadMemory(target.driver(), AG_MEM_READ, kRamBase, 4).result, AG_MEM_REFUSED);
 }
 
-TEST(MemoryTypes, UnknownTypeGives3AndChipEraseWithoutRecord0WithoutAnyExchange) {
+// Chip erase needs the flash programming engine: refused, never reported as done.
+TEST(MemoryTypes, UnknownTypeGives3AndChipEraseIsRefusedWithoutAnyExchange) {
   Connected target(SimulatorSetup{2, kCachesOn});
   uint8_t byte = 0;
   AgMemRange range{kRamBase, 0, 0, nullptr};
   EXPECT_EQ(nvprobe::MemoryAccess(target.driver(), 7, &byte, &range, 1), AG_MEM_UNKNOWN_TYPE);
   EXPECT_EQ(nvprobe::MemoryAccess(target.driver(), AG_MEM_ERASE_CHIP, nullptr, nullptr, 0),
-            AG_MEM_OK);
+            AG_MEM_WRITE_FAILED);
   EXPECT_TRUE(target.Commands().empty());
 }
 

@@ -159,5 +159,20 @@ TEST_F(NvdebugProgram, EveryCommandHasHelp) {
   }
 }
 
+// The last reply of one run (the disconnect's, its tenth input report: identify, clock, connect,
+// halt-reset, two register reads, the reset after connect with its two register reads) comes
+// 2.5 s late, after that run gave up on it. The next run, started right away, must not take it
+// for its identify reply, and says what it read.
+TEST_F(NvdebugProgram, AReplyThatComesTooLateForOneRunIsNotTakenByTheNext) {
+  SimulatorProcess simulator({"--fault", "input:10:delay:2500"});
+  ASSERT_TRUE(simulator.Running());
+  const RunResult first = RunNvdebug(folder, {"--project", project(), "info"});
+  EXPECT_EQ(first.status, 0) << first.err;
+  const RunResult second = RunNvdebug(folder, {"--project", project(), "info"});
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_NE(second.out.find("ID code: 0x0BB11477\n"), std::string::npos) << second.out;
+  EXPECT_EQ(second.err.find("No Cortex-M SW Device Found"), std::string::npos) << second.err;
+}
+
 }  // namespace
 }  // namespace nvkit::e2e

@@ -70,7 +70,10 @@ TEST_P(IdCodes, MaskedCodeDecidesTheConnect) {
     EXPECT_EQ(result, 1);
     const auto boxes = driver.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "No Cortex-M SW Device Found");
+    // The status text, then what the adapter reported.
+    EXPECT_EQ(boxes[0].text.rfind("No Cortex-M SW Device Found\nidentify (0x0001): ", 0), 0u)
+        << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find(GetParam().idCode + 2), std::string::npos) << boxes[0].text;
     EXPECT_EQ(boxes[0].caption, kErrorCaption);
     EXPECT_EQ(boxes[0].style, platform::MB_OK | platform::MB_ICONERROR);
   }
@@ -126,30 +129,44 @@ TEST(Capabilities, FamilyAndProjectEnumeration) {
   EXPECT_NE(std::string(real.options).find(" -FO3 "), std::string::npos) << real.options;
 }
 
-// The adapter answers the clock, connect or halt-reset command with a failure status.
-class CommandRefusals : public ::testing::TestWithParam<const char*> {};
+// The adapter answers the clock, connect or halt-reset command with a failure status (a
+// corrupted status byte reads 254), or does not take its request: the connect fails and the user
+// is told which command failed and how.
+struct CommandRefusal {
+  const char* fault;
+  const char* detail;
+};
 
-TEST_P(CommandRefusals, FailTheConnectWithoutADriverMessage) {
-  SimulatorProcess simulator({"--fault", GetParam()});
+class CommandRefusals : public ::testing::TestWithParam<CommandRefusal> {};
+
+TEST_P(CommandRefusals, FailTheConnectNamingTheCommand) {
+  SimulatorProcess simulator({"--fault", GetParam().fault});
   ASSERT_TRUE(simulator.Running());
   DriverSession driver;
   EXPECT_EQ(driver.OpenAndConnect(), 1);
-  EXPECT_TRUE(driver.Boxes().empty());
+  const auto boxes = driver.Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, std::string("SWD Communication Failure\n") + GetParam().detail);
   EXPECT_TRUE(driver.Lines().empty());
   EXPECT_EQ(driver.Ide().SessionClosedMessages(), 0);
 }
 
 // Input reports in order: identify, clock, connect, halt-reset.
-INSTANTIATE_TEST_SUITE_P(Faults, CommandRefusals,
-                         ::testing::Values("input:2:corrupt", "input:3:corrupt", "input:4:corrupt",
-                                           "output:2:refuse"),
-                         [](const ::testing::TestParamInfo<const char*>& param) {
-                           std::string name = param.param;
-                           for (char& c : name) {
-                             if (c == ':') c = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CommandRefusals,
+    ::testing::Values(
+        CommandRefusal{"input:2:corrupt", "set SWD clock (0x800F): adapter status 254"},
+        CommandRefusal{"input:3:corrupt", "connect (0x8003): adapter status 254"},
+        CommandRefusal{"input:4:corrupt", "halt-reset (0x8002): adapter status 254"},
+        CommandRefusal{"output:2:refuse",
+                       "set SWD clock (0x800F): output report not accepted (0 of 65 bytes)"}),
+    [](const ::testing::TestParamInfo<CommandRefusal>& param) {
+      std::string name = param.param.fault;
+      for (char& c : name) {
+        if (c == ':') c = '_';
+      }
+      return name;
+    });
 
 TEST(LostAdapter, SetsTheFatalFlagPrintsTheStatusAndPostsMessage5) {
   // Output reports of a connect: identify, clock, connect, halt-reset, two register reads, and
@@ -162,7 +179,9 @@ TEST(LostAdapter, SetsTheFatalFlagPrintsTheStatusAndPostsMessage5) {
   EXPECT_EQ(driver.Driver().allReg(AG_ALL_READ, &core), 1u);
   const auto boxes = driver.Boxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "SWD_GetARMRegs->ReadRegValue failed.\n");
+  EXPECT_EQ(boxes[0].text,
+            "SWD_GetARMRegs->ReadRegValue failed.\nReadRegValue (0x0005): output report not "
+            "accepted (0 of 65 bytes)\n");
   EXPECT_EQ(driver.Lines(), (std::vector<std::string>{"Internal DLL Error\n"}));
   driver.Ide().Pump();
   EXPECT_EQ(driver.Ide().SessionClosedMessages(), 1);
@@ -197,7 +216,9 @@ TEST(NoAdapter, HandOverReportsNoneAndConnectShowsStatus10) {
   EXPECT_EQ(driver.Ide().Connect(), 1);
   const auto boxes = driver.Boxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "No Cortex-M SW Device Found");
+  EXPECT_EQ(boxes[0].text,
+            "No Cortex-M SW Device Found\nopen adapter: no adapter found (products 0x7601, "
+            "0x5700, 0x5701)");
   unsetenv("NV_VHID_SOCKET");
 }
 

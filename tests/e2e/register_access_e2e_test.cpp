@@ -153,7 +153,8 @@ TEST_F(Registers, AFailedWriteIsFatal) {
   EXPECT_EQ(Write(2, 5), 1u);
   simulator.Pump();
   EXPECT_EQ(simulator.BoxTexts(),
-            std::vector<std::string>{"SWD_SetARMRegs->WriteRegValue failed.\n"});
+            std::vector<std::string>{"SWD_SetARMRegs->WriteRegValue failed.\nWriteRegValue "
+                                     "(0x8005): output report not accepted (0 of 65 bytes)\n"});
   EXPECT_EQ(simulator.Lines(), std::vector<std::string>{"Internal DLL Error\n"});
   EXPECT_EQ(simulator.SessionClosedMessages(), 1);
   AgValue value{};
