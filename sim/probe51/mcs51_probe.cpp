@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "sim/probe/probe_descriptor.h"
 #include "sim/probe51/command_codes51.h"
 #include "sim/probe51/command_table51.h"
 #include "sim/probe51/commands51.h"
@@ -17,18 +18,7 @@ Mcs51Probe::Mcs51Probe(Probe51Config config, std::shared_ptr<mcs51::Mcs51Target>
     : config_(std::move(config)), target_(std::move(target)), log_(log) {}
 
 DeviceDescriptor Mcs51Probe::Descriptor() const {
-  DeviceDescriptor descriptor;
-  descriptor.vendorId = config_.vendorId;
-  descriptor.productId = config_.productId;
-  descriptor.path = config_.path;
-  descriptor.serial = config_.serial;
-  descriptor.manufacturer = "Norvane";
-  descriptor.product = "NV-Probe";
-  descriptor.instance = fmt::format("HID\\VID_{:04X}&PID_{:04X}\\{}", config_.vendorId,
-                                    config_.productId, config_.serial);
-  descriptor.inputReportLength = kReportLength;
-  descriptor.outputReportLength = kReportLength;
-  return descriptor;
+  return probe::ProbeDescriptor(config_.vendorId, config_.productId, config_.path, config_.serial);
 }
 
 void Mcs51Probe::Attach(InputReportSink& inputs) {
