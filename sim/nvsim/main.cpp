@@ -47,8 +47,9 @@ int main(int argc, char** argv) {
   CLI::App app{
       "nvsim - simulated NV Kit devices on a virtual HID bus.\n"
       "Starts the bus with the chosen devices (by default an NV-Probe with an emulated Cortex-M0\n"
-      "target), prints NV_VHID_SOCKET=<path> and runs until SIGTERM or Ctrl-C. Programs find\n"
-      "the devices when NV_VHID_SOCKET is set to that path in their environment.",
+      "target; --device probe-8051 for one with an NVE500 8051 target), prints\n"
+      "NV_VHID_SOCKET=<path> and runs until SIGTERM or Ctrl-C. Programs find the devices\n"
+      "when NV_VHID_SOCKET is set to that path in their environment.",
       "nvsim"};
   nvkit::sim::nvsim::NvsimOptions options;
   nvkit::sim::nvsim::AddOptions(app, options);
@@ -70,6 +71,10 @@ int main(int argc, char** argv) {
 
   const int signal = WaitForEndSignal(endSignals);
   simulation.Stop();
+  if (!simulation.SaveFlashImage(error)) {
+    fmt::print(stderr, "nvsim: {}\n", error);
+    return 1;
+  }
   fmt::print(stderr, "nvsim: {} received, stopped ({} target instructions executed)\n",
              signal == SIGINT ? "SIGINT" : "SIGTERM", simulation.InstructionCount());
   return 0;

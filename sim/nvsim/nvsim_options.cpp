@@ -49,9 +49,17 @@ void AddProbeOptions(CLI::App& app, ProbeConfig& probe) {
 
 void AddTargetOptions(CLI::App& app, NvsimOptions& options) {
   CortexMConfig& target = options.target;
-  app.add_option("--flash-size", target.flashSize, "flash size in bytes (K and M suffixes allowed)")
+  // One option for both targets' flash: the Cortex-M0's and the 8051's code flash.
+  app.add_option_function<uint32_t>(
+         "--flash-size",
+         [&options](uint32_t size) {
+           options.target.flashSize = size;
+           options.probe51.chip.flashSize = size;
+         },
+         "flash size in bytes (K and M suffixes allowed; at most 64K for the 8051)")
       ->transform(CLI::AsSizeValue(false))
-      ->option_text(fmt::format("SIZE [{}K]", target.flashSize / 1024))
+      ->option_text(fmt::format("SIZE [{}K, 8051: {}K]", target.flashSize / 1024,
+                                options.probe51.chip.flashSize / 1024))
       ->group("Cortex-M0 target");
   app.add_option("--sector-size", target.sectorSize, "flash sector size in bytes")
       ->transform(CLI::AsSizeValue(false))
@@ -74,7 +82,8 @@ void AddTargetOptions(CLI::App& app, NvsimOptions& options) {
       ->option_text("US [0 = off]")
       ->group("Cortex-M0 target");
   app.add_option("--load", options.image.path,
-                 "image placed in flash at start: Intel HEX, ELF or BIN (format from the name)")
+                 "image placed in each target's flash at start: Intel HEX, ELF or BIN (format "
+                 "from the name)")
       ->check(CLI::ExistingFile)
       ->option_text("FILE")
       ->group("Cortex-M0 target");
@@ -126,14 +135,15 @@ void AddOptions(CLI::App& app, NvsimOptions& options) {
       ->option_text("PATH");
   app.add_option("--device", options.devices,
                  "device to simulate (repeatable): probe-cortexm = NV-Probe with a Cortex-M0 "
-                 "target [default]")
-      ->check(CLI::IsMember({kDeviceProbeCortexM}))
+                 "target [default]; probe-8051 = NV-Probe with an NVE500 8051 target")
+      ->check(CLI::IsMember({kDeviceProbeCortexM, kDeviceProbe8051}))
       ->option_text("TYPE ...");
   app.add_option("--log", options.logPath,
                  "log every adapter command, one line each, to FILE ('-' for stderr)")
       ->option_text("FILE");
   AddProbeOptions(app, options.probe);
   AddTargetOptions(app, options);
+  AddProbe51Options(app, options.probe51);
   AddBusOptions(app, options);
 }
 

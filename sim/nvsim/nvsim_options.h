@@ -7,6 +7,7 @@
 
 #include "image/image.h"
 #include "sim/cortexm/cortexm_target.h"
+#include "sim/nvsim/probe51_options.h"
 #include "sim/probe/probe_config.h"
 #include "sim/vhid/fault_plan.h"
 
@@ -16,7 +17,7 @@ class App;
 
 namespace nvkit::sim::nvsim {
 
-// The devices nvsim can put on the bus. Only the Cortex-M probe exists so far.
+// The devices nvsim can put on the bus (kDeviceProbe8051: probe51_options.h).
 inline constexpr const char* kDeviceProbeCortexM = "probe-cortexm";
 
 struct ImageOption {
@@ -30,6 +31,7 @@ struct NvsimOptions {
   std::vector<std::string> devices;
   ProbeConfig probe;
   CortexMConfig target;
+  Probe51Options probe51;
   ImageOption image;
   bool usbTiming = false;
   FaultPlan faults;

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "sim/nvsim/chip_flash_file.h"
 #include "sim/nvsim/flash_image_loader.h"
 #include "sim/probe/cortexm_probe.h"
+#include "sim/probe51/mcs51_probe.h"
 
 namespace nvkit::sim::nvsim {
 
@@ -45,6 +47,30 @@ bool Simulation::AddCortexMProbe(const NvsimOptions& options, std::string& error
   return true;
 }
 
+bool Simulation::AddMcs51Probe(const NvsimOptions& options, std::string& error) {
+  const Probe51Options& settings = options.probe51;
+  if (settings.chip.flashSize == 0 || settings.chip.flashSize > mcs51::kCodeSpaceSize) {
+    error = fmt::format("flash size {} does not fit the 8051's 64 KiB code space",
+                        settings.chip.flashSize);
+    return false;
+  }
+  chip51_ = std::make_shared<mcs51::Mcs51Target>(settings.chip);
+  if (!options.image.path.empty() && !LoadImageIntoChip(*chip51_, options.image, error))
+    return false;
+  // The USB identity and firmware version are the adapter's, shared with the Cortex-M model.
+  Probe51Config probe = settings.probe;
+  probe.vendorId = options.probe.vendorId;
+  probe.firmwareMajor = options.probe.firmwareMajor;
+  probe.firmwareMinor = static_cast<uint8_t>(options.probe.firmwareMinor);
+  probe.hardwareVersion = options.probe.hardwareVersion;
+  flashImageOut_ = settings.flashImageOut;
+  if (!bus_->AddDevice(std::make_unique<Mcs51Probe>(probe, chip51_, log_.get()))) {
+    error = fmt::format("cannot add the probe {} to the bus", probe.path);
+    return false;
+  }
+  return true;
+}
+
 bool Simulation::Start(const NvsimOptions& options, std::string& error) {
   socketPath_ = options.socketPath.empty() ? DefaultSocketPath() : options.socketPath;
   BusOptions busOptions;
@@ -59,7 +85,9 @@ bool Simulation::Start(const NvsimOptions& options, std::string& error) {
       error = fmt::format("device {} given more than once", device);
       return false;
     }
-    if (device == kDeviceProbeCortexM && !AddCortexMProbe(options, error)) {
+    const bool added = device == kDeviceProbeCortexM ? AddCortexMProbe(options, error)
+                                                     : AddMcs51Probe(options, error);
+    if (!added) {
       Stop();
       return false;
     }
@@ -75,10 +103,16 @@ bool Simulation::Start(const NvsimOptions& options, std::string& error) {
 void Simulation::Stop() {
   if (bus_) bus_->Stop();
   if (target_) target_->Halt();
+  if (chip51_) chip51_->Halt();
+}
+
+bool Simulation::SaveFlashImage(std::string& error) const {
+  if (!chip51_ || flashImageOut_.empty()) return true;
+  return SaveChipFlash(*chip51_, flashImageOut_, error);
 }
 
 uint64_t Simulation::InstructionCount() const {
-  return target_ ? target_->InstructionCount() : 0;
+  return (target_ ? target_->InstructionCount() : 0) + (chip51_ ? chip51_->InstructionCount() : 0);
 }
 
 }  // namespace nvkit::sim::nvsim

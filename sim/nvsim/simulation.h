@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "sim/mcs51/mcs51_target.h"
 #include "sim/nvsim/nvsim_options.h"
 #include "sim/probe/command_log.h"
 #include "sim/vhid/bus_server.h"
@@ -19,16 +20,22 @@ class Simulation {
   void Stop();
 
   const std::string& SocketPath() const { return socketPath_; }
-  // Instructions the target has executed, 0 without a target.
+  // Instructions the targets have executed, 0 without a target.
   uint64_t InstructionCount() const;
+  // Writes the 8051 chip's code flash to --flash-image-out, when both were given; call after
+  // Stop. False with `error` set when the file cannot be written.
+  bool SaveFlashImage(std::string& error) const;
 
  private:
   bool OpenLog(const std::string& path, std::string& error);
   bool AddCortexMProbe(const NvsimOptions& options, std::string& error);
+  bool AddMcs51Probe(const NvsimOptions& options, std::string& error);
 
   std::string socketPath_;
   std::unique_ptr<probe::CommandLog> log_;
   std::shared_ptr<CortexMTarget> target_;
+  std::shared_ptr<mcs51::Mcs51Target> chip51_;
+  std::string flashImageOut_;
   std::unique_ptr<VirtualHidBus> bus_;
 };
 

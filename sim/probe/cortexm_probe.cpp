@@ -7,6 +7,7 @@
 #include "sim/probe/command_codes.h"
 #include "sim/probe/command_table.h"
 #include "sim/probe/commands.h"
+#include "sim/probe/probe_descriptor.h"
 
 namespace nvkit::sim {
 
@@ -21,18 +22,7 @@ CortexMProbe::CortexMProbe(ProbeConfig config, std::shared_ptr<CortexMTarget> ta
     : config_(std::move(config)), target_(std::move(target)), log_(log) {}
 
 DeviceDescriptor CortexMProbe::Descriptor() const {
-  DeviceDescriptor descriptor;
-  descriptor.vendorId = config_.vendorId;
-  descriptor.productId = config_.productId;
-  descriptor.path = config_.path;
-  descriptor.serial = config_.serial;
-  descriptor.manufacturer = "Norvane";
-  descriptor.product = "NV-Probe";
-  descriptor.instance = fmt::format("HID\\VID_{:04X}&PID_{:04X}\\{}", config_.vendorId,
-                                    config_.productId, config_.serial);
-  descriptor.inputReportLength = kReportLength;
-  descriptor.outputReportLength = kReportLength;
-  return descriptor;
+  return probe::ProbeDescriptor(config_.vendorId, config_.productId, config_.path, config_.serial);
 }
 
 void CortexMProbe::Attach(InputReportSink& inputs) {

@@ -96,12 +96,50 @@ TEST(NvsimOptions, EveryOptionLandsInItsField) {
   EXPECT_EQ(options.devices, std::vector<std::string>{"probe-cortexm"});
 }
 
+// The 8051 chip's defaults: a standard part (customer code zero) whose chip ID 0x5120 the chip
+// table's IDCODE section lists, 16 KiB of flash, four breakpoints.
+TEST(NvsimOptions, Probe8051DefaultsAreAChipTheTablesKnow) {
+  const NvsimOptions options = Parse({"--device", "probe-8051"});
+  EXPECT_EQ(options.devices, std::vector<std::string>{"probe-8051"});
+  EXPECT_EQ(options.probe51.probe.productId, 0x5700);
+  EXPECT_EQ(options.probe51.probe.chipId, 0x5120u);
+  EXPECT_EQ(options.probe51.probe.customerCode, (std::array<uint8_t, 16>{}));
+  EXPECT_FALSE(options.probe51.probe.failReset);
+  EXPECT_EQ(options.probe51.chip.flashSize, 0x4000u);
+  EXPECT_EQ(options.probe51.chip.breakpointLimit, 4u);
+  EXPECT_EQ(options.probe51.chip.flashTiming.chipErase.count(), 0);
+  EXPECT_TRUE(options.probe51.flashImageOut.empty());
+}
+
+TEST(NvsimOptions, Probe8051OptionsLandInTheirFields) {
+  const NvsimOptions options =
+      Parse({"--device", "probe-8051", "--device", "probe-cortexm", "--chip-id", "0x5C04",
+             "--customer-code", "00112233445566778899aabbccddeeFF", "--bp-limit", "2",
+             "--fail-reset", "--flash-image-out", "/tmp/flash.bin", "--flash-size", "8K",
+             "--chip-erase-ms", "40", "--byte-program-us", "25"});
+  EXPECT_EQ(options.devices, (std::vector<std::string>{"probe-8051", "probe-cortexm"}));
+  EXPECT_EQ(options.probe51.probe.chipId, 0x5C04u);
+  for (size_t i = 0; i < 16; ++i) EXPECT_EQ(options.probe51.probe.customerCode[i], i * 0x11);
+  EXPECT_EQ(options.probe51.chip.breakpointLimit, 2u);
+  EXPECT_TRUE(options.probe51.probe.failReset);
+  EXPECT_EQ(options.probe51.flashImageOut, "/tmp/flash.bin");
+  EXPECT_EQ(options.probe51.chip.flashSize, 8u * 1024);
+  EXPECT_EQ(options.target.flashSize, 8u * 1024);  // one --flash-size for both targets
+  EXPECT_EQ(options.probe51.chip.flashTiming.chipErase.count(), 40000);
+  EXPECT_EQ(options.probe51.chip.flashTiming.byteProgram.count(), 25);
+}
+
 TEST(NvsimOptions, OutOfRangeValuesAreRefused) {
-  for (const std::vector<std::string>& bad : {std::vector<std::string>{"--pid", "0x10000"},
-                                              {"--hw-version", "256"},
-                                              {"--fw-major", "-1"},
-                                              {"--idcode", "0x100000000"},
-                                              {"--load-format", "srec"}}) {
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"--pid", "0x10000"},
+        {"--hw-version", "256"},
+        {"--fw-major", "-1"},
+        {"--idcode", "0x100000000"},
+        {"--load-format", "srec"},
+        {"--device", "probe-8052"},
+        {"--customer-code", "0011"},
+        {"--customer-code", "0011223344556677889900112233445g"},
+        {"--bp-limit", "256"}}) {
     EXPECT_THROW(Parse(bad), CLI::ParseError) << bad[0] << " " << bad[1];
   }
 }

@@ -11,10 +11,12 @@
 #include <iterator>
 #include <thread>
 
+#include "image/image.h"
 #include "nvkit/fixtures_paths.h"
 #include "nvsim_process.h"
 #include "platform/hid/virtual_bus_client.h"
 #include "sim/probe/harness/adapter_client.h"
+#include "sim/probe51/harness/adapter51_client.h"
 
 namespace nvkit::sim::testing {
 namespace {
@@ -155,6 +157,81 @@ TEST_F(NvsimProgram, LoadsTheImageIntoFlashInEveryFormat) {
     probe.reset();
     ExpectCleanEnd(SIGTERM);
   }
+}
+
+std::unique_ptr<harness::Adapter51Client> Open8051Probe(const std::string& socket) {
+  for (const platform::hid::DeviceInfo& info : platform::hid::EnumerateVirtual(socket)) {
+    if (info.productId != 0x5700) continue;
+    auto device = platform::hid::OpenVirtual(socket, info.path);
+    if (device) return std::make_unique<harness::Adapter51Client>(std::move(device));
+  }
+  return nullptr;
+}
+
+// The 8051 chip with its defaults, a program loaded from Intel HEX, and the flash written out
+// at the end with what was programmed over the wire.
+TEST_F(NvsimProgram, Probe8051RunsTheLoadedProgramAndWritesItsFlashOut) {
+  const fs::path flashOut = dir_ / "flash.bin";
+  ASSERT_TRUE(Launch({"--device", "probe-8051", "--load", NVKIT_FIXTURE_MCS51_COUNTER,
+                      "--flash-image-out", flashOut.string()}));
+  auto probe = Open8051Probe(socket_);
+  ASSERT_TRUE(probe);
+  const auto info = probe->AdapterInfo();
+  ASSERT_TRUE(info);
+  EXPECT_EQ((*info)[8] << 24 | (*info)[9] << 16 | (*info)[10] << 8 | (*info)[11], 0x5120);
+  EXPECT_EQ(probe->Command(0xB300), 0x10);  // Connect
+  EXPECT_EQ(probe->Command(0xD300), 0x10);  // Run
+  EXPECT_EQ(probe->Command(0xD500), 0x10);  // Halt
+  std::vector<uint8_t> data(0x20);
+  ASSERT_TRUE(probe->Read(0xC300, 0x00, data));
+  EXPECT_TRUE(std::any_of(data.begin() + 8, data.end(), [](uint8_t b) { return b != 0; }));
+  const std::vector<uint8_t> programmed = {3, 0x30, 0x00, 0, 0xA1, 0xB2, 0xC3};
+  EXPECT_EQ(probe->Command(0xCA00, programmed), 0x10);  // Program flash
+  probe.reset();
+  ExpectCleanEnd(SIGTERM);
+
+  const std::vector<uint8_t> flash = FileBytes(flashOut);
+  ASSERT_EQ(flash.size(), 0x4000u);
+  const image::ReadResult image =
+      image::ReadImageFile(NVKIT_FIXTURE_MCS51_COUNTER, image::Format::kIntelHex);
+  ASSERT_TRUE(image);
+  for (const image::Segment& segment : image.image->segments)
+    EXPECT_TRUE(
+        std::equal(segment.bytes.begin(), segment.bytes.end(), flash.begin() + segment.address));
+  EXPECT_EQ(flash[0x3000], 0xA1);
+  EXPECT_EQ(flash[0x3002], 0xC3);
+  EXPECT_EQ(flash[0x3003], 0xFF);
+}
+
+TEST_F(NvsimProgram, Probe8051ChipOptionsReachTheWire) {
+  ASSERT_TRUE(Launch({"--device", "probe-8051", "--device", "probe-cortexm", "--chip-id", "0x5C04",
+                      "--customer-code", "0102030405060708090a0b0c0d0e0f10", "--bp-limit", "1",
+                      "--fail-reset"}));
+  EXPECT_EQ(platform::hid::EnumerateVirtual(socket_).size(), 2u);
+  auto probe = Open8051Probe(socket_);
+  ASSERT_TRUE(probe);
+  const auto info = probe->AdapterInfo();
+  ASSERT_TRUE(info);
+  EXPECT_EQ((*info)[10] << 8 | (*info)[11], 0x5C04);
+  for (size_t i = 0; i < 16; ++i) EXPECT_EQ((*info)[16 + i], i + 1);
+  const auto reset = probe->Exchange(0xA500, {}, {0x10, 0x81});
+  ASSERT_TRUE(reset);
+  EXPECT_EQ((*reset)[3], 0x81);
+  const std::vector<uint8_t> first = {0x00, 0x10};
+  const std::vector<uint8_t> second = {0x00, 0x20};
+  EXPECT_EQ(probe->Command(0xB700, first), 0x10);
+  EXPECT_EQ(probe->Command(0xB700, second), 0x80);
+  probe.reset();
+  ExpectCleanEnd(SIGTERM);
+}
+
+TEST_F(NvsimProgram, Probe8051RefusesAnImageLargerThanItsFlash) {
+  ASSERT_TRUE(process_.Start({"--exit-with-parent", "--socket", socket_, "--device", "probe-8051",
+                              "--flash-size", "64", "--load", NVKIT_FIXTURE_MCS51_COUNTER}));
+  EXPECT_EQ(process_.WaitExit(10s), 1);
+  EXPECT_NE(process_.ErrorOutput().find("outside the 8051's 64 bytes of flash"), std::string::npos)
+      << process_.ErrorOutput();
+  EXPECT_FALSE(fs::exists(socket_));
 }
 
 TEST_F(NvsimProgram, FaultRulesReachTheBus) {

@@ -1,0 +1,16 @@
+// What enumeration shows of an NV-Probe, whichever firmware model answers behind it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "sim/vhid/device_model.h"
+
+namespace nvkit::sim::probe {
+
+// 64-byte reports behind report ID 0, the maker's strings and an instance text built from the
+// USB identifiers and the serial number.
+DeviceDescriptor ProbeDescriptor(uint16_t vendorId, uint16_t productId, const std::string& path,
+                                 const std::string& serial);
+
+}  // namespace nvkit::sim::probe
