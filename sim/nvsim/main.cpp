@@ -69,7 +69,10 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   const int signal = WaitForEndSignal(endSignals);
-  simulation.Stop();
+  if (!simulation.Stop(error)) {
+    fmt::print(stderr, "nvsim: {}\n", error);
+    return 1;
+  }
   fmt::print(stderr, "nvsim: {} received, stopped ({} target instructions executed)\n",
              signal == SIGINT ? "SIGINT" : "SIGTERM", simulation.InstructionCount());
   return 0;

@@ -126,8 +126,8 @@ void AddOptions(CLI::App& app, NvsimOptions& options) {
       ->option_text("PATH");
   app.add_option("--device", options.devices,
                  "device to simulate (repeatable): probe-cortexm = NV-Probe with a Cortex-M0 "
-                 "target [default]")
-      ->check(CLI::IsMember({kDeviceProbeCortexM}))
+                 "target [default]; isp:MODEL = an ISP chip of that chip name (up to eight)")
+      ->check(CLI::IsMember({kDeviceProbeCortexM}) | IspDeviceValidator())
       ->option_text("TYPE ...");
   app.add_option("--log", options.logPath,
                  "log every adapter command, one line each, to FILE ('-' for stderr)")
@@ -135,6 +135,7 @@ void AddOptions(CLI::App& app, NvsimOptions& options) {
   AddProbeOptions(app, options.probe);
   AddTargetOptions(app, options);
   AddBusOptions(app, options);
+  AddIspChipOptions(app, options.ispChips);
 }
 
 }  // namespace nvkit::sim::nvsim

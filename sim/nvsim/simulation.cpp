@@ -55,6 +55,7 @@ bool Simulation::Start(const NvsimOptions& options, std::string& error) {
   std::vector<std::string> devices = options.devices;
   if (devices.empty()) devices.push_back(kDeviceProbeCortexM);
   for (const std::string& device : devices) {
+    if (IsIspDevice(device)) continue;
     if (std::count(devices.begin(), devices.end(), device) > 1) {
       error = fmt::format("device {} given more than once", device);
       return false;
@@ -63,6 +64,10 @@ bool Simulation::Start(const NvsimOptions& options, std::string& error) {
       Stop();
       return false;
     }
+  }
+  if (!ispChips_.AddTo(*bus_, options.ispChips, options.usbTiming, log_.get(), error)) {
+    Stop();
+    return false;
   }
   if (!bus_->Start(&error)) {
     Stop();
@@ -75,6 +80,11 @@ bool Simulation::Start(const NvsimOptions& options, std::string& error) {
 void Simulation::Stop() {
   if (bus_) bus_->Stop();
   if (target_) target_->Halt();
+}
+
+bool Simulation::Stop(std::string& error) {
+  Stop();
+  return ispChips_.WriteImages(error);
 }
 
 uint64_t Simulation::InstructionCount() const {

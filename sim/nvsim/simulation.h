@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "sim/nvsim/isp_chip_set.h"
 #include "sim/nvsim/nvsim_options.h"
 #include "sim/probe/command_log.h"
 #include "sim/vhid/bus_server.h"
@@ -15,7 +16,9 @@ class Simulation {
   // Builds the devices, loads the image, then starts the bus, so the socket appears only when
   // everything is ready. False with `error` set when anything fails; nothing is left running.
   bool Start(const NvsimOptions& options, std::string& error);
-  // Stops the bus and removes its socket; safe to call more than once.
+  // Stops the bus and removes its socket, then writes the ISP chips' images; safe to call more
+  // than once. False with `error` set when an image cannot be written.
+  bool Stop(std::string& error);
   void Stop();
 
   const std::string& SocketPath() const { return socketPath_; }
@@ -30,6 +33,7 @@ class Simulation {
   std::unique_ptr<probe::CommandLog> log_;
   std::shared_ptr<CortexMTarget> target_;
   std::unique_ptr<VirtualHidBus> bus_;
+  IspChipSet ispChips_;
 };
 
 }  // namespace nvkit::sim::nvsim

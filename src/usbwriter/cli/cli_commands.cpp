@@ -87,8 +87,8 @@ void ListProduct(uint16_t vendorId, uint16_t productId, int& listed, bool& faile
     const transport::DeviceRecord& device = *transport.Device(index);
     std::string identity = "version not read";
     if (const auto version = QueryVersion(isp, firstType, out)) {
-      isp.ReturnUserMode(Generation::kFirst);
       const auto type = TypeOfDevice(productId, *version);
+      isp.ReturnUserMode(type == 6 ? Generation::kSecond : Generation::kFirst);
       identity = fmt::format("{}  version {}",
                              type ? fmt::format("type {} ({})", *type,
                                                 chips::ChipTypeRecordOf(*type).model)
