@@ -145,6 +145,7 @@ std::string ProgramBlock(CommandContext& context, std::span<const uint8_t> block
   context.memory.Program(address, block);
   transfer.address += static_cast<uint32_t>(block.size());
   transfer.lastReport = context.now;
+  transfer.started = true;
   const Request echo(transfer.echo);
   context.Answer(echo, kAcknowledge);
   if (context.Is32Bit()) {

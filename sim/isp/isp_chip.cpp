@@ -88,7 +88,7 @@ bool IspChip::OnSetFeature(std::span<const uint8_t> report) {
   if (report.size() != dataBytes_ + 1 || report[0] != 0) return false;
   std::lock_guard lock(mutex_);
   const std::span<const uint8_t> data = report.subspan(1);
-  if (TakesBlock()) {
+  if (TakesBlock(data)) {
     HandleBlock(data);
   } else {
     HandleCommand(data);
@@ -132,15 +132,24 @@ isp::CommandContext IspChip::Context() {
   return {config_, identity_, state_, memory_, optionWord_, Clock::now()};
 }
 
+bool IspChip::IsPollRequest(std::span<const uint8_t> data) const {
+  static constexpr std::array<uint8_t, 8> kPoll = {isp::code::kEnableCheckData, isp::kHeader1,
+                                                   isp::kHeader2, 0, 0, 0, 0, 0};
+  return isp::FormOf(identity_.type) == isp::CommandForm::kSecondGeneration &&
+         std::equal(kPoll.begin(), kPoll.end(), data.begin());
+}
+
 bool IspChip::IsBootModeRequest(std::span<const uint8_t> data) const {
   std::array<uint8_t, 8> expected = isp::kBootModeRequest;
   if (identity_.type == 6) expected.back() = isp::kBootModeLastByteType6;
   return std::equal(expected.begin(), expected.end(), data.begin());
 }
 
-// A transfer in progress takes the next report as data unless the host has gone quiet.
-bool IspChip::TakesBlock() {
+// A transfer in progress takes the next report as data unless the host has gone quiet. The
+// second generation polls for the EnableProgram reply before it sends the first block.
+bool IspChip::TakesBlock(std::span<const uint8_t> data) {
   if (!state_.transfer) return false;
+  if (!state_.transfer->started && IsPollRequest(data)) return false;
   if (Clock::now() - state_.transfer->lastReport <= config_.dataBlockLimit) return true;
   Log(fmt::format("programming transfer abandoned with {} block(s) missing: nothing within {} ms",
                   state_.transfer->blocksLeft, config_.dataBlockLimit.count()));

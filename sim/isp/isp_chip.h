@@ -42,7 +42,8 @@ class IspChip : public DeviceModel {
   void HandleCommand(std::span<const uint8_t> data);
   void HandleBlock(std::span<const uint8_t> data);
   bool IsBootModeRequest(std::span<const uint8_t> data) const;
-  bool TakesBlock();
+  bool IsPollRequest(std::span<const uint8_t> data) const;
+  bool TakesBlock(std::span<const uint8_t> data);
   void WaitUntilReady();
   void Log(std::string_view line);
 
