@@ -137,7 +137,9 @@ std::string EnterIspMode(CommandContext& context, const Request& request) {
 }
 
 // The reply stays that of the command being polled; a read shows busy until it is done.
-std::string EnableCheckData(CommandContext&, const Request&) { return "poll"; }
+std::string EnableCheckData(CommandContext&, const Request&) {
+  return "poll";
+}
 
 std::string ProgramBlock(CommandContext& context, std::span<const uint8_t> block) {
   DataTransfer& transfer = *context.state.transfer;

@@ -31,7 +31,9 @@ void PlaceResetWords(std::span<uint8_t> words, const chips::VariantRecord& varia
 
 }  // namespace
 
-bool HasOptionPage(int chipType) { return chipType == 8 || chipType == 12; }
+bool HasOptionPage(int chipType) {
+  return chipType == 8 || chipType == 12;
+}
 
 ChipMemory::ChipMemory(int chipType, int variant) {
   const chips::VariantRecord& record = chips::VariantRecordOf(variant);
@@ -67,7 +69,9 @@ void ChipMemory::Fill(uint32_t from, uint32_t to, uint8_t value) {
   if (from < to) std::fill(bytes_.begin() + from, bytes_.begin() + to, value);
 }
 
-void ChipMemory::EraseMain() { Fill(0, mainEnd_, kErased); }
+void ChipMemory::EraseMain() {
+  Fill(0, mainEnd_, kErased);
+}
 
 bool ChipMemory::ErasePages(uint32_t wordAddress, uint32_t count) {
   const uint64_t from = 2ull * wordAddress;

@@ -19,7 +19,7 @@ struct DataTransfer {
   uint32_t address = 0;  // byte address of the next block
   uint32_t blocksLeft = 0;
   std::array<uint8_t, kEchoBytes> echo{};  // of the EnableProgram request
-  bool started = false;                     // a data block has come
+  bool started = false;                    // a data block has come
   Clock::time_point lastReport;
 };
 

@@ -29,8 +29,8 @@ isp::ChipIdentity IdentityOf(const IspChipConfig& config) {
   identity.type = chips::ChipTypeOf(config.model);
   identity.record = &chips::ChipTypeRecordOf(identity.type);
   identity.version = VersionOf(config, *identity.record);
-  const int variant =
-      chips::VariantOfDevice(identity.type, identity.version).value_or(identity.record->firstVariant);
+  const int variant = chips::VariantOfDevice(identity.type, identity.version)
+                          .value_or(identity.record->firstVariant);
   identity.variant = &chips::VariantRecordOf(variant);
   identity.timing = &chips::TimingClassOf(identity.record->timingClass);
   return identity;
@@ -133,8 +133,8 @@ isp::CommandContext IspChip::Context() {
 }
 
 bool IspChip::IsPollRequest(std::span<const uint8_t> data) const {
-  static constexpr std::array<uint8_t, 8> kPoll = {isp::code::kEnableCheckData, isp::kHeader1,
-                                                   isp::kHeader2, 0, 0, 0, 0, 0};
+  static constexpr std::array<uint8_t, 8> kPoll = {
+      isp::code::kEnableCheckData, isp::kHeader1, isp::kHeader2, 0, 0, 0, 0, 0};
   return isp::FormOf(identity_.type) == isp::CommandForm::kSecondGeneration &&
          std::equal(kPoll.begin(), kPoll.end(), data.begin());
 }

@@ -35,8 +35,8 @@ std::string GetFirmwareVersionWide(CommandContext& context, const Request& reque
             context.state.reply.begin() + kSecondWordAt);
   const auto& v = context.identity.version;
   const auto& o = context.optionWord;
-  return fmt::format("{:02X} {:02X} {:02X} {:02X}, options {:02X} {:02X} {:02X} {:02X}", v[0],
-                     v[1], v[2], v[3], o[0], o[1], o[2], o[3]);
+  return fmt::format("{:02X} {:02X} {:02X} {:02X}, options {:02X} {:02X} {:02X} {:02X}", v[0], v[1],
+                     v[2], v[3], o[0], o[1], o[2], o[3]);
 }
 
 std::string EraseOptionArea(CommandContext& context, const Request& request) {

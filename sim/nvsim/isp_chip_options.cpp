@@ -13,7 +13,8 @@ namespace chips = usbwriter::chips;
 
 namespace {
 
-constexpr const char* kGroup = "ISP chips (each option applies to the --device isp:MODEL before it)";
+constexpr const char* kGroup =
+    "ISP chips (each option applies to the --device isp:MODEL before it)";
 
 // Hexadecimal bytes, in order, with optional '.', ':', ' ' or '-' between them.
 std::optional<std::vector<uint8_t>> ParseHexBytes(std::string_view text) {
@@ -37,12 +38,15 @@ std::size_t OptionByteCount(int chipType) {
 
 using Setter = void (*)(IspChipOptions& chip, const std::string& value);
 
-void SetSerial(IspChipOptions& chip, const std::string& value) { chip.config.serial = value; }
+void SetSerial(IspChipOptions& chip, const std::string& value) {
+  chip.config.serial = value;
+}
 
 void SetVersion(IspChipOptions& chip, const std::string& value) {
   const auto bytes = ParseHexBytes(value);
   if (!bytes || bytes->size() != 4)
-    throw CLI::ValidationError("--isp-version", "expected four hexadecimal bytes, e.g. 00.01.00.00");
+    throw CLI::ValidationError("--isp-version",
+                               "expected four hexadecimal bytes, e.g. 00.01.00.00");
   chip.config.version = std::array<uint8_t, 4>{(*bytes)[0], (*bytes)[1], (*bytes)[2], (*bytes)[3]};
 }
 
@@ -72,14 +76,16 @@ void SetSecurity(IspChipOptions& chip, const std::string& value) {
   if (!chips::Is32BitType(chips::ChipTypeOf(chip.config.model)))
     throw CLI::ValidationError("--isp-security",
                                "only the 32-bit chips (NVM31x, NVM32x, NVM33x) have a level");
-  static const std::map<std::string, int> kLevels = {
-      {"CS0", 0}, {"CS1", 1}, {"CS2", 2}, {"CS3", 3}, {"0", 0}, {"1", 1}, {"2", 2}, {"3", 3}};
+  static const std::map<std::string, int> kLevels = {{"CS0", 0}, {"CS1", 1}, {"CS2", 2}, {"CS3", 3},
+                                                     {"0", 0},   {"1", 1},   {"2", 2},   {"3", 3}};
   const auto level = kLevels.find(value);
   if (level == kLevels.end()) throw CLI::ValidationError("--isp-security", "expected CS0..CS3");
   chip.config.securityLevel = level->second;
 }
 
-void SetImageOut(IspChipOptions& chip, const std::string& value) { chip.imageOut = value; }
+void SetImageOut(IspChipOptions& chip, const std::string& value) {
+  chip.imageOut = value;
+}
 
 struct ChipOption {
   const char* name;
@@ -102,8 +108,8 @@ constexpr ChipOption kChipOptions[] = {
      "HEX", SetOptionBytes},
     {"--isp-security", "initial code-security level of a 32-bit chip [CS0]", "CS0..CS3",
      SetSecurity},
-    {"--isp-image-out", "write the chip's program memory and option bytes to FILE on exit",
-     "FILE", SetImageOut},
+    {"--isp-image-out", "write the chip's program memory and option bytes to FILE on exit", "FILE",
+     SetImageOut},
 };
 
 IspChipOptions NewChip(std::string_view model, std::size_t index) {
@@ -133,14 +139,17 @@ void CollectChips(const CLI::App& app, const CLI::Option* device,
     const auto setter = setters.find(option);
     if (setter == setters.end()) continue;
     if (!currentIsIsp)
-      throw CLI::ValidationError(option->get_name(), "give it after the --device isp:MODEL it is for");
+      throw CLI::ValidationError(option->get_name(),
+                                 "give it after the --device isp:MODEL it is for");
     setter->second(chips.back(), value);
   }
 }
 
 }  // namespace
 
-bool IsIspDevice(std::string_view device) { return device.starts_with(kIspDevicePrefix); }
+bool IsIspDevice(std::string_view device) {
+  return device.starts_with(kIspDevicePrefix);
+}
 
 CLI::Validator IspDeviceValidator() {
   return CLI::Validator(

@@ -27,7 +27,8 @@ bool IspChipSet::WriteImages(std::string& error) const {
   for (const ImageOut& image : images_) {
     const std::vector<uint8_t> bytes = image.chip->ImageOut();
     std::ofstream out(image.path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) failed.push_back(image.path);
   }
   if (failed.empty()) return true;

@@ -59,7 +59,9 @@ constexpr TimingClass kTimingClasses[] = {
 
 }  // namespace
 
-std::span<const ChipName> ChipNames() { return kChipNames; }
+std::span<const ChipName> ChipNames() {
+  return kChipNames;
+}
 
 std::optional<int> FindChipType(std::string_view name) {
   for (const ChipName& row : kChipNames)
@@ -67,15 +69,25 @@ std::optional<int> FindChipType(std::string_view name) {
   return std::nullopt;
 }
 
-int ChipTypeOf(std::string_view name) { return FindChipType(name).value_or(0); }
+int ChipTypeOf(std::string_view name) {
+  return FindChipType(name).value_or(0);
+}
 
-const ChipTypeRecord& ChipTypeRecordOf(int type) { return kChipTypes[type]; }
+const ChipTypeRecord& ChipTypeRecordOf(int type) {
+  return kChipTypes[type];
+}
 
-const VariantRecord& VariantRecordOf(int index) { return kVariants[index]; }
+const VariantRecord& VariantRecordOf(int index) {
+  return kVariants[index];
+}
 
-const TimingClass& TimingClassOf(int timingClass) { return kTimingClasses[timingClass]; }
+const TimingClass& TimingClassOf(int timingClass) {
+  return kTimingClasses[timingClass];
+}
 
-bool Is32BitType(int type) { return type >= 9 && type <= 11; }
+bool Is32BitType(int type) {
+  return type >= 9 && type <= 11;
+}
 
 std::optional<int> VariantOfDevice(int type, const std::array<uint8_t, 4>& version) {
   const ChipTypeRecord& record = ChipTypeRecordOf(type);

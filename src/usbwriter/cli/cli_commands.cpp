@@ -74,8 +74,7 @@ std::set<uint16_t> ProductsToSearch(const ListOptions& options) {
   return products;
 }
 
-void ListProduct(uint16_t vendorId, uint16_t productId, int& listed, bool& failed,
-                 std::FILE* out) {
+void ListProduct(uint16_t vendorId, uint16_t productId, int& listed, bool& failed, std::FILE* out) {
   const int firstType = FirstTypeWithProduct(productId).value_or(0);
   transport::HidTransport transport;
   transport.Set_Feature_Size(chips::ChipTypeRecordOf(firstType).reportDataBytes);
@@ -89,11 +88,11 @@ void ListProduct(uint16_t vendorId, uint16_t productId, int& listed, bool& faile
     if (const auto version = QueryVersion(isp, firstType, out)) {
       const auto type = TypeOfDevice(productId, *version);
       isp.ReturnUserMode(type == 6 ? Generation::kSecond : Generation::kFirst);
-      identity = fmt::format("{}  version {}",
-                             type ? fmt::format("type {} ({})", *type,
-                                                chips::ChipTypeRecordOf(*type).model)
-                                  : std::string("unknown type"),
-                             VersionText(*version));
+      identity = fmt::format(
+          "{}  version {}",
+          type ? fmt::format("type {} ({})", *type, chips::ChipTypeRecordOf(*type).model)
+               : std::string("unknown type"),
+          VersionText(*version));
     } else {
       failed = true;
     }

@@ -75,8 +75,7 @@ void ISP_Command::SetIds(uint16_t vendorId, uint16_t productId) {
   productId_ = productId;
 }
 
-bool ISP_Command::ReturnBootMode(int chipType, const AddLog& log,
-                                 platform::MessageBoxSink& boxes) {
+bool ISP_Command::ReturnBootMode(int chipType, const AddLog& log, platform::MessageBoxSink& boxes) {
   constexpr uint8_t kType6LastByte = 0x81;
   ShortReport request = {0xAA, 0x55, 0xA5, 0x5A, 0xFF, 0x00, 0x33, 0xCC};
   if (chipType == 6) request.back() = kType6LastByte;
@@ -109,7 +108,7 @@ int ISP_Command::ReadEcho(const ShortCommand& command, ShortReport& reply) {
 
 int ISP_Command::SendOnly(const ShortCommand& command) {
   return SendData(BuildRequest(command.code, command.sub, command.parameter)) ? RETURN_OK
-                                                                               : RETURN_OUT_FAILED;
+                                                                              : RETURN_OUT_FAILED;
 }
 
 int ISP_Command::Exchange(const ShortCommand& command, uint32_t waitMs, ShortReport& reply) {
@@ -118,8 +117,7 @@ int ISP_Command::Exchange(const ShortCommand& command, uint32_t waitMs, ShortRep
   return ReadEcho(command, reply);
 }
 
-int ISP_Command::ExchangePolled(const ShortCommand& command, uint32_t waitMs,
-                                ShortReport& reply) {
+int ISP_Command::ExchangePolled(const ShortCommand& command, uint32_t waitMs, ShortReport& reply) {
   if (SendOnly(command) != RETURN_OK) return RETURN_OUT_FAILED;
   platform::Delay(waitMs);
   const int polled = EnableCheckData(reply);
@@ -136,8 +134,7 @@ int ISP_Command::Exchange(Generation generation, const ShortCommand& command, ui
                                           : ExchangePolled(command, waitMs, reply);
 }
 
-int ISP_Command::Acknowledged(Generation generation, const ShortCommand& command,
-                              uint32_t waitMs) {
+int ISP_Command::Acknowledged(Generation generation, const ShortCommand& command, uint32_t waitMs) {
   ShortReport reply{};
   const int status = Exchange(generation, command, waitMs, reply);
   if (status != RETURN_OK) return status;
@@ -152,8 +149,7 @@ int ISP_Command::GetFirmwareVersion(Generation generation, uint32_t& version) {
   return status;
 }
 
-int ISP_Command::CompareISPPassword(Generation generation,
-                                    const std::array<uint8_t, 4>& password) {
+int ISP_Command::CompareISPPassword(Generation generation, const std::array<uint8_t, 4>& password) {
   const ShortCommand command{CodeOf(generation, kCompareIspPassword), 0, U32At(password)};
   return Acknowledged(generation, command, kReplyWait.Of(generation));
 }
@@ -184,13 +180,11 @@ int ISP_Command::GetEraseResult(Generation generation) {
 }
 
 int ISP_Command::EnableProgram(Generation generation, uint16_t start, uint16_t count) {
-  const ShortCommand command{CodeOf(generation, kEnableProgram), 0,
-                             start | uint32_t{count} << 16};
+  const ShortCommand command{CodeOf(generation, kEnableProgram), 0, start | uint32_t{count} << 16};
   return Acknowledged(generation, command, kReplyWait.Of(generation));
 }
 
-int ISP_Command::GetCheckSum(Generation generation, uint8_t area, uint16_t address,
-                             uint16_t& sum) {
+int ISP_Command::GetCheckSum(Generation generation, uint8_t area, uint16_t address, uint16_t& sum) {
   const uint8_t sub = generation == Generation::kFirst ? area : 0;
   const ShortCommand command{CodeOf(generation, kGetCheckSum), sub, address};
   ShortReport reply{};
@@ -216,8 +210,8 @@ int ISP_Command::GetCodeOption(Generation generation, std::array<uint32_t, 2>& w
   const uint8_t code = CodeOf(generation, kGetCodeOption);
   for (uint8_t sub = 0; sub < words.size(); ++sub) {
     ShortReport reply{};
-    const uint32_t wait = sub == 0 ? kFirstOptionWait.Of(generation)
-                                   : kSecondGetOptionWait.Of(generation);
+    const uint32_t wait =
+        sub == 0 ? kFirstOptionWait.Of(generation) : kSecondGetOptionWait.Of(generation);
     const int status = Exchange(generation, {code, sub, 0}, wait, reply);
     if (status != RETURN_OK) return status;
     words[sub] = U32At(std::span(reply).subspan(4));
@@ -264,7 +258,9 @@ void ISP_Command::SetLongHeader(uint8_t code) {
   request_[3] = 0;
 }
 
-int ISP_Command::SendLong() { return SendData(request_) ? RETURN_OK : RETURN_OUT_FAILED; }
+int ISP_Command::SendLong() {
+  return SendData(request_) ? RETURN_OK : RETURN_OUT_FAILED;
+}
 
 int ISP_Command::GetFirmwareVersion64(uint32_t& wordA, uint32_t& wordB) {
   SetLongHeader(kGetFirmwareVersion);
@@ -320,8 +316,12 @@ int ISP_Command::EnableProgram64(uint32_t start, uint16_t count) {
   return StatusIs(reply_, kAcknowledge) ? RETURN_OK : RETURN_ACK_FAILED;
 }
 
-bool ISP_Command::SendData(std::span<const uint8_t> block) { return transport_.Set_Feature(block); }
+bool ISP_Command::SendData(std::span<const uint8_t> block) {
+  return transport_.Set_Feature(block);
+}
 
-bool ISP_Command::ReadData(std::span<uint8_t> buffer) { return transport_.Get_Feature(buffer); }
+bool ISP_Command::ReadData(std::span<uint8_t> buffer) {
+  return transport_.Get_Feature(buffer);
+}
 
 }  // namespace nvkit::usbwriter::protocol

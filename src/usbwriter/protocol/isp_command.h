@@ -69,9 +69,9 @@ class ISP_Command {
 
   // 64-byte form (65-byte reports).
   int GetFirmwareVersion64(uint32_t& wordA, uint32_t& wordB);
-  int EraseOptionArea64();                                  // send only
+  int EraseOptionArea64();                                       // send only
   int WriteOptionWord64(const std::array<uint8_t, 4>& options);  // send only
-  int EnableErase64(uint16_t start, uint8_t count);         // send only
+  int EnableErase64(uint16_t start, uint8_t count);              // send only
   int EnableProgram64(uint32_t start, uint16_t count);
 
   // Raw data reports of 8 or 64 bytes, without header.

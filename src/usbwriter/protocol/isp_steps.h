@@ -9,11 +9,11 @@ namespace nvkit::usbwriter::protocol {
 
 // Status codes every ISP command returns.
 enum IspStatus : int {
-  RETURN_OUT_FAILED = 0,     // the request report cannot be sent
-  RETURN_IN_FAILED = 1,      // the reply report cannot be read
-  RETURN_HEADER_FAILED = 2,  // reply bytes 0-3 differ from the request's
+  RETURN_OUT_FAILED = 0,       // the request report cannot be sent
+  RETURN_IN_FAILED = 1,        // the reply report cannot be read
+  RETURN_HEADER_FAILED = 2,    // reply bytes 0-3 differ from the request's
   RETURN_SEQUENCE_FAILED = 3,  // never produced
-  RETURN_ACK_FAILED = 4,     // the status word is not the acknowledge pattern
+  RETURN_ACK_FAILED = 4,       // the status word is not the acknowledge pattern
   RETURN_OK = 5,
 };
 

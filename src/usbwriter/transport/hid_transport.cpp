@@ -65,7 +65,9 @@ bool HidTransport::HID_Name(int index, std::string& name) const {
   return true;
 }
 
-void HidTransport::Select_HID(int index) { current_ = index >= 0 && index < count_ ? index : 0; }
+void HidTransport::Select_HID(int index) {
+  current_ = index >= 0 && index < count_ ? index : 0;
+}
 
 const DeviceRecord* HidTransport::Device(int index) const {
   if (index < 0 || index >= count_) return nullptr;
