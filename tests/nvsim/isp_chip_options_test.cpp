@@ -3,26 +3,23 @@
 
 #include <CLI/CLI.hpp>
 
+#include "parse_nvsim_options.h"
 #include "sim/nvsim/nvsim_options.h"
 
 namespace nvkit::sim::nvsim {
 namespace {
 
-NvsimOptions Parse(std::vector<std::string> arguments) {
-  CLI::App app;
-  NvsimOptions options;
-  AddOptions(app, options);
-  std::reverse(arguments.begin(), arguments.end());  // CLI11 takes them back to front
-  app.parse(arguments);
-  return options;
-}
-
 TEST(IspChipOptions, EachOptionLandsOnTheChipBeforeIt) {
-  const NvsimOptions options = Parse(
-      {"--device", "isp:NVU101", "--isp-serial", "A1", "--isp-variant", "1", "--isp-password",
-       "12345678", "--isp-options", "00.11.22.33.44.55.66.77", "--device", "probe-cortexm",
-       "--device", "isp:NVM31x", "--isp-security", "CS3", "--isp-version", "20:01:00:03",
-       "--isp-image-out", "/tmp/chip.bin"});
+  const NvsimOptions options = Parse({"--device",        "isp:NVU101",
+                                      "--isp-serial",    "A1",
+                                      "--isp-variant",   "1",
+                                      "--isp-password",  "12345678",
+                                      "--isp-options",   "00.11.22.33.44.55.66.77",
+                                      "--device",        "probe-cortexm",
+                                      "--device",        "isp:NVM31x",
+                                      "--isp-security",  "CS3",
+                                      "--isp-version",   "20:01:00:03",
+                                      "--isp-image-out", "/tmp/chip.bin"});
   ASSERT_EQ(options.ispChips.size(), 2u);
   const IspChipConfig& first = options.ispChips[0].config;
   EXPECT_EQ(first.model, "NVU101");
@@ -30,7 +27,8 @@ TEST(IspChipOptions, EachOptionLandsOnTheChipBeforeIt) {
   EXPECT_EQ(first.serial, "A1");
   EXPECT_EQ(first.variant, 1);
   EXPECT_EQ(first.password, (std::array<uint8_t, 4>{0x12, 0x34, 0x56, 0x78}));
-  EXPECT_EQ(first.optionBytes, (std::vector<uint8_t>{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}));
+  EXPECT_EQ(first.optionBytes,
+            (std::vector<uint8_t>{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}));
   EXPECT_TRUE(options.ispChips[0].imageOut.empty());
   const IspChipConfig& second = options.ispChips[1].config;
   EXPECT_EQ(second.model, "NVM31x");

@@ -18,8 +18,12 @@ using usbwriter::protocol::ShortReport;
 
 constexpr std::array<uint8_t, 4> kShippedPassword = {0x90, 0x31, 0x90, 0x31};
 
-bool Is32Bit(int type) { return chips::Is32BitType(type); }
-Generation GenerationOf(int type) { return type == 6 ? Generation::kSecond : Generation::kFirst; }
+bool Is32Bit(int type) {
+  return chips::Is32BitType(type);
+}
+Generation GenerationOf(int type) {
+  return type == 6 ? Generation::kSecond : Generation::kFirst;
+}
 
 uint32_t Le32(const std::array<uint8_t, 4>& bytes) {
   return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;

@@ -40,7 +40,9 @@ struct FormCase {
 };
 const FormCase kForms[] = {{"NVU101", 0}, {"NVU161", 6}, {"NVM31x", 9}, {"NVU181B", 12}};
 
-std::string FormName(const ::testing::TestParamInfo<FormCase>& info) { return info.param.model; }
+std::string FormName(const ::testing::TestParamInfo<FormCase>& info) {
+  return info.param.model;
+}
 
 class IspFaultsPerForm : public ::testing::TestWithParam<FormCase> {
  protected:
@@ -121,69 +123,70 @@ TEST(IspFaults, SecuredChipRefusesTheCodeOptionUpdate) {
 
 TEST(IspFaults, Cs3ChipRefusesEveryChangeButAnswersItsVersion) {
   IspOnBus bench;
-  sim::IspChip& chip = bench.AddChip("NVM32x", [](sim::IspChipConfig& config) {
-    config.securityLevel = 3;
-  });
+  sim::IspChip& chip =
+      bench.AddChip("NVM32x", [](sim::IspChipConfig& config) { config.securityLevel = 3; });
   ASSERT_TRUE(bench.OpenInBootMode(10));
   const std::vector<uint8_t> before = chip.ImageOut();
   uint32_t wordA = 0, wordB = 0;
   ASSERT_EQ(bench.Isp().GetFirmwareVersion64(wordA, wordB), RETURN_OK);
   EXPECT_EQ(wordB >> 16, 0x55AAu);
-  EXPECT_EQ(bench.Isp().EraseOptionArea64(), RETURN_OK);  // send only
+  EXPECT_EQ(bench.Isp().EraseOptionArea64(), RETURN_OK);     // send only
   EXPECT_EQ(bench.Isp().EnableErase64(0, 0x20), RETURN_OK);  // send only
   EXPECT_EQ(bench.Isp().EnableProgram64(0, 0x200), RETURN_ACK_FAILED);
   EXPECT_EQ(chip.ImageOut(), before);
 }
 
+// A chip with the timing model on, in the middle of its chip erase.
+class ErasingChip : public ::testing::Test {
+ protected:
+  void StartErase(const std::string& model, int type, uint8_t count) {
+    bench_.AddChip(model, [](sim::IspChipConfig& config) { config.timing = true; });
+    ASSERT_TRUE(bench_.OpenInBootMode(type));
+    generation_ = type == 6 ? Generation::kSecond : Generation::kFirst;
+    ASSERT_EQ(Isp().CompareISPPassword(generation_, kShippedPassword), RETURN_OK);
+    ASSERT_EQ(Isp().EnableErase(generation_, 0, count), RETURN_OK);
+  }
+  ISP_Command& Isp() { return bench_.Isp(); }
+
+  IspOnBus bench_;
+  Generation generation_ = Generation::kFirst;
+};
+
 // A second-generation chip erasing for seconds: EnableCheckData reads 50 busy replies and
 // stops; the erase result then fails its acknowledge check.
-TEST(IspFaults, BusyPollingStopsAtItsBound) {
-  IspOnBus bench;
-  bench.AddChip("NVU161", [](sim::IspChipConfig& config) { config.timing = true; });
-  ASSERT_TRUE(bench.OpenInBootMode(6));
-  ISP_Command& isp = bench.Isp();
-  ASSERT_EQ(isp.CompareISPPassword(Generation::kSecond, kShippedPassword), RETURN_OK);
-  ASSERT_EQ(isp.EnableErase(Generation::kSecond, 0, 0x74), RETURN_OK);
-  EXPECT_EQ(isp.GetEraseResult(Generation::kSecond), RETURN_ACK_FAILED);
-  EXPECT_EQ(isp.PollCount(), usbwriter::protocol::kPollLimit);
+TEST_F(ErasingChip, BusyPollingStopsAtItsBound) {
+  ASSERT_NO_FATAL_FAILURE(StartErase("NVU161", 6, 0x74));
+  EXPECT_EQ(Isp().GetEraseResult(generation_), RETURN_ACK_FAILED);
+  EXPECT_EQ(Isp().PollCount(), usbwriter::protocol::kPollLimit);
 }
 
 // A first-generation chip still erasing answers busy, to the erase result and to any command.
-TEST(IspFaults, FirstGenerationChipAnswersBusyWhileErasing) {
-  IspOnBus bench;
-  bench.AddChip("NVU101", [](sim::IspChipConfig& config) { config.timing = true; });
-  ASSERT_TRUE(bench.OpenInBootMode(0));
-  ISP_Command& isp = bench.Isp();
-  ASSERT_EQ(isp.CompareISPPassword(Generation::kFirst, kShippedPassword), RETURN_OK);
-  ASSERT_EQ(isp.EnableErase(Generation::kFirst, 0, 0x40), RETURN_OK);
-  EXPECT_EQ(isp.GetEraseResult(Generation::kFirst), RETURN_ACK_FAILED);
+TEST_F(ErasingChip, FirstGenerationChipAnswersBusyWhileErasing) {
+  ASSERT_NO_FATAL_FAILURE(StartErase("NVU101", 0, 0x40));
+  EXPECT_EQ(Isp().GetEraseResult(generation_), RETURN_ACK_FAILED);
   uint16_t sum = 0;
-  EXPECT_EQ(isp.GetCheckSum(Generation::kFirst, 0, 0, sum), RETURN_ACK_FAILED);
+  EXPECT_EQ(Isp().GetCheckSum(generation_, 0, 0, sum), RETURN_ACK_FAILED);
   // Done after its 100 erase steps of 17 ms; the refused checksum request changed nothing.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   int status = RETURN_ACK_FAILED;
   while (status != RETURN_OK && std::chrono::steady_clock::now() < deadline)
-    status = isp.GetCheckSum(Generation::kFirst, 0, 0, sum);
+    status = Isp().GetCheckSum(generation_, 0, 0, sum);
   ASSERT_EQ(status, RETURN_OK);
   EXPECT_EQ(sum, 0xB0B0);
 }
 
-TEST(IspFaults, UnpluggedWhilePollingIsAnInFailure) {
-  IspOnBus bench;
-  bench.AddChip("NVU161", [](sim::IspChipConfig& config) { config.timing = true; });
-  ASSERT_TRUE(bench.OpenInBootMode(6));
-  ISP_Command& isp = bench.Isp();
-  ASSERT_EQ(isp.CompareISPPassword(Generation::kSecond, kShippedPassword), RETURN_OK);
-  ASSERT_EQ(isp.EnableErase(Generation::kSecond, 0, 0x74), RETURN_OK);
-  const uint64_t sent = bench.Bus().Bus().Counters("isp-0").featureTransfers;
+TEST_F(ErasingChip, UnpluggedWhilePollingIsAnInFailure) {
+  ASSERT_NO_FATAL_FAILURE(StartErase("NVU161", 6, 0x74));
+  sim::VirtualHidBus& bus = bench_.Bus().Bus();
+  const uint64_t sent = bus.Counters("isp-0").featureTransfers;
   std::thread unplug([&] {
-    Eventually([&] { return bench.Bus().Bus().Counters("isp-0").featureTransfers >= sent + 4; });
-    bench.Bus().Bus().RemoveDevice("isp-0");
+    Eventually([&] { return bus.Counters("isp-0").featureTransfers >= sent + 4; });
+    bus.RemoveDevice("isp-0");
   });
-  const int status = isp.GetEraseResult(Generation::kSecond);
+  const int status = Isp().GetEraseResult(generation_);
   unplug.join();
   EXPECT_EQ(status, RETURN_IN_FAILED);
-  EXPECT_EQ(QueryVersion(isp, 6), RETURN_OUT_FAILED);
+  EXPECT_EQ(QueryVersion(Isp(), 6), RETURN_OUT_FAILED);
 }
 
 TEST(IspFaults, BootModeRequestThatCannotBeSentIsReportedToTheUser) {

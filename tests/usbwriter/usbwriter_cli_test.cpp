@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "nvsim/nvsim_process.h"
+#include "nvsim/nvsim_fixture.h"
 
 namespace nvkit::test {
 namespace {
@@ -43,38 +43,22 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
   return lines;
 }
 
-class UsbwriterCli : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("usbwriter-cli-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-    socket_ = (dir_ / "bus.sock").string();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  bool Launch(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"--exit-with-parent", "--socket", socket_});
-    if (!nvsim_.Start(arguments)) return false;
-    const auto line = nvsim_.FirstLine(10s);
-    EXPECT_EQ(line, "NV_VHID_SOCKET=" + socket_) << nvsim_.ErrorOutput();
-    return line.has_value();
-  }
-
-  fs::path dir_;
-  std::string socket_;
-  sim::testing::NvsimProcess nvsim_;
-};
+using UsbwriterCli = sim::testing::NvsimFixture;
 
 TEST_F(UsbwriterCli, EightChipsBesideTheProbeAreListedAndQueried) {
   const std::string image = (dir_ / "nvu181b.bin").string();
-  ASSERT_TRUE(Launch({"--device", "probe-cortexm",  "--device", "isp:NVU101",
-                      "--device", "isp:NVU121",     "--isp-variant", "1",
-                      "--device", "isp:NVU131",     "--device", "isp:NVU161",
-                      "--device", "isp:NVU117D",    "--device", "isp:NVM31x",
-                      "--isp-security", "CS1",      "--device", "isp:NVM33x",
-                      "--device", "isp:NVU181B",    "--isp-serial", "LAST",
+  ASSERT_TRUE(Launch({"--device",        "probe-cortexm",
+                      "--device",        "isp:NVU101",
+                      "--device",        "isp:NVU121",
+                      "--isp-variant",   "1",
+                      "--device",        "isp:NVU131",
+                      "--device",        "isp:NVU161",
+                      "--device",        "isp:NVU117D",
+                      "--device",        "isp:NVM31x",
+                      "--isp-security",  "CS1",
+                      "--device",        "isp:NVM33x",
+                      "--device",        "isp:NVU181B",
+                      "--isp-serial",    "LAST",
                       "--isp-image-out", image}));
   const CliRun list = RunCli(socket_, "list");
   EXPECT_EQ(list.exitCode, 0) << list.output;
@@ -94,8 +78,8 @@ TEST_F(UsbwriterCli, EightChipsBesideTheProbeAreListedAndQueried) {
   EXPECT_NE(version.output.find("Firmware version: 20 01 00 03"), std::string::npos)
       << version.output;
 
-  ASSERT_TRUE(nvsim_.Signal(SIGTERM));
-  EXPECT_EQ(nvsim_.WaitExit(10s), 0) << nvsim_.ErrorOutput();
+  ASSERT_TRUE(process_.Signal(SIGTERM));
+  EXPECT_EQ(process_.WaitExit(10s), 0) << process_.ErrorOutput();
   // Program memory up to the option bytes, then the 16 option bytes the option commands see.
   EXPECT_EQ(fs::file_size(image), 0x8000u + 16);
 }
