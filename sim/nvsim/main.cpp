@@ -70,8 +70,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   const int signal = WaitForEndSignal(endSignals);
-  simulation.Stop();
-  if (!simulation.SaveFlashImage(error)) {
+  if (!simulation.Stop(error)) {
     fmt::print(stderr, "nvsim: {}\n", error);
     return 1;
   }

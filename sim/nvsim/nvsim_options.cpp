@@ -135,8 +135,9 @@ void AddOptions(CLI::App& app, NvsimOptions& options) {
       ->option_text("PATH");
   app.add_option("--device", options.devices,
                  "device to simulate (repeatable): probe-cortexm = NV-Probe with a Cortex-M0 "
-                 "target [default]; probe-8051 = NV-Probe with an NVE500 8051 target")
-      ->check(CLI::IsMember({kDeviceProbeCortexM, kDeviceProbe8051}))
+                 "target [default]; probe-8051 = NV-Probe with an NVE500 8051 target; "
+                 "isp:MODEL = an ISP chip of that chip name (up to eight)")
+      ->check(CLI::IsMember({kDeviceProbeCortexM, kDeviceProbe8051}) | IspDeviceValidator())
       ->option_text("TYPE ...");
   app.add_option("--log", options.logPath,
                  "log every adapter command, one line each, to FILE ('-' for stderr)")
@@ -145,6 +146,7 @@ void AddOptions(CLI::App& app, NvsimOptions& options) {
   AddTargetOptions(app, options);
   AddProbe51Options(app, options.probe51);
   AddBusOptions(app, options);
+  AddIspChipOptions(app, options.ispChips);
 }
 
 }  // namespace nvkit::sim::nvsim

@@ -8,6 +8,7 @@
 #include "image/image.h"
 #include "sim/cortexm/cortexm_target.h"
 #include "sim/nvsim/probe51_options.h"
+#include "sim/nvsim/isp_chip_options.h"
 #include "sim/probe/probe_config.h"
 #include "sim/vhid/fault_plan.h"
 
@@ -29,6 +30,7 @@ struct ImageOption {
 struct NvsimOptions {
   std::string socketPath;  // empty: DefaultSocketPath()
   std::vector<std::string> devices;
+  std::vector<IspChipOptions> ispChips;  // one per "isp:MODEL" of `devices`
   ProbeConfig probe;
   CortexMConfig target;
   Probe51Options probe51;

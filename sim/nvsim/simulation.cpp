@@ -81,6 +81,7 @@ bool Simulation::Start(const NvsimOptions& options, std::string& error) {
   std::vector<std::string> devices = options.devices;
   if (devices.empty()) devices.push_back(kDeviceProbeCortexM);
   for (const std::string& device : devices) {
+    if (IsIspDevice(device)) continue;
     if (std::count(devices.begin(), devices.end(), device) > 1) {
       error = fmt::format("device {} given more than once", device);
       return false;
@@ -91,6 +92,10 @@ bool Simulation::Start(const NvsimOptions& options, std::string& error) {
       Stop();
       return false;
     }
+  }
+  if (!ispChips_.AddTo(*bus_, options.ispChips, options.usbTiming, log_.get(), error)) {
+    Stop();
+    return false;
   }
   if (!bus_->Start(&error)) {
     Stop();
@@ -109,6 +114,11 @@ void Simulation::Stop() {
 bool Simulation::SaveFlashImage(std::string& error) const {
   if (!chip51_ || flashImageOut_.empty()) return true;
   return SaveChipFlash(*chip51_, flashImageOut_, error);
+}
+
+bool Simulation::Stop(std::string& error) {
+  Stop();
+  return ispChips_.WriteImages(error) && SaveFlashImage(error);
 }
 
 uint64_t Simulation::InstructionCount() const {

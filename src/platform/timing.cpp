@@ -1,5 +1,8 @@
 #include "platform/timing.h"
 
+#include <time.h>
+
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -34,6 +37,27 @@ void SleepMs(uint32_t ms) {
     return;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+namespace {
+
+void WaitUntil(const timespec& deadline) {
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+  }
+}
+
+}  // namespace
+
+void Delay(uint32_t ms) {
+  constexpr uint32_t kSleepFrom = 5;
+  if (ms >= kSleepFrom) SleepMs(ms);
+  if (ms == 0) return;
+  timespec deadline{};
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  const uint64_t nanoseconds = static_cast<uint64_t>(deadline.tv_nsec) + uint64_t{ms} * 1'000'000;
+  deadline.tv_sec += static_cast<time_t>(nanoseconds / 1'000'000'000);
+  deadline.tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000);
+  WaitUntil(deadline);
 }
 
 }  // namespace nvkit::platform

@@ -4,17 +4,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include "parse_nvsim_options.h"
+
 namespace nvkit::sim::nvsim {
 namespace {
-
-NvsimOptions Parse(std::vector<std::string> arguments) {
-  CLI::App app;
-  NvsimOptions options;
-  AddOptions(app, options);
-  std::reverse(arguments.begin(), arguments.end());  // CLI11 takes them back to front
-  app.parse(arguments);
-  return options;
-}
 
 TEST(NvsimOptions, DefaultsAreAProbeAsTheDriverExpectsIt) {
   const NvsimOptions options = Parse({});

@@ -13,7 +13,7 @@
 
 #include "image/image.h"
 #include "nvkit/fixtures_paths.h"
-#include "nvsim_process.h"
+#include "nvsim_fixture.h"
 #include "platform/hid/virtual_bus_client.h"
 #include "sim/probe/harness/adapter_client.h"
 #include "sim/probe51/harness/adapter51_client.h"
@@ -35,26 +35,8 @@ std::vector<uint8_t> FileBytes(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class NvsimProgram : public ::testing::Test {
+class NvsimProgram : public NvsimFixture {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("nvsim-test-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-    socket_ = (dir_ / "bus.sock").string();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  // Starts nvsim on our socket; true once it printed the socket line.
-  bool Launch(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"--exit-with-parent", "--socket", socket_});
-    if (!process_.Start(arguments)) return false;
-    const auto line = process_.FirstLine(10s);
-    EXPECT_EQ(line, "NV_VHID_SOCKET=" + socket_) << process_.ErrorOutput();
-    return line.has_value();
-  }
-
   std::unique_ptr<AdapterClient> OpenProbe() {
     const auto devices = platform::hid::EnumerateVirtual(socket_);
     if (devices.empty()) return nullptr;
@@ -67,10 +49,6 @@ class NvsimProgram : public ::testing::Test {
     EXPECT_EQ(process_.WaitExit(10s), 0);
     EXPECT_FALSE(fs::exists(socket_)) << "the socket is removed";
   }
-
-  fs::path dir_;
-  std::string socket_;
-  NvsimProcess process_;
 };
 
 TEST_F(NvsimProgram, SocketAppearsWithTheProbeReadyAndSigtermEndsCleanly) {

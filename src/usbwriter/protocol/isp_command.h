@@ -1,0 +1,109 @@
+// The chips' boot-firmware command set, one feature report per request: builds each request,
+// sends it through the transport to the selected device, waits, reads and checks the reply and
+// returns one of the six status codes. Three forms: the first generation (8 bytes, reply after
+// a fixed wait), the second generation (8 bytes, reply by polling with 0x2A) and the 64-byte form
+// of the 32-bit types.
+//
+// Contract: used by one thread at a time (the programming worker). Every call is bounded: the
+// transport bounds each report and polling stops after 50 reads. Commands show no message; only
+// ReturnBootMode reports its failure to the user itself.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "platform/message_box.h"
+#include "usbwriter/protocol/isp_steps.h"
+#include "usbwriter/transport/hid_transport.h"
+
+namespace nvkit::usbwriter::protocol {
+
+enum class Generation : uint8_t {
+  kFirst,   // codes 0x01-0x09
+  kSecond,  // codes 0x20-0x2A
+};
+
+inline constexpr std::size_t kShortReport = 8;
+inline constexpr std::size_t kLongReport = 64;
+inline constexpr int kPollLimit = 50;
+
+using ShortReport = std::array<uint8_t, kShortReport>;
+using LongReport = std::array<uint8_t, kLongReport>;
+
+class ISP_Command {
+ public:
+  explicit ISP_Command(transport::HidTransport& transport);
+  virtual ~ISP_Command();
+  ISP_Command(const ISP_Command&) = delete;
+  ISP_Command& operator=(const ISP_Command&) = delete;
+
+  void SetIds(uint16_t vendorId, uint16_t productId);
+  uint16_t VendorId() const { return vendorId_; }
+  uint16_t ProductId() const { return productId_; }
+
+  // The raw report that switches the chip to its boot firmware, then 10 ms. A failed send logs
+  // "Failed to return Kernel Mode!!" and shows "Return Boot Mode Failed!!"; false then.
+  bool ReturnBootMode(int chipType, const AddLog& log, platform::MessageBoxSink& boxes);
+
+  // 8-byte commands of either generation.
+  int GetFirmwareVersion(Generation generation, uint32_t& version);
+  int CompareISPPassword(Generation generation, const std::array<uint8_t, 4>& password);
+  int SetEncryptionAlgorithm(Generation generation, uint8_t algorithm);
+  int EnableErase(Generation generation, uint16_t start, uint8_t count);  // send only
+  int GetEraseResult(Generation generation);
+  int EnableProgram(Generation generation, uint16_t start, uint16_t count);
+  // The second generation has no area: it sends 0 there.
+  int GetCheckSum(Generation generation, uint8_t area, uint16_t address, uint16_t& sum);
+  int ReturnUserMode(Generation generation);  // send only
+  int SetCodeOption(Generation generation, uint32_t word0, uint32_t word1);
+  int GetCodeOption(Generation generation, std::array<uint32_t, 2>& words);
+  // First generation: sub-commands 0 to 3.
+  int GetCodeOption(std::array<uint32_t, 4>& words);
+  // Second generation only.
+  int EnterISPMode();
+  // Polls with 0x2A until a reply is not busy or 50 reads were made; the last reply is left in
+  // `reply` for the caller's checks.
+  int EnableCheckData(ShortReport& reply);
+  int PollCount() const { return pollCounter_; }
+
+  // 64-byte form (65-byte reports).
+  int GetFirmwareVersion64(uint32_t& wordA, uint32_t& wordB);
+  int EraseOptionArea64();                                       // send only
+  int WriteOptionWord64(const std::array<uint8_t, 4>& options);  // send only
+  int EnableErase64(uint16_t start, uint8_t count);              // send only
+  int EnableProgram64(uint32_t start, uint16_t count);
+
+  // Raw data reports of 8 or 64 bytes, without header.
+  bool SendData(std::span<const uint8_t> block);
+  bool ReadData(std::span<uint8_t> buffer);
+  const LongReport& Reply64() const { return reply_; }
+
+ private:
+  struct ShortCommand {
+    uint8_t code;
+    uint8_t sub;
+    uint32_t parameter;  // request bytes 4-7
+  };
+  // Sends, waits `waitMs`, reads and checks the echo (first generation).
+  int Exchange(const ShortCommand& command, uint32_t waitMs, ShortReport& reply);
+  // Sends, waits `waitMs`, polls and checks the echo (second generation).
+  int ExchangePolled(const ShortCommand& command, uint32_t waitMs, ShortReport& reply);
+  int Exchange(Generation generation, const ShortCommand& command, uint32_t waitMs,
+               ShortReport& reply);
+  int SendOnly(const ShortCommand& command);
+  // An acknowledged exchange: RETURN_OK, else RETURN_ACK_FAILED (or the exchange's failure).
+  int Acknowledged(Generation generation, const ShortCommand& command, uint32_t waitMs);
+  int ReadEcho(const ShortCommand& command, ShortReport& reply);
+  void SetLongHeader(uint8_t code);
+  int SendLong();
+
+  transport::HidTransport& transport_;
+  LongReport request_{};  // the 64-byte form's request; not cleared between commands
+  LongReport reply_{};
+  uint16_t vendorId_;
+  uint16_t productId_ = 0x7300;
+  int pollCounter_ = 0;
+};
+
+}  // namespace nvkit::usbwriter::protocol

@@ -1,0 +1,106 @@
+// usbwriter-cli against the nvsim program: ISP chips of several types beside the NV-Probe on one
+// bus, listed and queried through the tool's transport, the chip image written when nvsim ends.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "nvsim/nvsim_fixture.h"
+
+namespace nvkit::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+struct CliRun {
+  int exitCode = -1;
+  std::string output;
+};
+
+CliRun RunCli(const std::string& socket, const std::string& arguments) {
+  const std::string command =
+      "NV_VHID_SOCKET='" + socket + "' '" USBWRITER_CLI "' " + arguments + " 2>&1";
+  CliRun run;
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) run.output += buffer;
+  const int status = ::pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+  return lines;
+}
+
+using UsbwriterCli = sim::testing::NvsimFixture;
+
+TEST_F(UsbwriterCli, EightChipsBesideTheProbeAreListedAndQueried) {
+  const std::string image = (dir_ / "nvu181b.bin").string();
+  ASSERT_TRUE(Launch({"--device",        "probe-cortexm",
+                      "--device",        "isp:NVU101",
+                      "--device",        "isp:NVU121",
+                      "--isp-variant",   "1",
+                      "--device",        "isp:NVU131",
+                      "--device",        "isp:NVU161",
+                      "--device",        "isp:NVU117D",
+                      "--device",        "isp:NVM31x",
+                      "--isp-security",  "CS1",
+                      "--device",        "isp:NVM33x",
+                      "--device",        "isp:NVU181B",
+                      "--isp-serial",    "LAST",
+                      "--isp-image-out", image}));
+  const CliRun list = RunCli(socket_, "list");
+  EXPECT_EQ(list.exitCode, 0) << list.output;
+  const auto lines = LinesStartingWith(list.output, "No. ");
+  ASSERT_EQ(lines.size(), 8u) << list.output;
+  for (const char* expected :
+       {"PID 7300  serial ISP000001  instance ISP000001  type 0 (NVU100)  version 00 01 00 00",
+        "type 1 (NVU120)  version 00 02 00 01", "type 2 (NVU130)  version 00 03 00 00",
+        "PID 75F0  serial ISP000004  instance ISP000004  type 6 (NVU160)  version 00 07 00 00",
+        "type 8 (NVU117D)  version 00 09 00 00", "type 9 (NVM310)  version 20 01 00 03",
+        "type 11 (NVM330)  version 20 01 00 01",
+        "PID 7B00  serial LAST  instance LAST  type 12 (NVU181B)  version 00 0A 00 00"})
+    EXPECT_NE(list.output.find(expected), std::string::npos) << expected << "\n" << list.output;
+
+  const CliRun version = RunCli(socket_, "version --chip NVM31x");
+  EXPECT_EQ(version.exitCode, 0) << version.output;
+  EXPECT_NE(version.output.find("Firmware version: 20 01 00 03"), std::string::npos)
+      << version.output;
+
+  ASSERT_TRUE(process_.Signal(SIGTERM));
+  EXPECT_EQ(process_.WaitExit(10s), 0) << process_.ErrorOutput();
+  // Program memory up to the option bytes, then the 16 option bytes the option commands see.
+  EXPECT_EQ(fs::file_size(image), 0x8000u + 16);
+}
+
+TEST_F(UsbwriterCli, NoChipIsReportedAsSuch) {
+  ASSERT_TRUE(Launch({"--device", "probe-cortexm"}));
+  const CliRun version = RunCli(socket_, "version --chip NVU101");
+  EXPECT_EQ(version.exitCode, 1);
+  EXPECT_NE(version.output.find("Can't Find USB HID Device..."), std::string::npos);
+  const CliRun list = RunCli(socket_, "list");
+  EXPECT_EQ(list.exitCode, 1);
+}
+
+TEST_F(UsbwriterCli, ChipThatStopsAnsweringFailsTheQueryWithinTheBound) {
+  ASSERT_TRUE(Launch({"--device", "isp:NVU101", "--fault", "get-feature:1:stop"}));
+  const CliRun version = RunCli(socket_, "version --chip NVU101");
+  EXPECT_EQ(version.exitCode, 2) << version.output;
+  EXPECT_NE(version.output.find("Command In :Get Firmware Version (0x01) Failed!!"),
+            std::string::npos)
+      << version.output;
+}
+
+}  // namespace
+}  // namespace nvkit::test
