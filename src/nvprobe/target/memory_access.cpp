@@ -1,5 +1,6 @@
 #include "target/memory_access.h"
 
+#include "flash/driver_flash_ports.h"
 #include "frame/driver.h"
 #include "target/cached_memory.h"
 #include "target/code_download.h"
@@ -64,7 +65,8 @@ uint32_t MemoryAccess(Driver& driver, uint32_t type, uint8_t* data, AgMemRange* 
     case AG_MEM_DOWNLOAD:
       return TransferEntry(driver, type, data, range, count);
     case AG_MEM_ERASE_CHIP:
-      // Full chip erase lands with the flash programming engine.
+      // Its result line tells how it went; the entry answers 0 either way.
+      if (range == nullptr) FullChipErase(driver);
       return range == nullptr ? AG_MEM_OK : AG_MEM_UNKNOWN_TYPE;
     default:
       return AG_MEM_UNKNOWN_TYPE;
