@@ -70,6 +70,10 @@ int main(int argc, char** argv) {
 
   const int signal = WaitForEndSignal(endSignals);
   simulation.Stop();
+  if (!options.flashImageOut.empty() && !simulation.WriteFlashImage(options.flashImageOut, error)) {
+    fmt::print(stderr, "nvsim: {}\n", error);
+    return 1;
+  }
   fmt::print(stderr, "nvsim: {} received, stopped ({} target instructions executed)\n",
              signal == SIGINT ? "SIGINT" : "SIGTERM", simulation.InstructionCount());
   return 0;

@@ -90,6 +90,10 @@ void AddTargetOptions(CLI::App& app, NvsimOptions& options) {
   app.add_option("--bin-base", options.image.binaryBase, "load address of a BIN image")
       ->option_text("ADDRESS [0]")
       ->group("Cortex-M0 target");
+  app.add_option("--flash-image-out", options.flashImageOut,
+                 "write the whole flash array to FILE when nvsim ends on SIGTERM or SIGINT")
+      ->option_text("FILE")
+      ->group("Cortex-M0 target");
 }
 
 void AddBusOptions(CLI::App& app, NvsimOptions& options) {

@@ -31,6 +31,7 @@ struct NvsimOptions {
   ProbeConfig probe;
   CortexMConfig target;
   ImageOption image;
+  std::string flashImageOut;  // empty: flash is not written out at the end
   bool usbTiming = false;
   FaultPlan faults;
   std::string logPath;  // empty: no command log; "-": stderr

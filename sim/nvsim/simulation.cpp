@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <fstream>
+#include <vector>
 
 #include "sim/nvsim/flash_image_loader.h"
 #include "sim/probe/cortexm_probe.h"
@@ -19,6 +21,7 @@ bool Simulation::OpenLog(const std::string& path, std::string& error) {
 }
 
 bool Simulation::AddCortexMProbe(const NvsimOptions& options, std::string& error) {
+  targetConfig_ = options.target;
   target_ = CortexMTarget::Create(options.target);
   if (!target_) {
     error = "cannot create the Cortex-M0 target";
@@ -75,6 +78,26 @@ bool Simulation::Start(const NvsimOptions& options, std::string& error) {
 void Simulation::Stop() {
   if (bus_) bus_->Stop();
   if (target_) target_->Halt();
+}
+
+bool Simulation::WriteFlashImage(const std::string& path, std::string& error) const {
+  if (!target_) {
+    error = "no Cortex-M target to take the flash from";
+    return false;
+  }
+  std::vector<uint8_t> flash(targetConfig_.flashSize);
+  if (!target_->ReadMemory(targetConfig_.flashBase, flash)) {
+    error = "the flash array cannot be read";
+    return false;
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(flash.data()),
+            static_cast<std::streamsize>(flash.size()));
+  if (!out.flush()) {
+    error = fmt::format("cannot write the flash image {}", path);
+    return false;
+  }
+  return true;
 }
 
 uint64_t Simulation::InstructionCount() const {

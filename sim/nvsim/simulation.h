@@ -19,6 +19,8 @@ class Simulation {
   void Stop();
 
   const std::string& SocketPath() const { return socketPath_; }
+  // Writes the target's whole flash array to `path`; false with `error` set when it cannot.
+  bool WriteFlashImage(const std::string& path, std::string& error) const;
   // Instructions the target has executed, 0 without a target.
   uint64_t InstructionCount() const;
 
@@ -27,6 +29,7 @@ class Simulation {
   bool AddCortexMProbe(const NvsimOptions& options, std::string& error);
 
   std::string socketPath_;
+  CortexMConfig targetConfig_;
   std::unique_ptr<probe::CommandLog> log_;
   std::shared_ptr<CortexMTarget> target_;
   std::unique_ptr<VirtualHidBus> bus_;
