@@ -101,10 +101,12 @@ class Bench {
     session.SetDownloadRanges({AgDownloadRange{0, size, image.data(), size}});
 
     const sim::BusCounters start = bus_->Counters(probe_.path);
+    const uint64_t instructions = target_->InstructionCount();
     const auto started = Clock::now();
     const int32_t result = session.FlashDownload();
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     const sim::BusCounters end = bus_->Counters(probe_.path);
+    const uint64_t executed = target_->InstructionCount() - instructions;
     session.EndSession();
     if (result != 0) {
       for (const std::string& line : lines) fmt::print("    {}\n", line);
@@ -112,6 +114,8 @@ class Bench {
     }
     Print(job, size, seconds, end.outputReports - start.outputReports,
           end.inputReports - start.inputReports);
+    // What the model leaves out: the emulated core running the algorithm's code.
+    fmt::print("  {:<26} target instructions executed: {:.2f} million\n", "", executed / 1e6);
     return true;
   }
 

@@ -226,6 +226,16 @@ int FlashEngine::Walk(const Operation& operation, std::vector<DownloadRange> ran
   return status == 2 || status == 3 ? 0 : 1;
 }
 
+// With smart re-flash the sectors found unchanged are left out: their CRC matched the download.
+int FlashEngine::WalkChanged(const Operation& operation, PartWork work) {
+  std::vector<DownloadRange> ranges = FetchRanges();
+  if (unchanged_.empty()) return Walk(operation, std::move(ranges), work);
+  ranges = WithoutSpans(ranges, unchanged_);
+  if (!ranges.empty()) return Walk(operation, std::move(ranges), work);
+  host_.OutputLine(operation.done);
+  return 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Erase
 
@@ -383,13 +393,7 @@ int FlashEngine::ProgramRanges() {
                                   "Partial Programming Done (areas with no algorithms skipped!)",
                                   "Programming Failed!",
                                   false};
-  std::vector<DownloadRange> ranges = FetchRanges();
-  if (skipUnchanged_ && !unchanged_.empty()) ranges = WithoutSpans(ranges, unchanged_);
-  if (ranges.empty() && skipUnchanged_ && !unchanged_.empty()) {
-    host_.OutputLine("Programming Done.");  // every sector was unchanged
-    return 0;
-  }
-  return Walk(kProgram, std::move(ranges), &FlashEngine::ProgramData);
+  return WalkChanged(kProgram, &FlashEngine::ProgramData);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -475,7 +479,7 @@ int FlashEngine::VerifyRanges() {
                                  "Verify Failed!",
                                  true};
   mismatches_ = 0;
-  return Walk(kVerify, FetchRanges(), &FlashEngine::VerifyPart);
+  return WalkChanged(kVerify, &FlashEngine::VerifyPart);
 }
 
 // ---------------------------------------------------------------------------------------------

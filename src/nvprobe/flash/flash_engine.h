@@ -47,6 +47,7 @@ class FlashEngine {
   using PartWork = PartResult (FlashEngine::*)(DownloadRange part);
 
   int Walk(const Operation& operation, std::vector<DownloadRange> ranges, PartWork work);
+  int WalkChanged(const Operation& operation, PartWork work);
   int WalkRanges(const Operation& operation, std::vector<DownloadRange> ranges, PartWork work,
                  uint32_t& status);
   void LoseTarget(int status);
