@@ -432,6 +432,7 @@ FlashEngine::PartResult FlashEngine::VerifyByReadBack(DownloadRange part) {
     const int status = targetLost_ ? 1 : target_.ReadMemory(part.start, read.data(), count);
     if (status != 0) {
       LoseTarget(status);
+      CloseProgress();
       return PartResult::kAbort;
     }
     for (uint32_t i = 0; i < count; ++i) {
