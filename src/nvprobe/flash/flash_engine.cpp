@@ -241,6 +241,8 @@ int FlashEngine::WalkChanged(const Operation& operation, PartWork work) {
 
 bool FlashEngine::SectorUnchanged(const SectorSpan& sector) {
   ++sectorsChecked_;
+  // A page reaching into a neighbour sector would program over that sector's unchanged data.
+  if (loader_.PageSize() > sector.size) return false;
   const std::vector<uint8_t> expected =
       ExpectedContent(allRanges_, sector, loader_.Device().erasedValue);
   const uint32_t crc = CallAlgorithm(loader_.Info().calculateCrc,
