@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The main job on the simulator: set up, build, start nvsim (an NV-Probe with an emulated
-# Cortex-M0 running the blinky firmware) in the background, run `nvdebug info` against it and
-# stop the simulator again - also when a step fails or the script is interrupted.
+# Cortex-M0 whose flash is blank) in the background, flash the blinky firmware into it with
+# `nvdebug flash`, reset and run it, show that it runs (its RAM changes), and stop the simulator
+# again - also when a step fails or the script is interrupted. At the end the simulator's flash
+# array is compared with the firmware byte for byte.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -11,6 +13,7 @@ cmake --build --preset default --target nvsim nvdebug NVPROBE nvkit_fixtures
 
 bin=build/default/bin
 firmware=build/default/fixtures/firmware/blinky.hex
+firmware_bin=build/default/fixtures/firmware/blinky.bin
 work="$(mktemp -d "${TMPDIR:-/tmp}/nvkit-demo.XXXXXX")"
 sim_pid=""
 
@@ -32,7 +35,8 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 socket="$work/nvsim.sock"
-"$bin/nvsim" --exit-with-parent --socket "$socket" --load "$firmware" >"$work/nvsim.out" 2>"$work/nvsim.err" &
+"$bin/nvsim" --exit-with-parent --socket "$socket" --flash-erase-us 2000 --flash-program-us 3 \
+  --flash-image-out "$work/flash.bin" >"$work/nvsim.out" 2>"$work/nvsim.err" &
 sim_pid=$!
 
 # nvsim prints NV_VHID_SOCKET=<path> once its devices are on the bus.
@@ -50,8 +54,33 @@ if ! grep -q '^NV_VHID_SOCKET=' "$work/nvsim.out"; then
   exit 1
 fi
 
-echo "demo: nvsim runs (pid $sim_pid); nvdebug info:"
-NV_VHID_SOCKET="$socket" "$bin/nvdebug" --project "$work/project.ini" info
-echo "demo: the first 32 bytes of target RAM, as the firmware left them when the debugger halted it:"
-NV_VHID_SOCKET="$socket" "$bin/nvdebug" --project "$work/project.ini" read 0x20000000 32
+nvdebug() { NV_VHID_SOCKET="$socket" "$bin/nvdebug" --project "$work/project.ini" "$@"; }
+
+echo "demo: nvsim runs (pid $sim_pid), its flash is blank; nvdebug info:"
+nvdebug info
+echo "demo: flashing the blinky firmware, then reset and run:"
+nvdebug flash "$firmware" --run
+sleep 0.5
+echo "demo: the firmware runs: its counters in RAM (loopCounter at 0x20000014) after 0.5 s:"
+nvdebug read 0x20000000 32
+echo "demo: flashing the same firmware again: unchanged sectors are skipped; then it runs 1.5 s:"
+nvdebug flash "$firmware" --run --skip-unchanged
+sleep 1.5
+echo "demo: RAM now - the counters have moved on:"
+nvdebug read 0x20000000 32
+
+# nvsim writes its flash array out when it ends.
+kill -TERM "$sim_pid"
+wait "$sim_pid" || true
+sim_pid=""
+expected="$work/expected.bin"
+# Flash beyond the firmware keeps the erased value 0xFF.
+used=$(stat -c %s "$firmware_bin")
+{ cat "$firmware_bin"; head -c $((128 * 1024 - used)) /dev/zero | tr '\0' '\377'; } >"$expected"
+if cmp -s "$expected" "$work/flash.bin"; then
+  echo "demo: the simulator's flash holds the firmware byte for byte"
+else
+  echo "demo: the simulator's flash differs from the firmware" >&2
+  exit 1
+fi
 echo "demo: done"

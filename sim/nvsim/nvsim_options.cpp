@@ -99,6 +99,10 @@ void AddTargetOptions(CLI::App& app, NvsimOptions& options) {
   app.add_option("--bin-base", options.image.binaryBase, "load address of a BIN image")
       ->option_text("ADDRESS [0]")
       ->group("Cortex-M0 target");
+  app.add_option("--flash-image-out", options.flashImageOut,
+                 "write the target's whole flash (Cortex-M0, else the 8051 chip's code flash) "
+                 "to FILE when nvsim ends on SIGTERM or SIGINT")
+      ->option_text("FILE");
 }
 
 void AddBusOptions(CLI::App& app, NvsimOptions& options) {

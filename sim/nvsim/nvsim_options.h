@@ -35,6 +35,7 @@ struct NvsimOptions {
   CortexMConfig target;
   Probe51Options probe51;
   ImageOption image;
+  std::string flashImageOut;  // empty: flash is not written out at the end
   bool usbTiming = false;
   FaultPlan faults;
   std::string logPath;  // empty: no command log; "-": stderr

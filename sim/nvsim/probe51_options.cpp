@@ -46,10 +46,6 @@ void AddProbe51Options(CLI::App& app, Probe51Options& options) {
   app.add_flag("--fail-reset", options.probe.failReset,
                "answer Reset with the reset-failure status")
       ->group(kGroup);
-  app.add_option("--flash-image-out", options.flashImageOut,
-                 "on exit, write the chip's code flash to FILE (raw binary, flash size)")
-      ->option_text("FILE")
-      ->group(kGroup);
   app.add_option_function<unsigned>(
          "--chip-erase-ms",
          [&options](unsigned ms) {

@@ -18,10 +18,9 @@ inline constexpr const char* kDeviceProbe8051 = "probe-8051";
 struct Probe51Options {
   Probe51Config probe;
   mcs51::Mcs51Config chip;
-  std::string flashImageOut;  // empty: not written
 };
 
-// --chip-id, --customer-code, --bp-limit, --fail-reset, --flash-image-out and the flash timing.
+// --chip-id, --customer-code, --bp-limit, --fail-reset and the flash timing.
 // The chip's flash size comes from the shared --flash-size.
 void AddProbe51Options(CLI::App& app, Probe51Options& options);
 

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <fstream>
+#include <vector>
 
 #include "sim/nvsim/chip_flash_file.h"
 #include "sim/nvsim/flash_image_loader.h"
@@ -21,6 +23,7 @@ bool Simulation::OpenLog(const std::string& path, std::string& error) {
 }
 
 bool Simulation::AddCortexMProbe(const NvsimOptions& options, std::string& error) {
+  targetConfig_ = options.target;
   target_ = CortexMTarget::Create(options.target);
   if (!target_) {
     error = "cannot create the Cortex-M0 target";
@@ -63,7 +66,6 @@ bool Simulation::AddMcs51Probe(const NvsimOptions& options, std::string& error) 
   probe.firmwareMajor = options.probe.firmwareMajor;
   probe.firmwareMinor = static_cast<uint8_t>(options.probe.firmwareMinor);
   probe.hardwareVersion = options.probe.hardwareVersion;
-  flashImageOut_ = settings.flashImageOut;
   if (!bus_->AddDevice(std::make_unique<Mcs51Probe>(probe, chip51_, log_.get()))) {
     error = fmt::format("cannot add the probe {} to the bus", probe.path);
     return false;
@@ -73,6 +75,7 @@ bool Simulation::AddMcs51Probe(const NvsimOptions& options, std::string& error) 
 
 bool Simulation::Start(const NvsimOptions& options, std::string& error) {
   socketPath_ = options.socketPath.empty() ? DefaultSocketPath() : options.socketPath;
+  flashImageOut_ = options.flashImageOut;
   BusOptions busOptions;
   busOptions.usbTiming = options.usbTiming;
   busOptions.faults = options.faults;
@@ -112,13 +115,32 @@ void Simulation::Stop() {
 }
 
 bool Simulation::SaveFlashImage(std::string& error) const {
-  if (!chip51_ || flashImageOut_.empty()) return true;
-  return SaveChipFlash(*chip51_, flashImageOut_, error);
+  if (flashImageOut_.empty()) return true;
+  if (target_) return WriteCortexMFlash(flashImageOut_, error);
+  if (chip51_) return SaveChipFlash(*chip51_, flashImageOut_, error);
+  error = "no target to take the flash image from";
+  return false;
 }
 
 bool Simulation::Stop(std::string& error) {
   Stop();
   return ispChips_.WriteImages(error) && SaveFlashImage(error);
+}
+
+bool Simulation::WriteCortexMFlash(const std::string& path, std::string& error) const {
+  std::vector<uint8_t> flash(targetConfig_.flashSize);
+  if (!target_->ReadMemory(targetConfig_.flashBase, flash)) {
+    error = "the flash array cannot be read";
+    return false;
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(flash.data()),
+            static_cast<std::streamsize>(flash.size()));
+  if (!out.flush()) {
+    error = fmt::format("cannot write the flash image {}", path);
+    return false;
+  }
+  return true;
 }
 
 uint64_t Simulation::InstructionCount() const {

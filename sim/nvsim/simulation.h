@@ -25,16 +25,20 @@ class Simulation {
   const std::string& SocketPath() const { return socketPath_; }
   // Instructions the targets have executed, 0 without a target.
   uint64_t InstructionCount() const;
+
  private:
-  // Writes the 8051 chip's code flash to --flash-image-out, when both were given; call after
-  // Stop. False with `error` set when the file cannot be written.
+  // Writes the target's whole flash to --flash-image-out, when it was given: the Cortex-M flash
+  // array, else the 8051 chip's code flash. Call after Stop. False with `error` set when the
+  // file cannot be written.
   bool SaveFlashImage(std::string& error) const;
+  bool WriteCortexMFlash(const std::string& path, std::string& error) const;
 
   bool OpenLog(const std::string& path, std::string& error);
   bool AddCortexMProbe(const NvsimOptions& options, std::string& error);
   bool AddMcs51Probe(const NvsimOptions& options, std::string& error);
 
   std::string socketPath_;
+  CortexMConfig targetConfig_;
   std::unique_ptr<probe::CommandLog> log_;
   std::shared_ptr<CortexMTarget> target_;
   std::shared_ptr<mcs51::Mcs51Target> chip51_;

@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   nvkit::host::AddReadCommand(app, options);
   nvkit::host::AddWriteCommand(app, options);
   nvkit::host::AddLoadCommand(app, options);
+  nvkit::host::AddFlashCommand(app, options);
   nvkit::host::AddRegsCommand(app, options);
   nvkit::host::AddSetRegCommand(app, options);
   try {

@@ -487,14 +487,14 @@ TEST(MemoryFailureWhileRunning, EndsTheSession) {
   EXPECT_EQ(ReadMemory(target.driver(), AG_MEM_READ, kRamBase, 4).result, AG_MEM_REFUSED);
 }
 
-// Chip erase needs the flash programming engine: refused, never reported as done.
-TEST(MemoryTypes, UnknownTypeGives3AndChipEraseIsRefusedWithoutAnyExchange) {
+// Chip erase is the flash download's (its own tests); an unknown type touches nothing.
+TEST(MemoryTypes, UnknownTypeGives3WithoutAnyExchange) {
   Connected target(SimulatorSetup{2, kCachesOn});
   uint8_t byte = 0;
   AgMemRange range{kRamBase, 0, 0, nullptr};
   EXPECT_EQ(nvprobe::MemoryAccess(target.driver(), 7, &byte, &range, 1), AG_MEM_UNKNOWN_TYPE);
-  EXPECT_EQ(nvprobe::MemoryAccess(target.driver(), AG_MEM_ERASE_CHIP, nullptr, nullptr, 0),
-            AG_MEM_WRITE_FAILED);
+  EXPECT_EQ(nvprobe::MemoryAccess(target.driver(), AG_MEM_ERASE_CHIP, nullptr, &range, 0),
+            AG_MEM_UNKNOWN_TYPE);
   EXPECT_TRUE(target.Commands().empty());
 }
 

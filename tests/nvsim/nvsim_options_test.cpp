@@ -101,7 +101,7 @@ TEST(NvsimOptions, Probe8051DefaultsAreAChipTheTablesKnow) {
   EXPECT_EQ(options.probe51.chip.flashSize, 0x4000u);
   EXPECT_EQ(options.probe51.chip.breakpointLimit, 4u);
   EXPECT_EQ(options.probe51.chip.flashTiming.chipErase.count(), 0);
-  EXPECT_TRUE(options.probe51.flashImageOut.empty());
+  EXPECT_TRUE(options.flashImageOut.empty());
 }
 
 TEST(NvsimOptions, Probe8051OptionsLandInTheirFields) {
@@ -115,7 +115,7 @@ TEST(NvsimOptions, Probe8051OptionsLandInTheirFields) {
   for (size_t i = 0; i < 16; ++i) EXPECT_EQ(options.probe51.probe.customerCode[i], i * 0x11);
   EXPECT_EQ(options.probe51.chip.breakpointLimit, 2u);
   EXPECT_TRUE(options.probe51.probe.failReset);
-  EXPECT_EQ(options.probe51.flashImageOut, "/tmp/flash.bin");
+  EXPECT_EQ(options.flashImageOut, "/tmp/flash.bin");  // one option for either target
   EXPECT_EQ(options.probe51.chip.flashSize, 8u * 1024);
   EXPECT_EQ(options.target.flashSize, 8u * 1024);  // one --flash-size for both targets
   EXPECT_EQ(options.probe51.chip.flashTiming.chipErase.count(), 40000);

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -158,11 +159,18 @@ TEST_F(NvsimProgram, Probe8051RunsTheLoadedProgramAndWritesItsFlashOut) {
   ASSERT_TRUE(info);
   EXPECT_EQ((*info)[8] << 24 | (*info)[9] << 16 | (*info)[10] << 8 | (*info)[11], 0x5120);
   EXPECT_EQ(probe->Command(0xB300), 0x10);  // Connect
-  EXPECT_EQ(probe->Command(0xD300), 0x10);  // Run
-  EXPECT_EQ(probe->Command(0xD500), 0x10);  // Halt
+  // Run and halt until the counter moved: a halt right after the run may come before the
+  // program got past its start-up code.
   std::vector<uint8_t> data(0x20);
-  ASSERT_TRUE(probe->Read(0xC300, 0x00, data));
-  EXPECT_TRUE(std::any_of(data.begin() + 8, data.end(), [](uint8_t b) { return b != 0; }));
+  bool counted = false;
+  for (int tries = 0; tries < 200 && !counted; ++tries) {
+    EXPECT_EQ(probe->Command(0xD300), 0x10);  // Run
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(probe->Command(0xD500), 0x10);  // Halt
+    ASSERT_TRUE(probe->Read(0xC300, 0x00, data));
+    counted = std::any_of(data.begin() + 8, data.end(), [](uint8_t b) { return b != 0; });
+  }
+  EXPECT_TRUE(counted);
   const std::vector<uint8_t> programmed = {3, 0x30, 0x00, 0, 0xA1, 0xB2, 0xC3};
   EXPECT_EQ(probe->Command(0xCA00, programmed), 0x10);  // Program flash
   probe.reset();

@@ -1,5 +1,4 @@
 // Every 8051 adapter command over the real virtual HID bus, byte for byte as the driver reads it.
-#include <chrono>
 #include <numeric>
 
 #include "nvkit/fixtures_paths.h"
@@ -85,6 +84,7 @@ TEST_F(Probe51Test, RunHaltStepAndStatusFollowTheChip) {
   EXPECT_NE(afterStep, 0x0000);  // the reset vector's LJMP went somewhere
   ASSERT_EQ(Client().Command(code51::kRun), 0x10);
   EXPECT_EQ(Status()[3], 0x10);
+  RunPast(100000);
   ASSERT_EQ(Client().Command(code51::kHalt), 0x10);
   const Report51 halted = Status();
   EXPECT_EQ(halted[3], 0x11);
@@ -177,8 +177,10 @@ TEST_F(FailingReset, ResetIsAnsweredWithTheResetFailureStatus) {
 
 TEST_F(Probe51Test, BreakpointStopsTheRunAndTheLimitIsReported) {
   LoadProgram(NVKIT_FIXTURE_MCS51_COUNTER);
-  // Run to main's loop, then break on the instruction the core is at.
+  // Run well past the start-up code into main's loop, then break on the instruction the core is
+  // at: a halt right after the run could land in start-up code that never runs again.
   ASSERT_EQ(Client().Command(code51::kRun), 0x10);
+  RunPast(100000);
   ASSERT_EQ(Client().Command(code51::kHalt), 0x10);
   const uint16_t loop = StatusPc(Status());
   ASSERT_EQ(Client().Command(code51::kSetBreakpoint, AddressFields(loop)), 0x10);

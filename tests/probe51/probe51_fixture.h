@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "image/image.h"
@@ -43,6 +45,16 @@ class Probe51Test : public ::testing::Test {
     const auto reply = Client().Exchange(code51::kQueryStatus, {}, {0x10, 0x11});
     EXPECT_TRUE(reply.has_value());
     return reply.value_or(Report51{});
+  }
+  // Lets a running chip execute at least `instructions` (well past the start-up code, say)
+  // before the test halts it: a halt right after the run may come before anything ran.
+  void RunPast(uint64_t instructions) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Target().InstructionCount() < instructions &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GE(Target().InstructionCount(), instructions);
   }
   static uint16_t StatusPc(const Report51& status) {
     return static_cast<uint16_t>(status[8] << 8 | status[9]);

@@ -35,6 +35,7 @@ void AddResetCommand(CLI::App& app, const HostOptions& options);
 void AddReadCommand(CLI::App& app, const HostOptions& options);
 void AddWriteCommand(CLI::App& app, const HostOptions& options);
 void AddLoadCommand(CLI::App& app, const HostOptions& options);
+void AddFlashCommand(CLI::App& app, const HostOptions& options);
 void AddRegsCommand(CLI::App& app, const HostOptions& options);
 void AddSetRegCommand(CLI::App& app, const HostOptions& options);
 

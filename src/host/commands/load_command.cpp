@@ -4,38 +4,14 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cctype>
-#include <filesystem>
 
 #include "commands/host_command.h"
-#include "commands/number_argument.h"
+#include "commands/image_argument.h"
 #include "commands/target_memory.h"
 #include "image/image.h"
 
 namespace nvkit::host {
 namespace {
-
-struct LoadArguments {
-  std::string file;
-  std::string address;  // empty: the image gives its addresses
-};
-
-bool NamedBinary(const std::filesystem::path& path) {
-  std::string extension = path.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == ".bin";
-}
-
-// A binary image needs ADDR; ADDR makes FILE a binary image.
-image::ReadResult ReadImage(const LoadArguments& arguments) {
-  const std::filesystem::path path(arguments.file);
-  if (arguments.address.empty()) {
-    if (NamedBinary(path)) return image::ReadResult::Fail("a binary image needs ADDR");
-    return image::ReadImageFile(path);
-  }
-  return image::ReadImageFile(path, image::Format::kBinary, *ParseNumber(arguments.address));
-}
 
 bool Download(IdeSession& session, const image::Image& program) {
   for (const image::Segment& segment : program.segments) {
@@ -63,20 +39,10 @@ bool Verify(IdeSession& session, const image::Image& program) {
   return true;
 }
 
-int LoadImage(const HostOptions& options, const LoadArguments& arguments) {
-  const image::ReadResult read = ReadImage(arguments);
-  if (!read) {
-    fmt::print(stderr, "nvdebug: {}\n", read.error);
-    return 1;
-  }
-  const image::Image& program = *read.image;
-  if (program.segments.empty()) {
-    fmt::print(stderr, "nvdebug: {}: the image holds no data to load\n", arguments.file);
-    return 1;
-  }
-  for (const image::Segment& segment : program.segments) {
-    if (!RangeFits(segment.address, segment.bytes.size())) return 1;
-  }
+int LoadImage(const HostOptions& options, const ImageArgument& argument) {
+  const std::optional<image::Image> read = ReadImageArgument(argument);
+  if (!read) return 1;
+  const image::Image& program = *read;
   return RunConnected(options, [&](IdeSession& session) {
     // As an IDE that knows the flash ranges: the driver leaves them to the flash download.
     session.DebugState().flags |= AG_STATE_FLASH_AWARE;
@@ -92,10 +58,8 @@ void AddLoadCommand(CLI::App& app, const HostOptions& options) {
       "Connect, download an image into target RAM, read it back and compare, and disconnect. "
       "FILE is Intel HEX or ELF (by its name or contents); with ADDR it is a raw binary "
       "loaded at ADDR");
-  auto arguments = std::make_shared<LoadArguments>();
-  command->add_option("FILE", arguments->file, "image file")->required();
-  command->add_option("ADDR", arguments->address, "load address of a binary image")
-      ->check(NumberText());
+  auto arguments = std::make_shared<ImageArgument>();
+  AddImageArgument(*command, *arguments);
   command->callback(
       [&options, arguments] { throw CLI::RuntimeError(LoadImage(options, *arguments)); });
 }

@@ -123,6 +123,21 @@ int32_t IdeSession::Reset() {
   return result;
 }
 
+int32_t IdeSession::FlashDownload() {
+  const int32_t result = driver_.init(AG_GROUP_HANDOVER | AG_HANDOVER_FLASH_DOWNLOAD, nullptr);
+  Pump();
+  return result;
+}
+
+// The range after `previous` (the first for NULL), or the end of the list.
+const AgDownloadRange* IdeSession::NextRange(const AgDownloadRange* previous) const {
+  if (ranges_.empty()) return &endOfRanges_;
+  if (previous == nullptr) return ranges_.data();
+  const AgDownloadRange* last = ranges_.data() + ranges_.size() - 1;
+  if (previous < ranges_.data() || previous >= last) return &endOfRanges_;
+  return previous + 1;
+}
+
 void IdeSession::EndSession() {
   driver_.init(AG_GROUP_SESSION | AG_SESSION_END, nullptr);
   Pump();
@@ -156,7 +171,10 @@ intptr_t IdeSession::OnNotify(uint32_t code, void* argument) {
     case AG_NOTIFY_DEBUG_STATE:
       return reinterpret_cast<intptr_t>(&debugState_);
     case AG_NOTIFY_NEXT_RANGE:
-      return reinterpret_cast<intptr_t>(&endOfRanges_);
+      return reinterpret_cast<intptr_t>(NextRange(static_cast<AgDownloadRange*>(argument)));
+    case AG_NOTIFY_PROGRESS:
+      if (progress_ && argument != nullptr) progress_(*static_cast<const AgProgress*>(argument));
+      return 0;
     case AG_NOTIFY_RUN_COMMAND:
       if (argument != nullptr) output_(std::string("> ") + static_cast<const char*>(argument));
       return 0;

@@ -30,6 +30,7 @@ struct SessionSettings {
 class IdeSession {
  public:
   using OutputSink = std::function<void(std::string_view line)>;
+  using ProgressSink = std::function<void(const AgProgress& progress)>;
 
   // `boxes` answers the driver's message boxes; `output` receives its output lines.
   IdeSession(const DriverExports& driver, const SessionSettings& settings,
@@ -63,6 +64,14 @@ class IdeSession {
   void InvalidateCaches();
   // AG_Init 0x0400 item 13.
   int32_t Reset();
+  // The ranges the driver fetches for a flash download (their bytes must outlive it), and
+  // AG_Init 0x0300 item 20 with them: 0 done, 1 failed.
+  void SetDownloadRanges(std::vector<AgDownloadRange> ranges) { ranges_ = std::move(ranges); }
+  int32_t FlashDownload();
+  // Receives the driver's progress notifications.
+  void SetProgressSink(ProgressSink sink) { progress_ = std::move(sink); }
+  // Replaces the receiver of the driver's output lines.
+  void SetOutputSink(OutputSink sink) { output_ = std::move(sink); }
   // AG_Init 0x0400 item 12, then delivers the posted messages.
   void EndSession();
   // Delivers posted messages to the main window.
@@ -83,6 +92,7 @@ class IdeSession {
   intptr_t OnNotify(uint32_t code, void* argument);
   intptr_t OnService(uint32_t code, void* argument);
   intptr_t OnWindowMessage(const platform::WindowMessage& message);
+  const AgDownloadRange* NextRange(const AgDownloadRange* previous) const;
 
   const DriverExports& driver_;
   platform::MessageBoxSink& boxes_;
@@ -94,6 +104,8 @@ class IdeSession {
   uint32_t pc_ = 0;
   HWND modeless_ = nullptr;
   AgDownloadRange endOfRanges_{};
+  std::vector<AgDownloadRange> ranges_;
+  ProgressSink progress_;
   std::string windowPositions_;
   std::vector<std::string> statusLines_;
   std::atomic<int> closedMessages_{0};

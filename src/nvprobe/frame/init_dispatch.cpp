@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "flash/driver_flash_ports.h"
 #include "frame/driver.h"
 #include "run/trace_watch.h"
 #include "settings/settings_exchange.h"
@@ -59,8 +60,7 @@ int32_t HandOver(Driver& driver, uint32_t item, void* argument) {
       }
       return 0;
     case AG_HANDOVER_FLASH_DOWNLOAD:
-      // The flash programming engine is not part of this build yet: the download fails.
-      return 1;
+      return FlashDownload(driver);
     case AG_HANDOVER_EXTRA_RECORD:
       if (argument != nullptr) {
         std::memcpy(session.extraRecord.data(), argument, session.extraRecord.size());

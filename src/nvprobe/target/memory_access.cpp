@@ -1,5 +1,6 @@
 #include "target/memory_access.h"
 
+#include "flash/driver_flash_ports.h"
 #include "frame/driver.h"
 #include "target/cached_memory.h"
 #include "target/code_download.h"
@@ -64,9 +65,9 @@ uint32_t MemoryAccess(Driver& driver, uint32_t type, uint8_t* data, AgMemRange* 
     case AG_MEM_DOWNLOAD:
       return TransferEntry(driver, type, data, range, count);
     case AG_MEM_ERASE_CHIP:
-      // Full chip erase needs the flash programming engine, which this build does not have:
-      // refused, never reported as done.
-      return range == nullptr ? AG_MEM_WRITE_FAILED : AG_MEM_UNKNOWN_TYPE;
+      // Its result line tells how it went; the entry answers 0 either way.
+      if (range == nullptr) FullChipErase(driver);
+      return range == nullptr ? AG_MEM_OK : AG_MEM_UNKNOWN_TYPE;
     default:
       return AG_MEM_UNKNOWN_TYPE;
   }

@@ -1,0 +1,161 @@
+// Flash download of 64 KiB and 128 KiB images through NVPROBE's AG_Init download item, the
+// virtual HID bus with its USB timing model (one report per direction per 1 ms frame), the
+// simulated NV-Probe and the emulated Cortex-M0 whose flash controller keeps BUSY for 20 ms per
+// sector erase and 31 us per word (about 2 ms per 256 bytes). Three jobs: erase, program and
+// verify over flash holding other data; program only into blank flash; smart re-flash of the
+// unchanged image. Each is printed beside a model: one frame per report the bus carried (a
+// command waits for its reply) plus the flash controller's busy time.
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <vector>
+
+#include "ide/driver_library.h"
+#include "ide/ide_session.h"
+#include "nvkit/fixtures_paths.h"
+#include "platform/message_box.h"
+#include "sim/probe/cortexm_probe.h"
+#include "sim/vhid/bus_server.h"
+
+namespace {
+
+namespace sim = nvkit::sim;
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t kFlashSize = 128 * 1024;
+constexpr uint32_t kSectorSize = 1024;
+constexpr auto kSectorErase = std::chrono::microseconds(20000);
+constexpr auto kWordProgram = std::chrono::microseconds(31);
+constexpr double kFrameSeconds = 0.001;
+
+struct Job {
+  const char* name;
+  uint32_t flashOptions;
+  bool flashHoldsImage;  // before the job: the image (else blank or other data, see below)
+  bool flashBlank;
+  bool erases;  // the model counts a sector erase per sector of the image
+  bool programs;
+};
+
+constexpr Job kJobs[] = {
+    {"erase+program+verify", 0x07, false, false, true, true},
+    {"program into blank flash", 0x02, false, true, false, true},
+    {"smart re-flash, unchanged", 0x27, true, false, false, false},
+};
+
+std::vector<uint8_t> Pattern(uint32_t size, uint8_t seed) {
+  std::vector<uint8_t> bytes(size);
+  for (uint32_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 13 + (i >> 9));
+  return bytes;
+}
+
+class Bench {
+ public:
+  bool Start() {
+    sim::CortexMConfig config;
+    config.flashTiming.sectorErase = kSectorErase;
+    config.flashTiming.wordProgram = kWordProgram;
+    std::string error;
+    target_ = sim::CortexMTarget::Create(config, error);
+    if (!target_) return Fail("target: " + error);
+    const std::string socket = (std::filesystem::temp_directory_path() /
+                                fmt::format("flash-download-bench-{}.sock", ::getpid()))
+                                   .string();
+    sim::BusOptions options;
+    options.usbTiming = true;
+    bus_ = std::make_unique<sim::VirtualHidBus>(socket, options);
+    bus_->AddDevice(std::make_unique<sim::CortexMProbe>(probe_, target_));
+    if (!bus_->Start(&error)) return Fail("bus: " + error);
+    setenv("NV_VHID_SOCKET", socket.c_str(), 1);
+    if (!driver_.Load(NVPROBE_PATH)) return Fail(driver_.Error());
+    return true;
+  }
+
+  void Stop() {
+    if (bus_) bus_->Stop();
+    if (target_) target_->Halt();
+  }
+
+  bool Run(const Job& job, uint32_t size) {
+    const std::vector<uint8_t> image = Pattern(size, 0x21);
+    const std::vector<uint8_t> before = job.flashHoldsImage ? image
+                                        : job.flashBlank    ? std::vector<uint8_t>(size, 0xFF)
+                                                            : Pattern(size, 0x77);
+    if (!target_->LoadFlash(0, before)) return Fail("cannot preset flash");
+
+    nvkit::host::SessionSettings settings;
+    settings.driverPath = NVPROBE_PATH;
+    // SW port, no caches, no reset after connect; the fixture algorithm for all of flash.
+    settings.project.options = fmt::format("-O64 -FO{} -FN1 -FF0nvfc128 -FS00 -FL0{:X} -FP0({})",
+                                           job.flashOptions, kFlashSize, NVKIT_FIXTURE_ALGO);
+    nvkit::platform::ConsoleMessageBox boxes(
+        nvkit::platform::ConsoleMessageBox::Policy::DefaultButton);
+    std::vector<std::string> lines;
+    nvkit::host::IdeSession session(driver_.Exports(), settings, boxes,
+                                    [&](std::string_view line) { lines.emplace_back(line); });
+    session.OpenProject();
+    session.HandOver();
+    if (session.Connect() != 0) return Fail("connect failed");
+    session.SetDownloadRanges({AgDownloadRange{0, size, image.data(), size}});
+
+    const sim::BusCounters start = bus_->Counters(probe_.path);
+    const uint64_t instructions = target_->InstructionCount();
+    const auto started = Clock::now();
+    const int32_t result = session.FlashDownload();
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    const sim::BusCounters end = bus_->Counters(probe_.path);
+    const uint64_t executed = target_->InstructionCount() - instructions;
+    session.EndSession();
+    if (result != 0) {
+      for (const std::string& line : lines) fmt::print("    {}\n", line);
+      return Fail(fmt::format("{}: download failed", job.name));
+    }
+    Print(job, size, seconds, end.outputReports - start.outputReports,
+          end.inputReports - start.inputReports);
+    // What the model leaves out: the emulated core running the algorithm's code.
+    fmt::print("  {:<26} target instructions executed: {:.2f} million\n", "", executed / 1e6);
+    return true;
+  }
+
+ private:
+  static bool Fail(const std::string& text) {
+    fmt::print("{}\n", text);
+    return false;
+  }
+
+  static void Print(const Job& job, uint32_t size, double seconds, uint64_t out, uint64_t in) {
+    const double busy =
+        (job.erases ? size / kSectorSize * std::chrono::duration<double>(kSectorErase).count()
+                    : 0.0) +
+        (job.programs ? size / 4 * std::chrono::duration<double>(kWordProgram).count() : 0.0);
+    const double model = static_cast<double>(out + in) * kFrameSeconds + busy;
+    const double kib = size / 1024.0;
+    fmt::print(
+        "  {:<26} {:3} KiB {:8.1f} ms {:6.1f} KiB/s | reports out {:5} in {:5}, flash busy "
+        "{:6.1f} ms | model {:8.1f} ms {:6.1f} KiB/s | ratio {:.3f}\n",
+        job.name, size / 1024, seconds * 1000, kib / seconds, out, in, busy * 1000, model * 1000,
+        kib / model, seconds / model);
+  }
+
+  sim::ProbeConfig probe_;
+  std::shared_ptr<sim::CortexMTarget> target_;
+  std::unique_ptr<sim::VirtualHidBus> bus_;
+  nvkit::host::DriverLibrary driver_;
+};
+
+}  // namespace
+
+int main() {
+  Bench bench;
+  if (!bench.Start()) return 1;
+  fmt::print("Flash download, USB timing on, flash timing {} us/sector erase, {} us/word:\n",
+             kSectorErase.count(), kWordProgram.count());
+  bool ok = true;
+  for (const uint32_t size : {64u * 1024, 128u * 1024}) {
+    for (const Job& job : kJobs) ok = bench.Run(job, size) && ok;
+  }
+  bench.Stop();
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,112 @@
+// nvdebug flash FILE [ADDR]: connect, download an image into flash through the driver's flash
+// download (erase, program, verify, reset and run as the options and flags say), disconnect.
+// Exits 0 only when the driver reports the download done.
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <regex>
+
+#include "commands/flash_options_text.h"
+#include "commands/flash_progress.h"
+#include "commands/host_command.h"
+#include "commands/image_argument.h"
+
+namespace nvkit::host {
+namespace {
+
+struct FlashArguments {
+  ImageArgument image;
+  FlashChoices choices;
+};
+
+std::vector<AgDownloadRange> RangesOf(const image::Image& program) {
+  std::vector<AgDownloadRange> ranges;
+  const auto total = static_cast<uint32_t>(program.TotalBytes());
+  for (const image::Segment& segment : program.segments) {
+    ranges.push_back(AgDownloadRange{segment.address, static_cast<uint32_t>(segment.bytes.size()),
+                                     segment.bytes.data(), total});
+  }
+  return ranges;
+}
+
+// "Unchanged sectors skipped: K of N" from the driver, when smart re-flash ran.
+std::string SkippedText(const std::vector<std::string>& lines) {
+  static const std::regex kSkipped("Unchanged sectors skipped: ([0-9]+) of ([0-9]+)");
+  for (const std::string& line : lines) {
+    std::smatch match;
+    if (std::regex_search(line, match, kSkipped)) {
+      return fmt::format(", {} of {} sectors unchanged and skipped", match[1].str(),
+                         match[2].str());
+    }
+  }
+  return "";
+}
+
+int Download(IdeSession& session, const image::Image& program) {
+  FlashProgress progress(program.TotalBytes(), ::isatty(STDOUT_FILENO) != 0);
+  session.SetDownloadRanges(RangesOf(program));
+  session.SetProgressSink([&](const AgProgress& p) { progress.OnProgress(p); });
+  session.SetOutputSink([&](std::string_view line) { progress.OnLine(line); });
+  const auto started = std::chrono::steady_clock::now();
+  const int32_t result = session.FlashDownload();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (result != 0 || session.SessionClosedMessages() > 0) {
+    const std::vector<std::string>& lines = progress.Lines();
+    fmt::print(stderr, "nvdebug: flash failed: {}\n",
+               lines.empty() ? "the driver reported a failure" : lines.back());
+    return 1;
+  }
+  const double bytes = static_cast<double>(program.TotalBytes());
+  fmt::print("Flashed {} bytes in {:.2f} s ({:.1f} KiB/s){}.\n", program.TotalBytes(), seconds,
+             seconds > 0 ? bytes / 1024.0 / seconds : 0.0, SkippedText(progress.Lines()));
+  return 0;
+}
+
+int FlashImage(const HostOptions& options, const FlashArguments& arguments) {
+  const std::optional<image::Image> read = ReadImageArgument(arguments.image);
+  if (!read) return 1;
+  const image::Image& program = *read;
+  // The flags and the default algorithm hold for this run only: the project keeps its text.
+  const std::string projectPath =
+      options.projectPath.empty() ? DefaultProjectPath() : options.projectPath;
+  const std::string kept = ReadProject(projectPath).options;
+  HostOptions run = options;
+  run.projectPath = projectPath;
+  run.options = FlashRunOptions(options.options.value_or(kept), arguments.choices);
+  const int status =
+      RunConnected(run, [&](IdeSession& session) { return Download(session, program); });
+  ProjectTexts after = ReadProject(projectPath);
+  after.options = options.options.value_or(kept);
+  WriteProject(projectPath, after);
+  return status;
+}
+
+}  // namespace
+
+void AddFlashCommand(CLI::App& app, const HostOptions& options) {
+  CLI::App* command = app.add_subcommand(
+      "flash",
+      "Connect, download an image into flash (erase, program, verify and reset-and-run as the "
+      "options' -FO word says), and disconnect. FILE is Intel HEX or ELF (by its name or "
+      "contents); with ADDR it is a raw binary placed at ADDR. Without an algorithm table in "
+      "the options the simulated chip's algorithm (nvfc128.flm in the flash folder beside the "
+      "driver's folder) is used");
+  auto arguments = std::make_shared<FlashArguments>();
+  AddImageArgument(*command, arguments->image);
+  command
+      ->add_option("--erase", arguments->choices.erase,
+                   "erase the whole chip, only the sectors the image touches, or nothing")
+      ->check(CLI::IsMember({"chip", "sectors", "none"}));
+  command->add_flag("--no-verify", arguments->choices.noVerify, "do not verify");
+  command->add_flag("--run", arguments->choices.run, "reset the target and let it run afterwards");
+  command->add_flag("--skip-unchanged", arguments->choices.skipUnchanged,
+                    "compare each sector's CRC on the target first and leave unchanged sectors "
+                    "alone (with sector erase)");
+  command->callback(
+      [&options, arguments] { throw CLI::RuntimeError(FlashImage(options, *arguments)); });
+}
+
+}  // namespace nvkit::host

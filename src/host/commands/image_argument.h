@@ -1,0 +1,28 @@
+// FILE [ADDR] of the commands that download an image: Intel HEX or ELF by name or contents, or
+// with ADDR a raw binary loaded there.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "image/image.h"
+
+namespace CLI {
+class App;
+}
+
+namespace nvkit::host {
+
+struct ImageArgument {
+  std::string file;
+  std::string address;  // empty: the image gives its addresses
+};
+
+// Adds FILE and ADDR to the command.
+void AddImageArgument(CLI::App& command, ImageArgument& argument);
+
+// The image, or nothing with the reason on stderr: unreadable, a file named .bin without ADDR,
+// or data running past the end of the address space.
+std::optional<image::Image> ReadImageArgument(const ImageArgument& argument);
+
+}  // namespace nvkit::host

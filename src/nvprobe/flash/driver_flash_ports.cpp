@@ -1,0 +1,89 @@
+#include "flash/driver_flash_ports.h"
+
+#include <array>
+
+#include "flash/flash_engine.h"
+#include "frame/driver.h"
+#include "link/commands.h"
+
+namespace nvkit::nvprobe {
+
+int DriverFlashPorts::ReadMemory(uint32_t address, uint8_t* data, uint32_t count) {
+  return driver_.Ports().readMemory(driver_, &address, data, count);
+}
+
+int DriverFlashPorts::WriteMemory(uint32_t address, const uint8_t* data, uint32_t count) {
+  return driver_.Ports().writeMemory(driver_, &address, data, count);
+}
+
+int DriverFlashPorts::WriteBlock(uint32_t address, const uint8_t* data, uint32_t count) {
+  return driver_.Ports().writeBlock(driver_, address, data, count);
+}
+
+int DriverFlashPorts::RunRoutine(const RgARMCM& registers) {
+  return driver_.Ports().runRoutine(driver_, &registers);
+}
+
+int DriverFlashPorts::RoutineResult(uint32_t& r0) {
+  return driver_.Ports().routineResult(driver_, &r0);
+}
+
+void DriverFlashPorts::OutputLine(std::string_view text) {
+  driver_.OutputLine(text);
+}
+
+void DriverFlashPorts::ShowMessage(std::string_view text, std::string_view caption,
+                                   uint32_t style) {
+  driver_.ShowMessage(text, caption, style);
+}
+
+void DriverFlashPorts::Progress(const AgProgress& progress) {
+  const AgNotifyFn notify = driver_.Session().notify;
+  if (notify != nullptr) notify(AG_NOTIFY_PROGRESS, const_cast<AgProgress*>(&progress));
+}
+
+const AgDownloadRange* DriverFlashPorts::NextRange(const AgDownloadRange* previous) {
+  const AgNotifyFn notify = driver_.Session().notify;
+  if (notify == nullptr) return nullptr;
+  return reinterpret_cast<const AgDownloadRange*>(
+      notify(AG_NOTIFY_NEXT_RANGE, const_cast<AgDownloadRange*>(previous)));
+}
+
+uint32_t DriverFlashPorts::Clock() {
+  const AgProjectRecord* project = driver_.Session().project;
+  return project != nullptr ? project->clock : 0;
+}
+
+std::string DriverFlashPorts::ExpandPath(const std::string& path) {
+  const AgDebugState* state = driver_.Session().debugState;
+  if (state == nullptr || state->expandPath == nullptr) return path;
+  std::array<char, AG_PATH_SIZE> expanded{};
+  state->expandPath(1, path.c_str(), expanded.data());
+  expanded.back() = '\0';
+  return expanded.data();
+}
+
+// The reset leaves the core halted; the application runs only after a go.
+int DriverFlashPorts::ResetAndRun() {
+  if (driver_.ResetTarget() != 0) return 1;
+  return Go(driver_.Link()) ? 0 : 1;
+}
+
+void DriverFlashPorts::RecordError(uint32_t code) {
+  driver_.RecordError(code);
+  driver_.SetFatal();
+}
+
+int32_t FlashDownload(Driver& driver) {
+  DriverFlashPorts ports(driver);
+  FlashEngine engine(ports, ports, driver.Options());
+  return engine.FlashDownload();
+}
+
+int32_t FullChipErase(Driver& driver) {
+  DriverFlashPorts ports(driver);
+  FlashEngine engine(ports, ports, driver.Options());
+  return engine.EraseFullChip();
+}
+
+}  // namespace nvkit::nvprobe

@@ -1,0 +1,516 @@
+#include "flash/flash_engine.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "platform/message_box.h"
+
+namespace nvkit::nvprobe {
+namespace {
+
+constexpr uint32_t kThumbState = 0x01000000;
+constexpr uint32_t kBoundary = 4096;  // page-buffer writes never cross a multiple of this
+constexpr uint32_t kReadBackPiece = 4096;
+constexpr uint32_t kMaxShownMismatches = 100;
+// A bound on the IDE's range list, so a list without its end cannot hold the download forever.
+constexpr std::size_t kMaxRanges = 1u << 20;
+constexpr const char* kErrorCaption = "Debugger - Cortex-M Error";
+
+std::string AddressText(uint32_t address) {
+  return fmt::format("{:08X}H", address);
+}
+
+}  // namespace
+
+// One walk over the ranges: its progress label, function code and result lines.
+struct FlashEngine::Operation {
+  const char* label;
+  uint32_t function;
+  const char* skipped;
+  const char* done;
+  const char* partial;
+  const char* failed;
+  bool quiet;
+};
+
+namespace {
+
+constexpr const char* kEraseLabel = "Erase: ";
+constexpr const char* kProgramLabel = "Program: ";
+constexpr const char* kVerifyLabel = "Verify: ";
+
+}  // namespace
+
+FlashEngine::FlashEngine(FlashTarget& target, FlashHost& host, const DriverOptions& options)
+    : target_(target), host_(host), options_(options), loader_(target, host) {}
+
+// ---------------------------------------------------------------------------------------------
+// Progress
+
+void FlashEngine::OpenProgress(const char* label) {
+  host_.Progress(AgProgress{AG_PROGRESS_OPEN, 0, 0, 100, label, ""});
+  SetPosition(0);
+}
+
+void FlashEngine::SetPosition(int percent) {
+  host_.Progress(AgProgress{AG_PROGRESS_SET_POSITION, percent, 0, 100, "", ""});
+}
+
+void FlashEngine::SetPosition() {
+  const uint64_t percent = progressTotal_ == 0 ? 0 : progressDone_ * 100 / progressTotal_;
+  SetPosition(static_cast<int>(std::min<uint64_t>(percent, 100)));
+}
+
+void FlashEngine::ShowLine(const std::string& text) {
+  host_.Progress(AgProgress{AG_PROGRESS_SHOW_LINE, 0, 0, 100, "", text.c_str()});
+}
+
+void FlashEngine::CloseProgress() {
+  host_.Progress(AgProgress{AG_PROGRESS_CLOSE, 0, 0, 100, "", ""});
+}
+
+void FlashEngine::AddDone(uint32_t bytes) {
+  progressDone_ += bytes;
+  SetPosition();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Calls and algorithms
+
+uint32_t FlashEngine::CallAlgorithm(uint32_t address, std::initializer_list<uint32_t> arguments) {
+  std::size_t i = 0;
+  for (uint32_t argument : arguments) registers_.r[i++] = argument;
+  registers_.r[9] = loader_.Info().staticBase;
+  registers_.r[13] = loader_.Info().stackTop;
+  registers_.r[14] = loader_.Info().breakPoint;
+  registers_.r[15] = address;
+  registers_.xpsr = kThumbState;
+  callFailed_ = true;  // until the result is in
+  if (targetLost_) return 1;
+  int status = target_.RunRoutine(registers_);
+  uint32_t r0 = 0;
+  if (status == 0) status = target_.RoutineResult(r0);
+  if (status != 0) {
+    LoseTarget(status);
+    return 1;
+  }
+  callFailed_ = false;
+  return r0;
+}
+
+// After a failed exchange the link's state is unknown: nothing more is sent.
+void FlashEngine::LoseTarget(int status) {
+  if (!targetLost_) host_.RecordError(static_cast<uint32_t>(status));
+  targetLost_ = true;
+}
+
+AlgorithmLookup FlashEngine::FindAlgorithm(uint32_t address, uint32_t length) {
+  const AlgorithmLookup lookup = FindAlgorithmFor(options_, current_, address);
+  if (quiet_) return lookup;
+  if (lookup.result == kOverlappingAlgorithms) {
+    host_.ShowMessage(fmt::format("Overlapping of Algorithms at Address {:08X}H.", address),
+                      kErrorCaption, platform::MB_OK | platform::MB_ICONERROR);
+  } else if (lookup.result < 0) {
+    uint32_t shown = length;
+    if (lookup.result == kNoAlgorithmBelowNext && lookup.nextStart - address < shown) {
+      shown = lookup.nextStart - address;
+    }
+    host_.OutputLine(
+        fmt::format("No Algorithm found for: {:08X}H - {:08X}H", address, address + shown - 1));
+  }
+  return lookup;
+}
+
+bool FlashEngine::FlushPending() {
+  return pages_.Flush([this](uint32_t page, uint32_t fillEnd) { return FlushPage(page, fillEnd); });
+}
+
+bool FlashEngine::EndAlgorithm(uint32_t function) {
+  if (current_ < 0) return true;
+  const bool flushed = FlushPending();
+  const uint32_t result = CallAlgorithm(loader_.Info().unInit, {function});
+  current_ = -1;
+  return flushed && result == 0 && !callFailed_;
+}
+
+bool FlashEngine::SwitchTo(int index, uint32_t function) {
+  if (index == current_) return true;
+  if (!EndAlgorithm(function)) return false;
+  if (loader_.PrepareAlgorithm(options_, index) != 0) return false;
+  current_ = index;
+  registers_ = RgARMCM{};
+  lastErased_ = SectorSpan{};
+  const FlashAlgoEntry& entry = options_.algorithms[static_cast<std::size_t>(index)];
+  pages_.Reset(entry.start, loader_.PageSize(), loader_.Device().erasedValue);
+  return CallAlgorithm(loader_.Info().init, {entry.start, host_.Clock(), function}) == 0 &&
+         !callFailed_;
+}
+
+std::vector<DownloadRange> FlashEngine::FetchRanges() {
+  std::vector<DownloadRange> ranges;
+  const AgDownloadRange* range = host_.NextRange(nullptr);
+  progressTotal_ = range != nullptr ? range->total : 0;
+  while (range != nullptr && range->length != 0 && range->data != nullptr &&
+         ranges.size() < kMaxRanges) {
+    ranges.push_back(DownloadRange{range->start, range->length, range->data});
+    range = host_.NextRange(range);
+  }
+  if (progressTotal_ == 0) ranges.clear();
+  return ranges;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Walking the ranges
+
+int FlashEngine::WalkRanges(const Operation& operation, std::vector<DownloadRange> ranges,
+                            PartWork work, uint32_t& status) {
+  std::size_t next = 0;
+  DownloadRange range = next < ranges.size() ? ranges[next++] : DownloadRange{};
+  auto fetch = [&] { range = next < ranges.size() ? ranges[next++] : DownloadRange{}; };
+  while (range.length != 0) {
+    quiet_ = operation.quiet;
+    const AlgorithmLookup lookup = FindAlgorithm(range.start, range.length);
+    quiet_ = false;
+    if (lookup.result == kOverlappingAlgorithms) break;
+    if (lookup.result < 0) {
+      status |= 1;
+      const uint32_t skip = lookup.nextStart - range.start;
+      if (lookup.result == kNoAlgorithmBelowNext && skip < range.length) {
+        range.Advance(skip);
+      } else {
+        fetch();
+      }
+      continue;
+    }
+    status |= 2;
+    if (!SwitchTo(lookup.result, operation.function)) break;
+    const FlashAlgoEntry& entry = options_.algorithms[static_cast<std::size_t>(lookup.result)];
+    const uint64_t end = uint64_t{entry.start} + entry.size;
+    DownloadRange part = range;
+    part.length = static_cast<uint32_t>(std::min(range.End(), end) - range.start);
+    const PartResult result = (this->*work)(part);
+    if (result == PartResult::kAbort) return -1;
+    if (result == PartResult::kFailed) break;
+    if (part.length < range.length) {
+      range.Advance(part.length);
+    } else {
+      fetch();
+    }
+  }
+  if (range.length != 0) status |= 4;
+  return 0;
+}
+
+int FlashEngine::Walk(const Operation& operation, std::vector<DownloadRange> ranges,
+                      PartWork work) {
+  uint32_t status = 0;
+  const uint64_t total = progressTotal_;
+  OpenProgress(operation.label);
+  current_ = -1;
+  progressDone_ = 0;
+  progressTotal_ = total;
+  if (WalkRanges(operation, std::move(ranges), work, status) < 0) return 1;
+  if (!EndAlgorithm(operation.function)) status |= 4;
+  SetPosition(100);
+  CloseProgress();
+  const char* line = operation.skipped;
+  if (status >= 4) {
+    line = operation.failed;
+  } else if (status == 3) {
+    line = operation.partial;
+  } else if (status == 2) {
+    line = operation.done;
+  }
+  host_.OutputLine(line);
+  return status == 2 || status == 3 ? 0 : 1;
+}
+
+// With smart re-flash the sectors found unchanged are left out: their CRC matched the download.
+int FlashEngine::WalkChanged(const Operation& operation, PartWork work) {
+  std::vector<DownloadRange> ranges = FetchRanges();
+  if (unchanged_.empty()) return Walk(operation, std::move(ranges), work);
+  ranges = WithoutSpans(ranges, unchanged_);
+  if (!ranges.empty()) return Walk(operation, std::move(ranges), work);
+  host_.OutputLine(operation.done);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Erase
+
+bool FlashEngine::SectorUnchanged(const SectorSpan& sector) {
+  ++sectorsChecked_;
+  // A page reaching into a neighbour sector would program over that sector's unchanged data.
+  if (loader_.PageSize() > sector.size) return false;
+  const std::vector<uint8_t> expected =
+      ExpectedContent(allRanges_, sector, loader_.Device().erasedValue);
+  const uint32_t crc = CallAlgorithm(loader_.Info().calculateCrc,
+                                     {kCrcInitial, sector.address, sector.size, kCrcPolynomial});
+  return !callFailed_ && crc == Crc32MsbFirst(kCrcInitial, expected);
+}
+
+bool FlashEngine::EraseOneSector(const SectorSpan& sector) {
+  ShowLine(AddressText(sector.address));
+  if (skipUnchanged_ && SectorUnchanged(sector)) {
+    unchanged_.push_back(sector);
+    return true;
+  }
+  const uint32_t blank = CallAlgorithm(loader_.Info().blankCheck,
+                                       {sector.address, sector.size, loader_.Device().erasedValue});
+  if (blank == 0 && !callFailed_) return true;
+  return CallAlgorithm(loader_.Info().eraseSector, {sector.address}) == 0 && !callFailed_;
+}
+
+bool FlashEngine::EraseSectorsIn(uint32_t address, uint32_t length) {
+  const uint32_t algoStart = options_.algorithms[static_cast<std::size_t>(current_)].start;
+  while (length > 0) {
+    if (lastErased_.Contains(address)) {
+      const uint32_t rest = static_cast<uint32_t>(lastErased_.End() - address);
+      if (length <= rest) {
+        AddDone(length);
+        return true;
+      }
+      address += rest;
+      length -= rest;
+      AddDone(rest);
+      continue;
+    }
+    const SectorSpan sector =
+        SectorAt(loader_.Device(), loader_.SectorRegions(), algoStart, address);
+    if (!EraseOneSector(sector)) return false;
+    lastErased_ = sector;
+  }
+  return true;
+}
+
+FlashEngine::PartResult FlashEngine::EraseSectors(DownloadRange part) {
+  return EraseSectorsIn(part.start, part.length) ? PartResult::kDone : PartResult::kFailed;
+}
+
+int FlashEngine::EraseRanges() {
+  static const Operation kErase{kEraseLabel,
+                                kFunctionErase,
+                                "Erase skipped!",
+                                "Erase Done.",
+                                "Partial Erase Done (areas with no algorithms skipped!)",
+                                "Erase Failed!",
+                                false};
+  std::vector<DownloadRange> ranges = FetchRanges();
+  allRanges_ = ranges;
+  unchanged_.clear();
+  sectorsChecked_ = 0;
+  const int result = Walk(kErase, std::move(ranges), &FlashEngine::EraseSectors);
+  if (skipUnchanged_ && result == 0) {
+    host_.OutputLine(
+        fmt::format("Unchanged sectors skipped: {} of {}", unchanged_.size(), sectorsChecked_));
+  }
+  return result;
+}
+
+bool FlashEngine::EraseEntry(int index) {
+  const FlashAlgoEntry& entry = options_.algorithms[static_cast<std::size_t>(index)];
+  progressTotal_ = entry.size;
+  progressDone_ = 0;
+  OpenProgress("Full Chip Erase: ");
+  // Always through UnInit, load and Init.
+  if (!EndAlgorithm(kFunctionErase) || !SwitchTo(index, kFunctionErase)) return false;
+  bool erased = false;
+  if (loader_.Info().eraseChip != kAbsent) {
+    ShowLine(entry.fileName);
+    erased = CallAlgorithm(loader_.Info().eraseChip, {}) == 0 && !callFailed_;
+  } else {
+    erased = EraseSectorsIn(entry.start, entry.size);
+  }
+  SetPosition(100);
+  CloseProgress();
+  return erased;
+}
+
+int FlashEngine::EraseFullChip() {
+  current_ = -1;
+  bool done = true;
+  const std::size_t count = std::min<std::size_t>(options_.algoCount, kMaxAlgorithms);
+  for (std::size_t i = 0; i < count && done; ++i) {
+    if (options_.algorithms[i].size != 0) done = EraseEntry(static_cast<int>(i));
+  }
+  done = EndAlgorithm(kFunctionErase) && done;
+  if (done) {
+    host_.OutputLine("Full Chip Erase Done.");
+    return 0;
+  }
+  SetPosition(100);
+  CloseProgress();
+  host_.OutputLine("Full Chip Erase Failed!");
+  return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Program
+
+bool FlashEngine::WriteBuffer(const uint8_t* data, uint32_t count) {
+  uint32_t address = loader_.Info().bufferAddress;
+  while (count > 0) {
+    const uint32_t piece = std::min(kBoundary - address % kBoundary, count);
+    const int status = targetLost_ ? 1 : target_.WriteBlock(address, data, piece);
+    if (status != 0) {
+      LoseTarget(status);
+      return false;
+    }
+    address += piece;
+    data += piece;
+    count -= piece;
+  }
+  return true;
+}
+
+bool FlashEngine::FlushPage(uint32_t pageAddress, uint32_t fillEnd) {
+  const std::vector<uint8_t>& buffer = pages_.Buffer();
+  if (!WriteBuffer(buffer.data(), static_cast<uint32_t>(buffer.size()))) return false;
+  return CallAlgorithm(loader_.Info().programPage,
+                       {pageAddress, fillEnd, loader_.Info().bufferAddress}) == 0 &&
+         !callFailed_;
+}
+
+FlashEngine::PartResult FlashEngine::ProgramData(DownloadRange part) {
+  const auto program = [this](uint32_t page, uint32_t fillEnd) { return FlushPage(page, fillEnd); };
+  const uint32_t pageSize = loader_.PageSize();
+  while (part.length > 0) {
+    ShowLine(AddressText(part.start));
+    const uint32_t algoStart = options_.algorithms[static_cast<std::size_t>(current_)].start;
+    const uint32_t inPage = pageSize - (part.start - algoStart) % pageSize;
+    const uint32_t count = std::min(inPage, part.length);
+    if (!pages_.Put(part.start, part.data, count, program)) return PartResult::kFailed;
+    AddDone(count);
+    part.Advance(count);
+  }
+  return PartResult::kDone;
+}
+
+int FlashEngine::ProgramRanges() {
+  static const Operation kProgram{kProgramLabel,
+                                  kFunctionProgram,
+                                  "Programming skipped!",
+                                  "Programming Done.",
+                                  "Partial Programming Done (areas with no algorithms skipped!)",
+                                  "Programming Failed!",
+                                  false};
+  return WalkChanged(kProgram, &FlashEngine::ProgramData);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Verify
+
+FlashEngine::PartResult FlashEngine::VerifyByFunction(DownloadRange part) {
+  const uint32_t pageSize = loader_.PageSize();
+  std::vector<uint8_t> chunk;
+  while (part.length > 0) {
+    const uint32_t count = std::min(pageSize, part.length);
+    chunk.assign(part.data, part.data + count);
+    chunk.resize((count + 3) & ~3u, 0);
+    if (!WriteBuffer(chunk.data(), static_cast<uint32_t>(chunk.size()))) {
+      return PartResult::kFailed;
+    }
+    const uint32_t reached =
+        CallAlgorithm(loader_.Info().verify, {part.start, count, loader_.Info().bufferAddress});
+    if (callFailed_) return PartResult::kFailed;
+    if (reached != part.start + count) {
+      host_.OutputLine(fmt::format("Contents missmatch at: {:08X}H !", reached));
+      return PartResult::kFailed;
+    }
+    AddDone(count);
+    ShowLine(fmt::format("{} %", progressDone_ * 100 / std::max<uint64_t>(progressTotal_, 1)));
+    part.Advance(count);
+  }
+  return PartResult::kDone;
+}
+
+FlashEngine::PartResult FlashEngine::VerifyByReadBack(DownloadRange part) {
+  std::vector<uint8_t> read;
+  bool differs = false;
+  while (part.length > 0) {
+    const uint32_t count = std::min(kReadBackPiece, part.length);
+    read.resize(count);
+    const int status = targetLost_ ? 1 : target_.ReadMemory(part.start, read.data(), count);
+    if (status != 0) {
+      LoseTarget(status);
+      CloseProgress();
+      return PartResult::kAbort;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+      if (read[i] == part.data[i]) continue;
+      differs = true;
+      if (++mismatches_ > kMaxShownMismatches) {
+        host_.OutputLine("Too many errors to display !");
+        SetPosition(100);
+        CloseProgress();
+        return PartResult::kAbort;
+      }
+      host_.OutputLine(
+          fmt::format("Contents missmatch at: {:08X}H  (Flash={:02X}H  "
+                      "Required={:02X}H) !",
+                      part.start + i, read[i], part.data[i]));
+    }
+    AddDone(count);
+    ShowLine(fmt::format("{} %", progressDone_ * 100 / std::max<uint64_t>(progressTotal_, 1)));
+    part.Advance(count);
+  }
+  return differs ? PartResult::kFailed : PartResult::kDone;
+}
+
+FlashEngine::PartResult FlashEngine::VerifyByCrc(DownloadRange part) {
+  const uint32_t crc = CallAlgorithm(loader_.Info().calculateCrc,
+                                     {kCrcInitial, part.start, part.length, kCrcPolynomial});
+  if (!callFailed_ && crc == Crc32MsbFirst(kCrcInitial, {part.data, part.length})) {
+    AddDone(part.length);
+    ShowLine(fmt::format("{} %", progressDone_ * 100 / std::max<uint64_t>(progressTotal_, 1)));
+    return PartResult::kDone;
+  }
+  return VerifyByReadBack(part);
+}
+
+FlashEngine::PartResult FlashEngine::VerifyPart(DownloadRange part) {
+  return loader_.Info().verify != kAbsent ? VerifyByFunction(part) : VerifyByCrc(part);
+}
+
+int FlashEngine::VerifyRanges() {
+  static const Operation kVerify{kVerifyLabel,
+                                 kFunctionVerify,
+                                 "Verify skipped!",
+                                 "Verify OK.",
+                                 "Partial Verify OK (areas with no algorithms skipped!)",
+                                 "Verify Failed!",
+                                 true};
+  mismatches_ = 0;
+  return WalkChanged(kVerify, &FlashEngine::VerifyPart);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reset and run, and the whole download
+
+int FlashEngine::ResetAndRun() {
+  const int status = host_.ResetAndRun();
+  if (status != 0) {
+    host_.RecordError(static_cast<uint32_t>(status));
+    return 1;
+  }
+  host_.OutputLine("Application running ...\n");
+  return 0;
+}
+
+int FlashEngine::FlashDownload() {
+  const uint32_t flash = options_.flashOptions;
+  if ((flash & (kFlashErase | kFlashProgram | kFlashVerify | kFlashResetAndRun)) == 0) {
+    host_.ShowMessage("No Flash Operation Selected.", "ULINK - Cortex-M Warning", platform::MB_OK);
+    return 0;
+  }
+  const bool fullChip = (flash & kFlashEraseFullChip) != 0;
+  skipUnchanged_ = (flash & kFlashSkipUnchanged) != 0 && (flash & kFlashErase) != 0 && !fullChip;
+  if ((flash & kFlashErase) != 0 && (fullChip ? EraseFullChip() : EraseRanges()) != 0) return 1;
+  if ((flash & kFlashProgram) != 0 && ProgramRanges() != 0) return 1;
+  if ((flash & kFlashVerify) != 0 && VerifyRanges() != 0) return 1;
+  if ((flash & kFlashResetAndRun) != 0) ResetAndRun();
+  return 0;
+}
+
+}  // namespace nvkit::nvprobe

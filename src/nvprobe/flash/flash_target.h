@@ -1,0 +1,25 @@
+// What the flash loader and engine need of the target: memory access and running a routine.
+// Every operation returns 0 for success or a status code; the caller records failures.
+// Called on the IDE's thread inside AG_Init; each call blocks at most for the adapter's reply
+// time-outs.
+#pragma once
+
+#include <nvkit/agdi.h>
+
+#include <cstdint>
+
+namespace nvkit::nvprobe {
+
+class FlashTarget {
+ public:
+  virtual ~FlashTarget() = default;
+  virtual int ReadMemory(uint32_t address, uint8_t* data, uint32_t count) = 0;
+  virtual int WriteMemory(uint32_t address, const uint8_t* data, uint32_t count) = 0;
+  // Count a multiple of 4 and at most 4096.
+  virtual int WriteBlock(uint32_t address, const uint8_t* data, uint32_t count) = 0;
+  // Runs the routine the registers describe until it halts at LR; then its R0.
+  virtual int RunRoutine(const RgARMCM& registers) = 0;
+  virtual int RoutineResult(uint32_t& r0) = 0;
+};
+
+}  // namespace nvkit::nvprobe
