@@ -4,12 +4,14 @@
 #include <cstdio>
 
 #include "usbwriter/chips/chip_tables.h"
+#include "usbwriter/chips/shipped_defaults.h"
 #include "usbwriter/cli/cli_commands.h"
+#include "usbwriter/cli/program_command.h"
 
 int main(int argc, char** argv) {
   namespace cli = nvkit::usbwriter::cli;
   namespace chips = nvkit::usbwriter::chips;
-  CLI::App app{"usbwriter-cli - list the maker's ISP chips and query their boot firmware.",
+  CLI::App app{"usbwriter-cli - list, query and program the maker's ISP chips.",
                "usbwriter-cli"};
   app.require_subcommand(1);
 
@@ -31,7 +33,37 @@ int main(int argc, char** argv) {
   versionCommand->add_option("--pid", version.productId, "product identifier [the chip type's]");
   versionCommand->add_option("--device", version.device, "index among the devices found [0]");
 
+  cli::ProgramOptions program;
+  program.vendorId = chips::kMakerVendorId;
+  program.password = chips::kShippedIspPassword;
+  CLI::App* programCommand = app.add_subcommand(
+      "program", "erase, program and verify the chosen chips with an image; one line per device");
+  programCommand->add_option("--chip", program.chip, "chip name of the chip-name table")
+      ->required();
+  programCommand->add_option("--file", program.file, "image: .NVF (8-bit chips), .hex or .bin")
+      ->required();
+  programCommand->add_option("--vid", program.vendorId, "USB vendor identifier [the maker's]");
+  programCommand->add_option("--pid", program.productId,
+                             "product identifier, hexadecimal [the chip type's]");
+  programCommand->add_option("--password", program.password, "ISP password, eight digits");
+  programCommand->add_option("--cs", program.codeSecurity, "code security level (32-bit chips)")
+      ->check(CLI::Range(0, 3));
+  programCommand->add_option("--rolling-code", program.rollingCode,
+                             "rolling-code settings file: each chip gets its own value");
+  programCommand->add_option("--devices", program.devices, "all, or device indexes 0,2,... [all]");
+  bool yes = false;
+  bool no = false;
+  CLI::Option* yesFlag = programCommand->add_flag("--yes", yes, "answer every question Yes");
+  programCommand->add_flag("--no", no, "answer every question No")->excludes(yesFlag);
+  programCommand->add_flag("--parallel", program.parallel,
+                           "program the chosen devices at the same time, one worker each");
+
   CLI11_PARSE(app, argc, argv);
   if (listCommand->parsed()) return cli::List(list, stdout);
+  if (programCommand->parsed()) {
+    if (yes) program.answers = cli::AnswerPolicy::kYes;
+    if (no) program.answers = cli::AnswerPolicy::kNo;
+    return cli::Program(program, stdout);
+  }
   return cli::Version(version, stdout);
 }

@@ -1,0 +1,186 @@
+#include "usbwriter/cli/program_command.h"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "usbwriter/chips/chip_tables.h"
+#include "usbwriter/cli/cli_commands.h"
+#include "usbwriter/image/code_option_report.h"
+#include "usbwriter/image/hex_bin_file.h"
+#include "usbwriter/image/image_sums.h"
+#include "usbwriter/image/nvf_file.h"
+#include "usbwriter/rolling/rolling_code_ledger.h"
+#include "usbwriter/run/programming_worker.h"
+
+namespace nvkit::usbwriter::cli {
+
+namespace {
+
+constexpr const char* kCs3Warning =
+    "NOT available to change level by ISP after Setting, Please use FLEXWRITER!!!";
+
+std::optional<uint16_t> ParseProductId(const std::string& text) {
+  if (text.empty() || text.size() > 6) return std::nullopt;
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text.c_str(), &end, 16);
+  if (*end != '\0' || value > 0xFFFF) return std::nullopt;
+  return static_cast<uint16_t>(value);
+}
+
+// The image with the lines the tool logs on loading it; nothing after printing why not.
+std::optional<image::LoadedImage> LoadImage(const ProgramOptions& options, int chipType,
+                                            std::FILE* out) {
+  image::LoadedImage loaded = chips::Is32BitType(chipType)
+                                  ? image::LoadHexOrBin(options.file, chipType)
+                                  : image::LoadNvf(options.file, options.chip);
+  if (!loaded) {
+    if (!loaded.message.empty()) fmt::print(out, "{}\n", loaded.message);
+    fmt::print(out, "{}\n", loaded.error);
+    return std::nullopt;
+  }
+  if (loaded.format == image::ImageFormat::kNvf) {
+    fmt::print(out, "NVF File is loaded.\nNVF Check Sum : {:04X}\n",
+               image::ImageByteSum(loaded.bytes) & 0xFFFF);
+    for (const std::string& line : image::CodeOptionReport(loaded.bytes, options.chip))
+      fmt::print(out, "{}\n", line);
+    return loaded;
+  }
+  const chips::VariantRecord& variant =
+      chips::VariantRecordOf(chips::ChipTypeRecordOf(chipType).firstVariant);
+  fmt::print(out, "----------------------------------------------------------------------\n");
+  fmt::print(out, "{} File Check Sum : {:04X}\n",
+             loaded.format == image::ImageFormat::kHex ? "HEX" : "Bin",
+             image::ImageWordSum(std::span(loaded.bytes).first(variant.fileSize)));
+  return loaded;
+}
+
+// The rolling-code ledger, its recovery notice printed; nothing after printing why not.
+std::unique_ptr<rolling::RollingCodeLedger> OpenRollingCode(const ProgramOptions& options,
+                                                          int chipType,
+                                                          const std::vector<uint8_t>& image,
+                                                          std::FILE* out) {
+  std::string notice;
+  std::string error;
+  auto ledger = rolling::RollingCodeLedger::Open(options.rollingCode, chipType, notice, error);
+  if (!ledger) {
+    fmt::print(out, "{}\n", error);
+    return nullptr;
+  }
+  if (!notice.empty()) fmt::print(out, "{}\n", notice);
+  std::vector<uint8_t> probe = image;
+  if (!rolling::ApplyRollingCode(probe, chipType, ledger->Settings(), ledger->Settings().count)) {
+    fmt::print(out, "{}: Address: 0x{:X} with {} word(s) lies outside the image\n",
+               options.rollingCode, ledger->Settings().address, ledger->Settings().wordLength);
+    return nullptr;
+  }
+  return ledger;
+}
+
+bool ConfirmCs3(const ProgramOptions& options, std::FILE* out) {
+  CliReporter asker(out, options.answers, ::isatty(STDOUT_FILENO) != 0, false);
+  asker.Message(run::RunReporter::kWholeRun, kCs3Warning, "WARNING");
+  return asker.Ask(run::RunReporter::kWholeRun, "Program the chips with CS3?", "WARNING");
+}
+
+void PrintResults(const run::RunResult& result, const transport::HidTransport& devices,
+                  const CliReporter& reporter, std::FILE* out) {
+  int programmed = 0;
+  for (const run::DeviceResult& device : result.devices) {
+    const transport::DeviceRecord* record = devices.Device(device.device);
+    const std::string serial = record != nullptr ? record->serial : std::string("-");
+    if (device.success) {
+      ++programmed;
+      fmt::print(out, "No. {:03d} {}: OK, programmed and verified{}\n", device.device + 1, serial,
+                 device.rollingValue.empty() ? "" : ", rolling value " + device.rollingValue);
+    } else {
+      fmt::print(out, "No. {:03d} {}: FAILED, {}\n", device.device + 1, serial,
+                 reporter.LastWord(device.device));
+    }
+  }
+  fmt::print(out, "{} of {} device(s) programmed and verified.\n", programmed,
+             result.devices.size());
+}
+
+}  // namespace
+
+std::optional<int> DeviceMaskOf(const std::string& text, int found, std::string& error) {
+  if (text == "all") return found >= 31 ? 0x7FFFFFFF : (1 << found) - 1;
+  int mask = 0;
+  std::istringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    char* end = nullptr;
+    const long index = std::strtol(item.c_str(), &end, 10);
+    if (item.empty() || *end != '\0' || index < 0 || index >= found) {
+      error = fmt::format("--devices: \"{}\" is not the index of one of the {} device(s) found",
+                          item, found);
+      return std::nullopt;
+    }
+    mask |= 1 << index;
+  }
+  if (mask == 0) error = "--devices: no device chosen";
+  if (mask == 0) return std::nullopt;
+  return mask;
+}
+
+int Program(const ProgramOptions& options, std::FILE* out) {
+  const auto chipType = chips::FindChipType(options.chip);
+  if (!chipType) {
+    fmt::print(out, "Unknown chip name: {}\n", options.chip);
+    return kExitBadInput;
+  }
+  run::RunParameters parameters = run::ParametersFor(*chipType);
+  parameters.vendorId = options.vendorId;
+  if (!options.productId.empty()) {
+    const auto productId = ParseProductId(options.productId);
+    if (!productId) {
+      fmt::print(out, "--pid: \"{}\" is not a hexadecimal product identifier\n", options.productId);
+      return kExitBadInput;
+    }
+    parameters.productId = *productId;
+  }
+  std::string problem;
+  if (!run::PackPassword(options.password, parameters.password, problem)) {
+    fmt::print(out, "{}\nPassword Format Error!!\nWrong Password Format!!\n", problem);
+    return kExitBadInput;
+  }
+  parameters.codeSecurityLevel = options.codeSecurity;
+  parameters.parallel = options.parallel;
+  auto loaded = LoadImage(options, *chipType, out);
+  if (!loaded) return kExitBadInput;
+  if (chips::Is32BitType(*chipType)) {
+    if (options.codeSecurity == 3 && !ConfirmCs3(options, out)) return kExitBadInput;
+    fmt::print(out, "Code Security : CS{}.\n", options.codeSecurity);
+  }
+  parameters.image = std::move(loaded->bytes);
+  std::unique_ptr<rolling::RollingCodeLedger> ledger;
+  if (!options.rollingCode.empty()) {
+    ledger = OpenRollingCode(options, *chipType, parameters.image, out);
+    if (!ledger) return kExitBadInput;
+    parameters.rollingCode = ledger.get();
+  }
+  transport::HidTransport devices;
+  devices.Set_Feature_Size(chips::ChipTypeRecordOf(*chipType).reportDataBytes);
+  if (devices.Open_HID(parameters.vendorId, parameters.productId) != 0) {
+    fmt::print(out, "Can't Find USB HID Device!!\n");
+    return kExitNoDevice;
+  }
+  std::string error;
+  const auto mask = DeviceMaskOf(options.devices, devices.HID_Count(), error);
+  if (!mask) {
+    fmt::print(out, "{}\n", error);
+    return kExitBadInput;
+  }
+  parameters.deviceMask = *mask;
+  CliReporter reporter(out, options.answers, ::isatty(::fileno(out)) != 0, options.parallel);
+  const run::RunResult result = run::RunProgramming(parameters, devices, reporter);
+  PrintResults(result, devices, reporter, out);
+  for (const run::DeviceResult& device : result.devices)
+    if (!device.success) return kExitCommandFailed;
+  return result.devices.empty() ? kExitCommandFailed : kExitOk;
+}
+
+}  // namespace nvkit::usbwriter::cli

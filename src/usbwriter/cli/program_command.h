@@ -1,0 +1,35 @@
+// usbwriter-cli program: the production-line run of the same core the GUI uses.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "usbwriter/cli/cli_reporter.h"
+
+namespace nvkit::usbwriter::cli {
+
+inline constexpr int kExitBadInput = 3;
+
+struct ProgramOptions {
+  uint16_t vendorId = 0;
+  std::string chip;
+  std::string file;
+  std::string productId;  // hexadecimal; empty: the chip type's
+  std::string password;
+  int codeSecurity = 0;
+  std::string rollingCode;  // settings file; empty: no rolling code
+  std::string devices = "all";
+  AnswerPolicy answers = AnswerPolicy::kAskTerminal;
+  bool parallel = false;
+};
+
+// Loads the image, finds the devices, programs the chosen ones; one result line per device and
+// a summary. 0 only when every chosen device was programmed and verified.
+int Program(const ProgramOptions& options, std::FILE* out);
+
+// "all" (every device found) or indexes "0,2,..." below `found`; nothing, with the reason, else.
+std::optional<int> DeviceMaskOf(const std::string& text, int found, std::string& error);
+
+}  // namespace nvkit::usbwriter::cli
