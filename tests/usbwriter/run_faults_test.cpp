@@ -1,0 +1,143 @@
+// A feature report refused at each step of a sequence: the device fails with the sequence's own
+// text, nothing is reported as programmed, the rolling code does not move, and the next run
+// (the chip re-seated) succeeds and moves it once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "platform/ini_profile.h"
+#include "usbwriter/rolling/rolling_code_ledger.h"
+#include "usbwriter/run_fixture.h"
+
+namespace nvkit::test {
+namespace {
+
+namespace chips = usbwriter::chips;
+
+constexpr const char* kHandshake = "Protocol Handshake Error!!";
+constexpr const char* kProgramFailed = "Program Failed!!";
+constexpr const char* kXtalQuestion =
+    "X'tal setting in code option does not match!! Do you want to continue?";
+
+struct FaultCase {
+  const char* model;
+  uint32_t refusedReport;  // 1-based among the run's feature writes
+  const char* step;        // what that report is
+  const char* lastWord;    // the box (or question) that ends the device; empty: still succeeds
+};
+
+// Feature writes of NVU101 (sequence 1, 0x7FE blocks): boot, version, password, two option
+// reads, encryption, erase, blank sum, EnableProgram, blocks 10-2055, option reads, option
+// writes, option reads, verify sum, user mode.
+const FaultCase kFaults[] = {
+    {"NVU101", 1, "BootMode", "Return Boot Mode Failed!!"},
+    {"NVU101", 2, "Version", kHandshake},
+    {"NVU101", 3, "Password", kHandshake},
+    {"NVU101", 4, "OptionReadBeforeXtalCheck", kXtalQuestion},
+    {"NVU101", 6, "Encryption", kHandshake},
+    {"NVU101", 7, "Erase", kHandshake},
+    {"NVU101", 8, "BlankSum", "Blank Check Failed!!"},
+    {"NVU101", 9, "EnableProgram", kProgramFailed},
+    {"NVU101", 10, "FirstBlock", kProgramFailed},
+    {"NVU101", 2055, "LastBlock", kProgramFailed},
+    {"NVU101", 2056, "OptionReadAfterProgram", kProgramFailed},
+    {"NVU101", 2058, "OptionWrite", kProgramFailed},
+    {"NVU101", 2060, "OptionReadBack", kProgramFailed},
+    {"NVU101", 2062, "VerifySum", "Data Verify Failed!!"},
+    {"NVU101", 2063, "UserMode", ""},
+    // Second generation: every command but the erase is followed by its poll.
+    {"NVU161", 2, "EnterIspMode", "Touch Panel Device is NOT found!!"},
+    {"NVU161", 6, "Password", kHandshake},
+    {"NVU161", 14, "Erase", kHandshake},
+    {"NVU161", 15, "ErasePoll", "Chip Erase Failed!!"},
+    {"NVU161", 16, "BlankSum", "Blank Check Failed!!"},
+    {"NVU161", 18, "EnableProgram", kProgramFailed},
+    {"NVU161", 20, "FirstBlock", kProgramFailed},
+    // Sequence 6 (0x1D8 blocks of 64), then its option page.
+    {"NVU181B", 479, "VerifySum", "Data Verify Failed!!"},
+    {"NVU181B", 480, "OptionRead", "Get Code Option Fail!!"},
+    {"NVU181B", 484, "PageErase", kHandshake},
+    {"NVU181B", 485, "PageBlankSum", "Code Option Blank Check Failed!!"},
+    {"NVU181B", 486, "PageEnableProgram", "Code Option Program Failed!!"},
+    // The chip still waits for page data and takes the checksum request as such.
+    {"NVU181B", 487, "PageBlock", "Code Option Blank Check Failed!!"},
+    {"NVU181B", 495, "PageVerifySum", "Code Option Blank Check Failed!!"},
+    // The 64-byte form (0x400 blocks).
+    {"NVM31x", 2, "Version", kHandshake},
+    {"NVM31x", 3, "OptionErase", " Codeoption Erase Protocol Handshake Error!!"},
+    {"NVM31x", 4, "Erase", " Chip Erase Protocol Handshake Error!!"},
+    {"NVM31x", 5, "EnableProgram", kProgramFailed},
+    {"NVM31x", 1029, "LastBlock", kProgramFailed},
+    {"NVM31x", 1030, "OptionWord", "Program Codeoption Failed!!"},
+};
+
+std::string FaultName(const ::testing::TestParamInfo<FaultCase>& row) {
+  return std::string(row.param.model) + "_" + row.param.step;
+}
+
+class RunFault : public ::testing::TestWithParam<FaultCase> {
+ protected:
+  void SetUp() override {
+    type_ = chips::ChipTypeOf(GetParam().model);
+    chip_ = &fixture_.Bench().AddChip(GetParam().model);
+    settings_ = fixture_.Folder() + "/image.INI";
+    std::ofstream(settings_) << "[Rolling Code]\nAddress=0x100\nWord_Length=2\nCount="
+                             << (chips::Is32BitType(type_) ? "0000000000000010" : "00000010")
+                             << "\nStep=1\n";
+    std::string notice, error;
+    ledger_ = usbwriter::rolling::RollingCodeLedger::Open(settings_, type_, notice, error);
+    ASSERT_TRUE(ledger_) << error;
+  }
+  usbwriter::run::RunResult Run() {
+    auto parameters = RunFixture::Parameters(type_, ImageFor(GetParam().model, 0));
+    parameters.rollingCode = ledger_.get();
+    return fixture_.Run(parameters);
+  }
+  std::string Count() const {
+    return platform::IniReadString(settings_, "Rolling Code", "Count", "");
+  }
+
+  RunFixture fixture_;
+  int type_ = 0;
+  sim::IspChip* chip_ = nullptr;
+  std::string settings_;
+  std::unique_ptr<usbwriter::rolling::RollingCodeLedger> ledger_;
+};
+
+TEST_P(RunFault, EndsTheDeviceWithItsTextAndTheNextRunSucceeds) {
+  const FaultCase& row = GetParam();
+  const std::string before = Count();
+  sim::FaultRule rule;
+  rule.kind = sim::ReportKind::SetFeature;
+  rule.nth = row.refusedReport;
+  rule.action = sim::FaultAction::Refuse;
+  fixture_.Bench().Bus().Bus().AddFault(rule);
+
+  const usbwriter::run::RunResult failed = Run();
+
+  const RecordingReporter::Device device = fixture_.Reporter().Of(0);
+  const std::string lastWord = !device.messages.empty()    ? device.messages.back()
+                               : !device.questions.empty() ? device.questions.back()
+                                                           : "";
+  EXPECT_EQ(lastWord, row.lastWord) << ::testing::PrintToString(device.lines);
+  const bool stillSucceeds = std::string(row.lastWord).empty();
+  EXPECT_EQ(failed.lastResult, stillSucceeds);
+  const bool valueUsed = std::any_of(device.lines.begin(), device.lines.end(), [](const auto& line) {
+    return line.rfind("Rolling Value : ", 0) == 0;
+  });
+  EXPECT_EQ(valueUsed, stillSucceeds);
+  if (stillSucceeds) return;
+  EXPECT_EQ(Count(), before);
+
+  fixture_.Bench().Bus().Bus().ClearFaults();
+  chip_->Reset();  // the operator re-seats the chip that failed
+  EXPECT_TRUE(Run().lastResult);
+  EXPECT_EQ(usbwriter::rolling::ParseHexValue(Count()),
+            usbwriter::rolling::ParseHexValue(before) + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, RunFault, ::testing::ValuesIn(kFaults), FaultName);
+
+}  // namespace
+}  // namespace nvkit::test
