@@ -1,0 +1,236 @@
+// usbwriter-cli program against the nvsim program: devices chosen by index, one result line per
+// device, the exit status, devices programmed at the same time, and the rolling code surviving
+// a CLI killed between programming a chip and saving the advanced value.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "nvsim/nvsim_fixture.h"
+#include "platform/file_text.h"
+#include "platform/ini_profile.h"
+#include "usbwriter/chips/chip_tables.h"
+#include "usbwriter/test_images.h"
+
+namespace nvkit::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+namespace chips = usbwriter::chips;
+
+// usbwriter-cli as a child whose output is read line by line, so a test can act on a line.
+class CliChild {
+ public:
+  CliChild(const std::string& socket, const std::vector<std::string>& arguments) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(pipeFds[1], STDOUT_FILENO);
+      ::dup2(pipeFds[1], STDERR_FILENO);
+      ::close(pipeFds[0]);
+      ::setenv("NV_VHID_SOCKET", socket.c_str(), 1);
+      std::vector<char*> argv{const_cast<char*>(USBWRITER_CLI)};
+      for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+      argv.push_back(nullptr);
+      ::execv(USBWRITER_CLI, argv.data());
+      ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    out_ = ::fdopen(pipeFds[0], "r");
+  }
+  ~CliChild() {
+    if (out_ != nullptr) std::fclose(out_);
+    if (pid_ > 0 && !reaped_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  // Reads lines until one starts with `prefix` (true) or the output ends (false).
+  bool ReadUntil(const std::string& prefix) {
+    char buffer[1024];
+    while (out_ != nullptr && std::fgets(buffer, sizeof buffer, out_) != nullptr) {
+      output_ += buffer;
+      if (std::string(buffer).rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+  }
+  void Kill() { ::kill(pid_, SIGKILL); }
+  // Reads the rest and waits; the exit code, -1 when killed by a signal.
+  int Finish() {
+    ReadUntil("\x01never");
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    reaped_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  const std::string& Output() const { return output_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::FILE* out_ = nullptr;
+  std::string output_;
+  bool reaped_ = false;
+};
+
+std::vector<std::string> Split(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+class UsbwriterProgram : public sim::testing::NvsimFixture {
+ protected:
+  std::string Settings(const std::string& address, const std::string& count) {
+    const std::string path = (dir_ / "image.INI").string();
+    std::ofstream(path) << "[Rolling Code]\nAddress=" << address << "\nWord_Length=2\nCount="
+                        << count << "\nStep=1\n";
+    return path;
+  }
+  std::string Count(const std::string& settings) {
+    return platform::IniReadString(settings, "Rolling Code", "Count", "");
+  }
+  int Run(const std::string& arguments, std::string& output) {
+    CliChild child(socket_, Split(arguments));
+    const int code = child.Finish();
+    output = child.Output();
+    return code;
+  }
+  std::vector<uint8_t> StopAndReadImage(const std::string& path) {
+    EXPECT_TRUE(process_.Signal(SIGTERM));
+    EXPECT_EQ(process_.WaitExit(10s), 0) << process_.ErrorOutput();
+    const auto bytes = platform::ReadWholeFile(path);
+    return bytes ? std::vector<uint8_t>(bytes->begin(), bytes->end()) : std::vector<uint8_t>{};
+  }
+};
+
+TEST_F(UsbwriterProgram, ChosenDevicesGetResultLinesAndTheirOwnRollingValue) {
+  const std::string imageOut = (dir_ / "chip2.bin").string();
+  ASSERT_TRUE(Launch({"--device", "isp:NVM33x", "--device", "isp:NVM33x", "--device", "isp:NVM33x",
+                      "--isp-image-out", imageOut}));
+  const std::vector<uint8_t> image = ImageFor("NVM33x", 0);
+  const std::string hex = WriteHex((dir_ / "image.hex").string(), image, 0x4000);
+  const std::string settings = Settings("0x100", "0000000000000010");
+  std::string output;
+
+  const int code = Run("program --chip NVM33x --file " + hex + " --devices 0,2 --cs 2 --rolling-code " +
+                           settings,
+                       output);
+
+  EXPECT_EQ(code, 0) << output;
+  EXPECT_NE(output.find("HEX File Check Sum : "), std::string::npos) << output;
+  EXPECT_NE(output.find("Code Security : CS2."), std::string::npos);
+  EXPECT_NE(output.find("No. 001 ISP000001: OK, programmed and verified, rolling value "
+                        "0000000000000010\n"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("No. 003 ISP000003: OK, programmed and verified, rolling value "
+                        "0000000000000011\n"),
+            std::string::npos);
+  EXPECT_EQ(output.find("No. 002 ISP000002"), std::string::npos);
+  EXPECT_NE(output.find("2 of 2 device(s) programmed and verified."), std::string::npos);
+  EXPECT_EQ(Count(settings), "0000000000000012");
+  std::vector<uint8_t> expected(image.begin(), image.begin() + 0x4000);
+  expected[0x100] = 0x11;
+  std::fill_n(expected.begin() + 0x101, 7, 0);
+  const std::vector<uint8_t> memory = StopAndReadImage(imageOut);
+  ASSERT_EQ(memory.size(), 0x4000u + 4);
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), memory.begin()));
+  EXPECT_EQ(memory[0x4002], 0xA5);
+  EXPECT_EQ(memory[0x4003], 0xA5);
+}
+
+TEST_F(UsbwriterProgram, AFailedDeviceFailsTheRunWithItsReason) {
+  ASSERT_TRUE(Launch({"--device", "isp:NVM33x", "--device", "isp:NVM33x", "--isp-security", "CS3"}));
+  const std::string bin = WriteBin((dir_ / "image.bin").string(), ImageFor("NVM33x", 0), 0x4000);
+  std::string output;
+  EXPECT_EQ(Run("program --chip NVM33x --file " + bin, output), 2) << output;
+  EXPECT_NE(output.find("No. 001 ISP000001: OK"), std::string::npos) << output;
+  EXPECT_NE(output.find("No. 002 ISP000002: FAILED, Security = CS3, Unsupport  ISP Download !!"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("1 of 2 device(s) programmed and verified."), std::string::npos);
+}
+
+TEST_F(UsbwriterProgram, BadInputIsRefusedBeforeAnyDeviceIsTouched) {
+  ASSERT_TRUE(Launch({"--device", "isp:NVM33x"}));
+  const std::string hex = (dir_ / "bad.hex").string();
+  std::ofstream(hex) << ":0400000001020304F1\n";
+  const std::string bin = WriteBin((dir_ / "image.bin").string(), ImageFor("NVM33x", 0), 0x4000);
+  struct Case {
+    std::string arguments;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"program --chip NVM34x --file " + hex, "Unknown chip name: NVM34x"},
+      {"program --chip NVM33x --file " + hex, hex + ": line 1: checksum"},
+      {"program --chip NVU101 --password 1234567 --file " + hex, "Password should be 8 characters!!"},
+      {"program --chip NVM33x --devices 3 --file " + bin,
+       "--devices: \"3\" is not the index of one of the 1 device(s) found"},
+  };
+  for (const Case& row : cases) {
+    std::string output;
+    EXPECT_EQ(Run(row.arguments, output), 3) << row.arguments << "\n" << output;
+    EXPECT_NE(output.find(row.says), std::string::npos) << output;
+  }
+}
+
+TEST_F(UsbwriterProgram, ParallelDevicesKeepTheirLogsApartAndGetDistinctValues) {
+  ASSERT_TRUE(Launch({"--device", "isp:NVM33x", "--device", "isp:NVM33x"}));
+  const std::string bin = WriteBin((dir_ / "image.bin").string(), ImageFor("NVM33x", 0), 0x4000);
+  const std::string settings = Settings("0x100", "0000000000000020");
+  std::string output;
+  EXPECT_EQ(Run("program --parallel --chip NVM33x --file " + bin + " --rolling-code " + settings,
+                output),
+            0)
+      << output;
+  // Each device's lines come as one block: its header, its steps, its result.
+  const std::size_t header1 = output.find("-----  No. 001");
+  const std::size_t header2 = output.find("-----  No. 002");
+  ASSERT_NE(header1, std::string::npos) << output;
+  ASSERT_NE(header2, std::string::npos);
+  const std::size_t first = std::min(header1, header2);
+  const std::size_t second = std::max(header1, header2);
+  const std::size_t firstDone = output.find("Data Verify OK!!", first);
+  EXPECT_LT(firstDone, second) << output;
+  EXPECT_NE(output.find("rolling value 0000000000000020"), std::string::npos);
+  EXPECT_NE(output.find("rolling value 0000000000000021"), std::string::npos);
+  EXPECT_EQ(Count(settings), "0000000000000022");
+}
+
+// Killed after the chip holds its value and before the advanced Count is saved: the next run
+// must give the next chip another value.
+TEST_F(UsbwriterProgram, KilledBetweenProgrammingAndSavingNeverReusesTheValue) {
+  const std::string imageOut = (dir_ / "chip.bin").string();
+  ASSERT_TRUE(Launch({"--device", "isp:NVU117D", "--isp-image-out", imageOut}));
+  const std::string nvf = WriteNvf((dir_ / "image.NVF").string(), "NVU117D", ImageFor("NVU117D", 0));
+  const std::string settings = Settings("0x100", "00000040");
+  const std::string arguments = "program --chip NVU117D --file " + nvf + " --rolling-code " + settings;
+  {
+    CliChild child(socket_, Split(arguments));
+    ASSERT_TRUE(child.ReadUntil("Program OK!!")) << child.Output();
+    child.Kill();
+    EXPECT_EQ(child.Finish(), -1);
+    EXPECT_EQ(child.Output().find("No. 001 ISP"), std::string::npos) << child.Output();
+  }
+  std::string output;
+  EXPECT_EQ(Run(arguments, output), 0) << output;
+  EXPECT_NE(output.find("Rolling code: a run ended before saving"), std::string::npos) << output;
+  EXPECT_NE(output.find("No. 001 ISP000001: OK, programmed and verified, rolling value 00000041"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(Count(settings), "00000042");
+  const std::vector<uint8_t> memory = StopAndReadImage(imageOut);
+  ASSERT_GT(memory.size(), 0x204u);
+  EXPECT_EQ(memory[0x200], 0x41);
+  EXPECT_EQ(memory[0x202], 0x00);
+}
+
+}  // namespace
+}  // namespace nvkit::test
