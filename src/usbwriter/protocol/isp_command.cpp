@@ -70,6 +70,14 @@ ISP_Command::ISP_Command(transport::HidTransport& transport)
 
 ISP_Command::~ISP_Command() = default;
 
+void ISP_Command::Wait(uint32_t ms) const {
+  if (delay_) {
+    delay_(ms);
+  } else {
+    platform::Delay(ms);
+  }
+}
+
 void ISP_Command::SetIds(uint16_t vendorId, uint16_t productId) {
   vendorId_ = vendorId;
   productId_ = productId;
@@ -84,7 +92,7 @@ bool ISP_Command::ReturnBootMode(int chipType, const AddLog& log, platform::Mess
     boxes.Show("Return Boot Mode Failed!!", "Error", platform::MB_OK | platform::MB_ICONERROR);
     return false;
   }
-  platform::Delay(kBootModeWaitMs);
+  Wait(kBootModeWaitMs);
   return true;
 }
 
@@ -113,13 +121,13 @@ int ISP_Command::SendOnly(const ShortCommand& command) {
 
 int ISP_Command::Exchange(const ShortCommand& command, uint32_t waitMs, ShortReport& reply) {
   if (SendOnly(command) != RETURN_OK) return RETURN_OUT_FAILED;
-  platform::Delay(waitMs);
+  Wait(waitMs);
   return ReadEcho(command, reply);
 }
 
 int ISP_Command::ExchangePolled(const ShortCommand& command, uint32_t waitMs, ShortReport& reply) {
   if (SendOnly(command) != RETURN_OK) return RETURN_OUT_FAILED;
-  platform::Delay(waitMs);
+  Wait(waitMs);
   const int polled = EnableCheckData(reply);
   if (polled != RETURN_OK) return polled;
   const ShortReport request = BuildRequest(command.code, command.sub, command.parameter);
@@ -241,11 +249,11 @@ int ISP_Command::EnterISPMode() {
 int ISP_Command::EnableCheckData(ShortReport& reply) {
   if (SendOnly({kEnableCheckData, 0, 0}) != RETURN_OK) return RETURN_OUT_FAILED;
   pollCounter_ = 0;
-  platform::Delay(kPollWaitMs);
+  Wait(kPollWaitMs);
   if (!transport_.Get_Feature(reply)) return RETURN_IN_FAILED;
   while (StatusIs(reply, kBusy)) {
     if (++pollCounter_ == kPollLimit) break;
-    platform::Delay(kPollWaitMs);
+    Wait(kPollWaitMs);
     if (!transport_.Get_Feature(reply)) return RETURN_IN_FAILED;
   }
   return RETURN_OK;
@@ -265,7 +273,7 @@ int ISP_Command::SendLong() {
 int ISP_Command::GetFirmwareVersion64(uint32_t& wordA, uint32_t& wordB) {
   SetLongHeader(kGetFirmwareVersion);
   if (SendLong() != RETURN_OK) return RETURN_OUT_FAILED;
-  platform::Delay(kLongFormWaitMs);
+  Wait(kLongFormWaitMs);
   if (!ReadData(reply_)) return RETURN_IN_FAILED;
   if (!std::equal(request_.begin(), request_.begin() + kEchoBytes, reply_.begin()))
     return RETURN_HEADER_FAILED;
@@ -277,8 +285,8 @@ int ISP_Command::GetFirmwareVersion64(uint32_t& wordA, uint32_t& wordB) {
 int ISP_Command::EraseOptionArea64() {
   SetLongHeader(kCompareIspPassword);
   std::fill_n(request_.begin() + 6, 4, 0);
-  platform::Delay(kLongFormWaitMs);
-  platform::Delay(kLongFormWaitMs);
+  Wait(kLongFormWaitMs);
+  Wait(kLongFormWaitMs);
   return SendLong();
 }
 
@@ -286,8 +294,8 @@ int ISP_Command::WriteOptionWord64(const std::array<uint8_t, 4>& options) {
   SetLongHeader(kSetEncryption);
   std::copy(options.begin(), options.end(), request_.begin() + 4);
   std::fill_n(request_.begin() + 8, 5, 0);
-  platform::Delay(kLongFormWaitMs);
-  platform::Delay(kLongFormWaitMs);
+  Wait(kLongFormWaitMs);
+  Wait(kLongFormWaitMs);
   return SendLong();
 }
 
@@ -299,7 +307,7 @@ int ISP_Command::EnableErase64(uint16_t start, uint8_t count) {
   request_[7] = 0;
   request_[8] = count;
   request_[9] = 0;
-  platform::Delay(kLongFormWaitMs);
+  Wait(kLongFormWaitMs);
   return SendLong();
 }
 
@@ -309,7 +317,7 @@ int ISP_Command::EnableProgram64(uint32_t start, uint16_t count) {
   request_[8] = static_cast<uint8_t>(count);
   request_[9] = static_cast<uint8_t>(count >> 8);
   if (SendLong() != RETURN_OK) return RETURN_OUT_FAILED;
-  platform::Delay(kLongFormWaitMs);
+  Wait(kLongFormWaitMs);
   if (!ReadData(reply_)) return RETURN_IN_FAILED;
   if (!std::equal(request_.begin(), request_.begin() + kEchoBytes, reply_.begin()))
     return RETURN_HEADER_FAILED;

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "platform/message_box.h"
@@ -39,6 +40,9 @@ class ISP_Command {
   ISP_Command& operator=(const ISP_Command&) = delete;
 
   void SetIds(uint16_t vendorId, uint16_t productId);
+  // The wait between request and reply; the tool's Delay unless replaced (a run measuring or
+  // skipping its waits passes its own).
+  void SetDelay(std::function<void(uint32_t ms)> delay) { delay_ = std::move(delay); }
   uint16_t VendorId() const { return vendorId_; }
   uint16_t ProductId() const { return productId_; }
 
@@ -97,6 +101,7 @@ class ISP_Command {
   int ReadEcho(const ShortCommand& command, ShortReport& reply);
   void SetLongHeader(uint8_t code);
   int SendLong();
+  void Wait(uint32_t ms) const;
 
   transport::HidTransport& transport_;
   LongReport request_{};  // the 64-byte form's request; not cleared between commands
@@ -104,6 +109,7 @@ class ISP_Command {
   uint16_t vendorId_;
   uint16_t productId_ = 0x7300;
   int pollCounter_ = 0;
+  std::function<void(uint32_t ms)> delay_;
 };
 
 }  // namespace nvkit::usbwriter::protocol

@@ -33,6 +33,7 @@ DeviceResult ProgramOne(const RunParameters& parameters, transport::HidTransport
   }
   transport.Select_HID(device);
   protocol::ISP_Command isp(transport);
+  if (parameters.delay) isp.SetDelay(parameters.delay);
   std::vector<uint8_t> image = parameters.image;
   std::optional<rolling::Reservation> reservation;
   if (parameters.rollingCode != nullptr) {
