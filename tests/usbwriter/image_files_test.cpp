@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "usbwriter/image/built_in_image.h"
 #include "usbwriter/image/code_option_report.h"
 #include "usbwriter/image/hex_bin_file.h"
 #include "usbwriter/image/image_sums.h"
@@ -158,6 +159,43 @@ TEST(CodeOptionReport, LinesByChipType) {
     EXPECT_EQ(image::CodeOptionReport(bytes, row.chip), row.lines)
         << row.chip << " " << int{row.optionByte6};
   }
+}
+
+TEST(BuiltInImage, ShippedResourcesMakeAOneImageProgrammerForNvm31x) {
+  const auto loaded = image::LoadBuiltInImage(image::ShippedResources(), "90319031");
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->chipType, 9);
+  EXPECT_EQ(loaded->image.size(), 0x10000u);
+  EXPECT_EQ(loaded->productId, "5700");
+  EXPECT_EQ(loaded->password, "90319031");
+  EXPECT_EQ(loaded->chipNameLabel, "Chip Name: NVM31x");
+  EXPECT_EQ(loaded->checksumLabel, "Hex Checksum: 8000");
+  EXPECT_EQ(loaded->buildTimeLabel, "Build Time:");
+  EXPECT_EQ(loaded->codeSecurityLevel, 0);
+}
+
+TEST(BuiltInImage, WhatLeavesTheToolInNormalMode) {
+  struct Case {
+    const char* chipName;
+    std::size_t imageBytes;
+    bool builtIn;
+  };
+  const Case cases[] = {{"NVU101", 0x8400, true},  {"NVU101", 0x8401, false},
+                        {"NVM33x", 0x10001, false}, {"nvu101", 0x100, false},
+                        {"NVU133B", 0x5000, true}};
+  for (const Case& row : cases) {
+    image::BuiltInResources resources;
+    resources.chipName = row.chipName;
+    resources.image = std::vector<uint8_t>(row.imageBytes, 0x11);
+    const auto loaded = image::LoadBuiltInImage(resources, "90319031");
+    EXPECT_EQ(loaded.has_value(), row.builtIn) << row.chipName << " " << row.imageBytes;
+    if (loaded) {
+      EXPECT_EQ(loaded->checksumLabel, "NVF Checksum:");
+    }
+  }
+  image::BuiltInResources noImage;
+  noImage.chipName = "NVU101";
+  EXPECT_FALSE(image::LoadBuiltInImage(noImage, "90319031"));
 }
 
 }  // namespace
