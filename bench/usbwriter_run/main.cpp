@@ -121,13 +121,14 @@ int main() {
   fmt::print("{:<6} {:<8} {:>10}\n", "1", "-", "no chip type uses it");
   for (const Row& row : rows) {
     const Measured m = Program(row.model, 1, false);
-    fmt::print("{:<6} {:<8} {:>10.3f} {:>12.3f} {:>7.3f}{}\n", row.timingClass, row.model, m.seconds,
-               m.mandatedSeconds, m.seconds / m.mandatedSeconds, m.ok ? "" : "  FAILED");
+    fmt::print("{:<6} {:<8} {:>10.3f} {:>12.3f} {:>7.3f}{}\n", row.timingClass, row.model,
+               m.seconds, m.mandatedSeconds, m.seconds / m.mandatedSeconds, m.ok ? "" : "  FAILED");
   }
   const Measured sequential = Program("NVM33x", 4, false);
   const Measured parallel = Program("NVM33x", 4, true);
-  fmt::print("\nfour NVM33x: one after the other {:.3f} s{}, at once {:.3f} s{} (speed-up {:.2f})\n",
-             sequential.seconds, sequential.ok ? "" : " FAILED", parallel.seconds,
-             parallel.ok ? "" : " FAILED", sequential.seconds / parallel.seconds);
+  fmt::print(
+      "\nfour NVM33x: one after the other {:.3f} s{}, at once {:.3f} s{} (speed-up {:.2f})\n",
+      sequential.seconds, sequential.ok ? "" : " FAILED", parallel.seconds,
+      parallel.ok ? "" : " FAILED", sequential.seconds / parallel.seconds);
   return sequential.ok && parallel.ok ? 0 : 1;
 }

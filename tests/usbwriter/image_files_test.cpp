@@ -76,12 +76,9 @@ struct BadHex {
 
 TEST_F(ImageFiles, MalformedHexLinesNameTheLineAndField) {
   const BadHex cases[] = {
-      {":0400000001020304F1", "line 2: checksum"},
-      {":04000000010203G4F2", "line 2: column 16"},
-      {":0500000001020304F1", "line 2: byte count"},
-      {":04FFFE0001020304F5", "line 2: address"},
-      {"0400000001020304F2", "line 2: record mark"},
-      {":", "line 2: length"},
+      {":0400000001020304F1", "line 2: checksum"},   {":04000000010203G4F2", "line 2: column 16"},
+      {":0500000001020304F1", "line 2: byte count"}, {":04FFFE0001020304F5", "line 2: address"},
+      {"0400000001020304F2", "line 2: record mark"}, {":", "line 2: length"},
   };
   for (const BadHex& bad : cases) {
     const std::string path = Write("bad.hex", std::string(":020000040000FA\n") + bad.line + "\n");
@@ -94,11 +91,13 @@ TEST_F(ImageFiles, MalformedHexLinesNameTheLineAndField) {
   EXPECT_NE(image::LoadHexOrBin(tooLong, 9).error.find("line 1: longer than 259"),
             std::string::npos);
   const std::string noData = Write("empty.hex", ":00000001FF\n");
-  EXPECT_EQ(image::LoadHexOrBin(noData, 9).error, noData + ": records: the file has no data record");
+  EXPECT_EQ(image::LoadHexOrBin(noData, 9).error,
+            noData + ": records: the file has no data record");
 }
 
 TEST_F(ImageFiles, HexDataLandAtTheirAddressesInAnErasedBuffer) {
-  const std::string path = Write("ok.hex", ":020000040001F9\r\n:0400100001020304E2\r\n:00000001FF\r\n");
+  const std::string path =
+      Write("ok.hex", ":020000040001F9\r\n:0400100001020304E2\r\n:00000001FF\r\n");
   const image::LoadedImage loaded = image::LoadHexOrBin(path, 9);
   ASSERT_TRUE(loaded) << loaded.error;
   ASSERT_EQ(loaded.bytes.size(), 0x10000u);
@@ -180,8 +179,10 @@ TEST(BuiltInImage, WhatLeavesTheToolInNormalMode) {
     std::size_t imageBytes;
     bool builtIn;
   };
-  const Case cases[] = {{"NVU101", 0x8400, true},  {"NVU101", 0x8401, false},
-                        {"NVM33x", 0x10001, false}, {"nvu101", 0x100, false},
+  const Case cases[] = {{"NVU101", 0x8400, true},
+                        {"NVU101", 0x8401, false},
+                        {"NVM33x", 0x10001, false},
+                        {"nvu101", 0x100, false},
                         {"NVU133B", 0x5000, true}};
   for (const Case& row : cases) {
     image::BuiltInResources resources;

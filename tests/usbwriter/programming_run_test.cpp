@@ -86,13 +86,15 @@ TEST_P(ProgrammingRunPerChip, ProgramsAndVerifiesTheLoadedImage) {
   EXPECT_EQ(device.progress.back(), 100);
   const std::vector<uint8_t> memory = chip.ImageOut();
   const chips::VariantRecord& variant = Variant();
-  const std::size_t programmed = chips::Is32BitType(Type()) ? variant.fileSize : variant.checksumLength;
+  const std::size_t programmed =
+      chips::Is32BitType(Type()) ? variant.fileSize : variant.checksumLength;
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(programmed),
                          memory.begin()));
   if (row.sequence <= 3 || row.sequence == 7) {
     // The code options went to the chip.
     const std::size_t options = 2u * variant.optionAddress;
-    EXPECT_TRUE(std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(options), bytes.begin() + static_cast<std::ptrdiff_t>(options) + 8,
+    EXPECT_TRUE(std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(options),
+                           bytes.begin() + static_cast<std::ptrdiff_t>(options) + 8,
                            memory.begin() + static_cast<std::ptrdiff_t>(options)));
   }
   if (row.sequence == 5) {
@@ -101,8 +103,8 @@ TEST_P(ProgrammingRunPerChip, ProgramsAndVerifiesTheLoadedImage) {
                            memory.begin() + 0x1E00));
   }
   if (row.sequence == 6) {
-    EXPECT_TRUE(std::equal(bytes.begin() + 0x7E00, bytes.begin() + 0x7E00 + 496,
-                           memory.begin() + 0x7E00));
+    EXPECT_TRUE(
+        std::equal(bytes.begin() + 0x7E00, bytes.begin() + 0x7E00 + 496, memory.begin() + 0x7E00));
   }
   if (row.sequence == 8) {
     // CS0: the security word 0xFFFF in option bytes 2-3.

@@ -51,8 +51,10 @@ struct AdvanceCase {
 
 TEST(RollingCode, AdvanceWritesTheDigitsOfTheChipFamily) {
   const AdvanceCase cases[] = {
-      {"FFFF", "1", 0, 2, "00010000"},      {"ffffffff", "1", 0, 2, "00000000"},
-      {"", "", 12, 1, "00000000"},          {"ffffffffffff", "1", 0, 3, "000000000000"},
+      {"FFFF", "1", 0, 2, "00010000"},
+      {"ffffffff", "1", 0, 2, "00000000"},
+      {"", "", 12, 1, "00000000"},
+      {"ffffffffffff", "1", 0, 3, "000000000000"},
       {"ffffffffffffffff", "2", 9, 2, "0000000000000001"},
   };
   for (const AdvanceCase& row : cases)

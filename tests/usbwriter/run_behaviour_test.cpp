@@ -43,8 +43,8 @@ TEST(ProgrammingRun, MaskOneZeroOneProgramsDevicesZeroAndTwoAndWaitsAfterEveryBi
   EXPECT_EQ(result.devices[1].device, 2);
   EXPECT_TRUE(result.devices[0].success && result.devices[1].success);
   EXPECT_EQ(longWaits, 3);
-  EXPECT_TRUE(fixture.Reporter().Logged(0, "----VID: " + fmt::format("{:04X}", chips::kMakerVendorId) +
-                                               "  PID: 7300-----  No. 001"));
+  EXPECT_TRUE(fixture.Reporter().Logged(
+      0, "----VID: " + fmt::format("{:04X}", chips::kMakerVendorId) + "  PID: 7300-----  No. 001"));
   EXPECT_TRUE(fixture.Reporter().Logged(2, "Data Verify OK!!"));
   EXPECT_EQ(fixture.Reporter().Of(1).started, 0);
   EXPECT_TRUE(ProgramAreaErased(fixture.Bench().Chip(1), 16, 0x4000));
@@ -63,28 +63,68 @@ struct RefusalCase {
 };
 
 const RefusalCase kRefusals[] = {
-    {"EmptyVersionOnVariant1", "NVU101", {}, 1, {}, true,
+    {"EmptyVersionOnVariant1",
+     "NVU101",
+     {},
+     1,
+     {},
+     true,
      "Command Response :FW Version in NVF does not match that of USB Device.  Failed!!",
      "Firmware Version in NVF file does not match that of USB Device!"},
-    {"Type12Variant1", "NVU181B", {}, 1, {}, false,
+    {"Type12Variant1",
+     "NVU181B",
+     {},
+     1,
+     {},
+     false,
      "Command Response :This FW Version. is not supported.  Failed!!",
      "This firmware version is not supported!!"},
-    {"Type0Variant2", "NVU101", {}, 2, {}, false,
+    {"Type0Variant2",
+     "NVU101",
+     {},
+     2,
+     {},
+     false,
      "Command Response :This FW Version. is not supported.  Failed!!",
      "This firmware version is not supported!!"},
-    {"Type0OtherChip", "NVU101", std::array<uint8_t, 4>{0x00, 0x02, 0, 0}, {}, {}, false,
+    {"Type0OtherChip",
+     "NVU101",
+     std::array<uint8_t, 4>{0x00, 0x02, 0, 0},
+     {},
+     {},
+     false,
      "Command Response :FW Version is not for this chip.  Failed!!",
      "Firmware Version is not for this chip!!"},
-    {"Type1OtherChip", "NVU121", std::array<uint8_t, 4>{0x00, 0x05, 0, 0}, {}, {}, false,
+    {"Type1OtherChip",
+     "NVU121",
+     std::array<uint8_t, 4>{0x00, 0x05, 0, 0},
+     {},
+     {},
+     false,
      "Command Response :FW Version is not for this chip.  Failed!!",
      "Firmware Version does not match this chip!!"},
-    {"FullRuleImageDiffers", "NVU131", {}, {}, {}, true,
+    {"FullRuleImageDiffers",
+     "NVU131",
+     {},
+     {},
+     {},
+     true,
      "Command Response :FW Version in NVF does not match that of USB Device.  Failed!!",
      "Firmware Version in NVF file does not match that of USB Device!"},
-    {"WideOtherChip", "NVM31x", std::array<uint8_t, 4>{0x20, 0x01, 0x00, 0x02}, {}, {}, false,
+    {"WideOtherChip",
+     "NVM31x",
+     std::array<uint8_t, 4>{0x20, 0x01, 0x00, 0x02},
+     {},
+     {},
+     false,
      "Command Response :FW Version is not for this chip.  Failed!!",
      "Firmware Version does not match this chip !!"},
-    {"WideCs3", "NVM31x", {}, {}, 3, false,
+    {"WideCs3",
+     "NVM31x",
+     {},
+     {},
+     3,
+     false,
      "Command Response :FW Version is not for this chip.  Failed!!",
      "Security = CS3, Unsupport  ISP Download !!"},
 };
@@ -181,9 +221,9 @@ TEST_P(XtalQuestion, TheAnswerDecidesWithoutAnotherMessage) {
   EXPECT_EQ(fixture.Run(RunFixture::Parameters(0, bytes)).lastResult, GetParam().programmed);
 
   const RecordingReporter::Device device = fixture.Reporter().Of(0);
-  EXPECT_EQ(device.questions, std::vector<std::string>{
-                                  "X'tal setting in code option does not match!! Do you want to "
-                                  "continue?"});
+  EXPECT_EQ(device.questions,
+            std::vector<std::string>{"X'tal setting in code option does not match!! Do you want to "
+                                     "continue?"});
   EXPECT_TRUE(device.messages.empty());
   EXPECT_EQ(ProgramAreaErased(chip, 16, 0x4000), !GetParam().programmed);
 }
@@ -200,60 +240,76 @@ std::string WriteSettings(const std::string& folder, const std::string& address,
   return path;
 }
 
+// A ledger over the settings; the run parameters of `chipType` that use it.
+struct RollingRun {
+  std::string settings;
+  std::unique_ptr<usbwriter::rolling::RollingCodeLedger> ledger;
+  usbwriter::run::RunParameters parameters;
+
+  std::string Count() const {
+    return platform::IniReadString(settings, "Rolling Code", "Count", "");
+  }
+  bool JournalLeft() const {
+    return platform::ReadWholeFile(usbwriter::rolling::RollingCodeLedger::JournalPathFor(settings))
+        .has_value();
+  }
+};
+
+RollingRun WithRollingCode(const RunFixture& fixture, const std::string& model,
+                           const std::string& address, int words, const std::string& count,
+                           const std::string& step) {
+  RollingRun run;
+  run.settings = WriteSettings(fixture.Folder(), address, words, count, step);
+  const int type = chips::ChipTypeOf(model);
+  std::string notice, error;
+  run.ledger = usbwriter::rolling::RollingCodeLedger::Open(run.settings, type, notice, error);
+  EXPECT_TRUE(run.ledger) << error;
+  run.parameters = RunFixture::Parameters(type, ImageFor(model, 0));
+  run.parameters.rollingCode = run.ledger.get();
+  return run;
+}
+
 TEST(ProgrammingRun, EveryChipGetsItsOwnRollingValueAndCountMovesPastThem) {
   RunFixture fixture;
   sim::IspChip& first = fixture.Bench().AddChip("NVU101");
   sim::IspChip& second = fixture.Bench().AddChip("NVU101");
-  const std::string settings = WriteSettings(fixture.Folder(), "0x100", 2, "12345678", "1");
-  std::string notice, error;
-  auto ledger = usbwriter::rolling::RollingCodeLedger::Open(settings, 0, notice, error);
-  ASSERT_TRUE(ledger) << error;
-  auto parameters = RunFixture::Parameters(0, ImageFor("NVU101", 0));
-  parameters.deviceMask = 0b11;
-  parameters.rollingCode = ledger.get();
+  RollingRun rolling = WithRollingCode(fixture, "NVU101", "0x100", 2, "12345678", "1");
+  rolling.parameters.deviceMask = 0b11;
 
-  ASSERT_TRUE(fixture.Run(parameters).lastResult);
+  ASSERT_TRUE(fixture.Run(rolling.parameters).lastResult);
 
   const std::vector<uint8_t> expectFirst = {0x78, 0x56, 0x34, 0x12};
   const std::vector<uint8_t> expectSecond = {0x79, 0x56, 0x34, 0x12};
   EXPECT_TRUE(std::equal(expectFirst.begin(), expectFirst.end(), first.ImageOut().begin() + 0x200));
-  EXPECT_TRUE(std::equal(expectSecond.begin(), expectSecond.end(), second.ImageOut().begin() + 0x200));
+  EXPECT_TRUE(
+      std::equal(expectSecond.begin(), expectSecond.end(), second.ImageOut().begin() + 0x200));
   EXPECT_TRUE(fixture.Reporter().Logged(0, "Rolling Value : 1234 5678  "));
-  EXPECT_EQ(platform::IniReadString(settings, "Rolling Code", "Count", ""), "1234567a");
-  EXPECT_FALSE(platform::ReadWholeFile(usbwriter::rolling::RollingCodeLedger::JournalPathFor(settings)));
+  EXPECT_EQ(rolling.Count(), "1234567a");
+  EXPECT_FALSE(rolling.JournalLeft());
 }
 
 TEST(ProgrammingRun, FailingDeviceLeavesTheCountForTheNextChip) {
   RunFixture fixture;
   fixture.Bench().AddChip("NVU101", [](sim::IspChipConfig& config) { config.variant = 2; });
-  const std::string settings = WriteSettings(fixture.Folder(), "0x100", 2, "0000ffff", "1");
-  std::string notice, error;
-  auto ledger = usbwriter::rolling::RollingCodeLedger::Open(settings, 0, notice, error);
-  ASSERT_TRUE(ledger) << error;
-  auto parameters = RunFixture::Parameters(0, ImageFor("NVU101", 0));
-  parameters.rollingCode = ledger.get();
+  const RollingRun rolling = WithRollingCode(fixture, "NVU101", "0x100", 2, "0000ffff", "1");
 
-  EXPECT_FALSE(fixture.Run(parameters).lastResult);
+  EXPECT_FALSE(fixture.Run(rolling.parameters).lastResult);
 
-  EXPECT_EQ(platform::IniReadString(settings, "Rolling Code", "Count", ""), "0000ffff");
-  EXPECT_FALSE(platform::ReadWholeFile(usbwriter::rolling::RollingCodeLedger::JournalPathFor(settings)));
+  EXPECT_EQ(rolling.Count(), "0000ffff");
+  EXPECT_FALSE(rolling.JournalLeft());
 }
 
 TEST(ProgrammingRun, WideRollingValueIsEightBytesLittleEndian) {
   RunFixture fixture;
   sim::IspChip& chip = fixture.Bench().AddChip("NVM33x");
-  const std::string settings = WriteSettings(fixture.Folder(), "0x200", 4, "0102030405060708", "10");
-  std::string notice, error;
-  auto ledger = usbwriter::rolling::RollingCodeLedger::Open(settings, 11, notice, error);
-  ASSERT_TRUE(ledger) << error;
-  auto parameters = RunFixture::Parameters(11, ImageFor("NVM33x", 0));
-  parameters.rollingCode = ledger.get();
+  const RollingRun rolling =
+      WithRollingCode(fixture, "NVM33x", "0x200", 4, "0102030405060708", "10");
 
-  ASSERT_TRUE(fixture.Run(parameters).lastResult);
+  ASSERT_TRUE(fixture.Run(rolling.parameters).lastResult);
 
   const std::vector<uint8_t> expected = {8, 7, 6, 5, 4, 3, 2, 1};
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), chip.ImageOut().begin() + 0x200));
-  EXPECT_EQ(platform::IniReadString(settings, "Rolling Code", "Count", ""), "0102030405060718");
+  EXPECT_EQ(rolling.Count(), "0102030405060718");
 }
 
 }  // namespace

@@ -123,9 +123,9 @@ TEST_P(RunFault, EndsTheDeviceWithItsTextAndTheNextRunSucceeds) {
   EXPECT_EQ(lastWord, row.lastWord) << ::testing::PrintToString(device.lines);
   const bool stillSucceeds = std::string(row.lastWord).empty();
   EXPECT_EQ(failed.lastResult, stillSucceeds);
-  const bool valueUsed = std::any_of(device.lines.begin(), device.lines.end(), [](const auto& line) {
-    return line.rfind("Rolling Value : ", 0) == 0;
-  });
+  const bool valueUsed =
+      std::any_of(device.lines.begin(), device.lines.end(),
+                  [](const auto& line) { return line.rfind("Rolling Value : ", 0) == 0; });
   EXPECT_EQ(valueUsed, stillSucceeds);
   if (stillSucceeds) return;
   EXPECT_EQ(Count(), before);

@@ -64,7 +64,8 @@ std::string WriteNvf(const std::string& path, const std::string& chipName,
   header.resize(256, '\0');
   std::ofstream out(path, std::ios::binary);
   out << header;
-  out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  out.write(reinterpret_cast<const char*>(image.data()),
+            static_cast<std::streamsize>(image.size()));
   return path;
 }
 

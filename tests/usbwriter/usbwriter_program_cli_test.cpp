@@ -36,7 +36,8 @@ class CliChild {
       ::close(pipeFds[0]);
       ::setenv("NV_VHID_SOCKET", socket.c_str(), 1);
       std::vector<char*> argv{const_cast<char*>(USBWRITER_CLI)};
-      for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+      for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
       argv.push_back(nullptr);
       ::execv(USBWRITER_CLI, argv.data());
       ::_exit(127);
@@ -89,8 +90,8 @@ class UsbwriterProgram : public sim::testing::NvsimFixture {
  protected:
   std::string Settings(const std::string& address, const std::string& count) {
     const std::string path = (dir_ / "image.INI").string();
-    std::ofstream(path) << "[Rolling Code]\nAddress=" << address << "\nWord_Length=2\nCount="
-                        << count << "\nStep=1\n";
+    std::ofstream(path) << "[Rolling Code]\nAddress=" << address
+                        << "\nWord_Length=2\nCount=" << count << "\nStep=1\n";
     return path;
   }
   std::string Count(const std::string& settings) {
@@ -119,9 +120,9 @@ TEST_F(UsbwriterProgram, ChosenDevicesGetResultLinesAndTheirOwnRollingValue) {
   const std::string settings = Settings("0x100", "0000000000000010");
   std::string output;
 
-  const int code = Run("program --chip NVM33x --file " + hex + " --devices 0,2 --cs 2 --rolling-code " +
-                           settings,
-                       output);
+  const int code = Run(
+      "program --chip NVM33x --file " + hex + " --devices 0,2 --cs 2 --rolling-code " + settings,
+      output);
 
   EXPECT_EQ(code, 0) << output;
   EXPECT_NE(output.find("HEX File Check Sum : "), std::string::npos) << output;
@@ -147,7 +148,8 @@ TEST_F(UsbwriterProgram, ChosenDevicesGetResultLinesAndTheirOwnRollingValue) {
 }
 
 TEST_F(UsbwriterProgram, AFailedDeviceFailsTheRunWithItsReason) {
-  ASSERT_TRUE(Launch({"--device", "isp:NVM33x", "--device", "isp:NVM33x", "--isp-security", "CS3"}));
+  ASSERT_TRUE(
+      Launch({"--device", "isp:NVM33x", "--device", "isp:NVM33x", "--isp-security", "CS3"}));
   const std::string bin = WriteBin((dir_ / "image.bin").string(), ImageFor("NVM33x", 0), 0x4000);
   std::string output;
   EXPECT_EQ(Run("program --chip NVM33x --file " + bin, output), 2) << output;
@@ -170,7 +172,8 @@ TEST_F(UsbwriterProgram, BadInputIsRefusedBeforeAnyDeviceIsTouched) {
   const Case cases[] = {
       {"program --chip NVM34x --file " + hex, "Unknown chip name: NVM34x"},
       {"program --chip NVM33x --file " + hex, hex + ": line 1: checksum"},
-      {"program --chip NVU101 --password 1234567 --file " + hex, "Password should be 8 characters!!"},
+      {"program --chip NVU101 --password 1234567 --file " + hex,
+       "Password should be 8 characters!!"},
       {"program --chip NVM33x --devices 3 --file " + bin,
        "--devices: \"3\" is not the index of one of the 1 device(s) found"},
   };
@@ -186,9 +189,9 @@ TEST_F(UsbwriterProgram, ParallelDevicesKeepTheirLogsApartAndGetDistinctValues) 
   const std::string bin = WriteBin((dir_ / "image.bin").string(), ImageFor("NVM33x", 0), 0x4000);
   const std::string settings = Settings("0x100", "0000000000000020");
   std::string output;
-  EXPECT_EQ(Run("program --parallel --chip NVM33x --file " + bin + " --rolling-code " + settings,
-                output),
-            0)
+  EXPECT_EQ(
+      Run("program --parallel --chip NVM33x --file " + bin + " --rolling-code " + settings, output),
+      0)
       << output;
   // Each device's lines come as one block: its header, its steps, its result.
   const std::size_t header1 = output.find("-----  No. 001");
@@ -209,9 +212,11 @@ TEST_F(UsbwriterProgram, ParallelDevicesKeepTheirLogsApartAndGetDistinctValues) 
 TEST_F(UsbwriterProgram, KilledBetweenProgrammingAndSavingNeverReusesTheValue) {
   const std::string imageOut = (dir_ / "chip.bin").string();
   ASSERT_TRUE(Launch({"--device", "isp:NVU117D", "--isp-image-out", imageOut}));
-  const std::string nvf = WriteNvf((dir_ / "image.NVF").string(), "NVU117D", ImageFor("NVU117D", 0));
+  const std::string nvf =
+      WriteNvf((dir_ / "image.NVF").string(), "NVU117D", ImageFor("NVU117D", 0));
   const std::string settings = Settings("0x100", "00000040");
-  const std::string arguments = "program --chip NVU117D --file " + nvf + " --rolling-code " + settings;
+  const std::string arguments =
+      "program --chip NVU117D --file " + nvf + " --rolling-code " + settings;
   {
     CliChild child(socket_, Split(arguments));
     ASSERT_TRUE(child.ReadUntil("Program OK!!")) << child.Output();

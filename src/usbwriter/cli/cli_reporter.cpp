@@ -1,7 +1,6 @@
 #include "usbwriter/cli/cli_reporter.h"
 
 #include <fmt/format.h>
-
 #include <unistd.h>
 
 #include <iostream>

@@ -11,8 +11,7 @@
 int main(int argc, char** argv) {
   namespace cli = nvkit::usbwriter::cli;
   namespace chips = nvkit::usbwriter::chips;
-  CLI::App app{"usbwriter-cli - list, query and program the maker's ISP chips.",
-               "usbwriter-cli"};
+  CLI::App app{"usbwriter-cli - list, query and program the maker's ISP chips.", "usbwriter-cli"};
   app.require_subcommand(1);
 
   cli::ListOptions list;

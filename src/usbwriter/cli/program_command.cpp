@@ -59,9 +59,9 @@ std::optional<image::LoadedImage> LoadImage(const ProgramOptions& options, int c
 
 // The rolling-code ledger, its recovery notice printed; nothing after printing why not.
 std::unique_ptr<rolling::RollingCodeLedger> OpenRollingCode(const ProgramOptions& options,
-                                                          int chipType,
-                                                          const std::vector<uint8_t>& image,
-                                                          std::FILE* out) {
+                                                            int chipType,
+                                                            const std::vector<uint8_t>& image,
+                                                            std::FILE* out) {
   std::string notice;
   std::string error;
   auto ledger = rolling::RollingCodeLedger::Open(options.rollingCode, chipType, notice, error);

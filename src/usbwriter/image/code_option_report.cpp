@@ -16,12 +16,10 @@ const XtalTexts kFirstFamilyXtal = {{0, "X'tal setting : 6MHz"},
                                     {48, "X'tal setting : 6MHz"},
                                     {16, "X'tal setting : 12MHz"},
                                     {32, "X'tal setting : 16MHz"}};
-const XtalTexts kType6Xtal = {{0, "X'tal setting : IHRC 16MHz"},
-                              {32, "X'tal setting : IHRC 16MHz + RTC"},
-                              {128, "X'tal setting : External RC"},
-                              {160, "X'tal setting : External 32KHz"},
-                              {192, "X'tal setting : 12MHz X'tal"},
-                              {224, "X'tal setting : 4MHz X'tal "}};
+const XtalTexts kType6Xtal = {
+    {0, "X'tal setting : IHRC 16MHz"},    {32, "X'tal setting : IHRC 16MHz + RTC"},
+    {128, "X'tal setting : External RC"}, {160, "X'tal setting : External 32KHz"},
+    {192, "X'tal setting : 12MHz X'tal"}, {224, "X'tal setting : 4MHz X'tal "}};
 const XtalTexts kType12Xtal = {{0, "X'tal setting : Internal 16M IHRC"},
                                {16, "X'tal setting : Internal 16M IHRC"},
                                {32, "X'tal setting : 12MHz"},

@@ -74,9 +74,9 @@ LoadedImage LoadHex(const std::string& path, const std::string& text, std::size_
 LoadedImage LoadBin(const std::string& path, const std::string& bytes, std::size_t imageSize) {
   if (bytes.empty()) return LoadFailure(path, "file", "the file is empty");
   if (bytes.size() > imageSize)
-    return LoadFailure(path, "file",
-                       fmt::format("{} bytes, more than the chip's image size of {}",
-                                   bytes.size(), imageSize));
+    return LoadFailure(
+        path, "file",
+        fmt::format("{} bytes, more than the chip's image size of {}", bytes.size(), imageSize));
   LoadedImage loaded;
   loaded.format = ImageFormat::kBin;
   loaded.bytes.assign(kWideImageBytes, 0xFF);
@@ -108,8 +108,8 @@ std::optional<HexRecord> DecodeHexRecord(std::string_view line, std::string& err
   for (std::size_t at = 0; at < digits.size(); at += 2) {
     const auto byte = HexByte(digits.substr(at, 2));
     if (!byte) {
-      error = fmt::format("column {}: \"{}\" is not a hexadecimal byte", at + 2,
-                          digits.substr(at, 2));
+      error =
+          fmt::format("column {}: \"{}\" is not a hexadecimal byte", at + 2, digits.substr(at, 2));
       return std::nullopt;
     }
     bytes.push_back(static_cast<char>(*byte));
@@ -128,8 +128,8 @@ std::optional<HexRecord> DecodeHexRecord(std::string_view line, std::string& err
     return std::nullopt;
   }
   HexRecord record;
-  record.address = static_cast<uint16_t>(static_cast<uint8_t>(bytes[1]) << 8 |
-                                         static_cast<uint8_t>(bytes[2]));
+  record.address =
+      static_cast<uint16_t>(static_cast<uint8_t>(bytes[1]) << 8 | static_cast<uint8_t>(bytes[2]));
   record.type = static_cast<uint8_t>(bytes[3]);
   record.data = bytes.substr(4, count);
   return record;

@@ -26,9 +26,9 @@ bool IsHexDigit(char c) {
 // written with more digits than the words hold keeps its low digits.
 std::string WordDigits(std::string_view count, int wordLength) {
   const std::size_t wanted = kDigitsPerWord * static_cast<std::size_t>(wordLength);
-  const std::string_view given =
-      count.substr(0, static_cast<std::size_t>(
-                          std::find_if_not(count.begin(), count.end(), IsHexDigit) - count.begin()));
+  const std::string_view given = count.substr(
+      0, static_cast<std::size_t>(std::find_if_not(count.begin(), count.end(), IsHexDigit) -
+                                  count.begin()));
   if (given.size() >= wanted) return std::string(given.substr(given.size() - wanted));
   return std::string(wanted - given.size(), '0') + std::string(given);
 }
@@ -73,7 +73,8 @@ bool ApplyRollingCode(std::span<uint8_t> image, int chipType, const RollingCodeS
   if (chips::Is32BitType(chipType)) {
     const uint64_t value = ParseHexValue(count);
     if (uint64_t{settings.address} + 8 > image.size()) return false;
-    for (std::size_t i = 0; i < 8; ++i) image[settings.address + i] = static_cast<uint8_t>(value >> (8 * i));
+    for (std::size_t i = 0; i < 8; ++i)
+      image[settings.address + i] = static_cast<uint8_t>(value >> (8 * i));
     return true;
   }
   const auto words = static_cast<std::size_t>(std::max(settings.wordLength, 0));

@@ -18,7 +18,7 @@ std::optional<std::string> JournalSkipTo(const std::string& text) {
   if (at == std::string::npos) return std::nullopt;
   std::string value = text.substr(at + kSkipToKey.size());
   value.erase(value.find_first_of("\r\n") == std::string::npos ? value.size()
-                                                                : value.find_first_of("\r\n"));
+                                                               : value.find_first_of("\r\n"));
   if (value.empty()) return std::nullopt;
   return value;
 }
@@ -79,9 +79,9 @@ std::string RollingCodeLedger::ValueAt(uint64_t index) const {
 }
 
 bool RollingCodeLedger::WriteJournal(uint64_t skipTo) {
-  const std::string text = fmt::format(
-      "; rolling-code values out on chips whose result is not saved yet\n{}{}\n", kSkipToKey,
-      ValueAt(skipTo));
+  const std::string text =
+      fmt::format("; rolling-code values out on chips whose result is not saved yet\n{}{}\n",
+                  kSkipToKey, ValueAt(skipTo));
   return platform::ReplaceFileContents(JournalPathFor(settingsPath_), text);
 }
 

@@ -79,7 +79,8 @@ bool ProgramEightBitDevice(DeviceSession& session) {
   if (!versionsAgree)
     return Refuse(session, kStepVersionMismatch,
                   "Firmware Version in NVF file does not match that of USB Device!");
-  if (!sequence || !chips::VariantOfDevice(type, v)) return Refuse(session, kStepUnsupported, kUnsupported);
+  if (!sequence || !chips::VariantOfDevice(type, v))
+    return Refuse(session, kStepUnsupported, kUnsupported);
   return RunSequence(session, *sequence);
 }
 

@@ -62,9 +62,8 @@ int DeviceSession::ReporterBoxes::Show(std::string_view text, std::string_view c
                                        uint32_t style) {
   const std::string message(text);
   if ((style & platform::MB_TYPEMASK) == platform::MB_YESNO)
-    return session_.reporter_.Ask(session_.device_, message, std::string(caption))
-               ? platform::IDYES
-               : platform::IDNO;
+    return session_.reporter_.Ask(session_.device_, message, std::string(caption)) ? platform::IDYES
+                                                                                   : platform::IDNO;
   session_.reporter_.Message(session_.device_, message, std::string(caption));
   return platform::IDOK;
 }

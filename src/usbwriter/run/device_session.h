@@ -19,8 +19,8 @@ inline constexpr const char* kErrorCaption = "Error";
 
 class DeviceSession {
  public:
-  DeviceSession(const RunParameters& parameters, protocol::ISP_Command& isp,
-                RunReporter& reporter, int device, std::span<const uint8_t> image);
+  DeviceSession(const RunParameters& parameters, protocol::ISP_Command& isp, RunReporter& reporter,
+                int device, std::span<const uint8_t> image);
 
   const RunParameters& Parameters() const { return parameters_; }
   protocol::ISP_Command& Isp() { return isp_; }

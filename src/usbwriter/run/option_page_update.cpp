@@ -45,7 +45,8 @@ Page TemplatePage(const DeviceSession& session, const Reported& r) {
   tail[10] = r[10];
   tail[11] = static_cast<uint8_t>((r[11] & 0x01) | (tail[11] & 0xFE));
   const uint8_t image14 = tail[14];
-  tail[14] = static_cast<uint8_t>((image14 & 0x0F) | 0x10 | (r[14] & 0x60) | (r[14] & image14 & 0x80));
+  tail[14] =
+      static_cast<uint8_t>((image14 & 0x0F) | 0x10 | (r[14] & 0x60) | (r[14] & image14 & 0x80));
   return page;
 }
 

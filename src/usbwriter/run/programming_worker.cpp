@@ -76,14 +76,14 @@ std::vector<DeviceResult> RunOneAfterAnother(const RunParameters& parameters,
 }
 
 std::vector<DeviceResult> RunAtOnce(const RunParameters& parameters,
-                                    const transport::HidTransport& devices,
-                                    RunReporter& reporter) {
+                                    const transport::HidTransport& devices, RunReporter& reporter) {
   const std::vector<int> chosen = DevicesOf(parameters.deviceMask);
   std::vector<DeviceResult> results(chosen.size());
   std::vector<std::thread> workers;
   workers.reserve(chosen.size());
   for (std::size_t k = 0; k < chosen.size(); ++k)
-    workers.emplace_back([&, k] { results[k] = ProgramOne(parameters, devices, reporter, chosen[k]); });
+    workers.emplace_back(
+        [&, k] { results[k] = ProgramOne(parameters, devices, reporter, chosen[k]); });
   for (std::thread& worker : workers) worker.join();
   return results;
 }

@@ -29,7 +29,7 @@ struct RunResult {
   double seconds = 0;
 };
 
-RunResult RunProgramming(const RunParameters& parameters,
-                         const transport::HidTransport& devices, RunReporter& reporter);
+RunResult RunProgramming(const RunParameters& parameters, const transport::HidTransport& devices,
+                         RunReporter& reporter);
 
 }  // namespace nvkit::usbwriter::run

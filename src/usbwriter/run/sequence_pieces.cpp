@@ -40,7 +40,8 @@ bool ProgramLoop(DeviceSession& session, const ProgramPlan& plan) {
                      1);
     session.Wait(parameters.blockWaitB);
     if (plan.blockWaitBTwice) session.Wait(parameters.blockWaitB);
-    if (plan.readsBlockReplies && !BlockAcknowledged(session)) return session.Fail("Program Failed!!");
+    if (plan.readsBlockReplies && !BlockAcknowledged(session))
+      return session.Fail("Program Failed!!");
   }
   return true;
 }

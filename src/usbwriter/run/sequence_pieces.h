@@ -16,9 +16,9 @@ struct ProgramPlan {
   std::size_t imageOffset = 0;  // first image byte sent
   uint32_t blocks = 0;
   std::size_t blockBytes = 8;
-  int progressScale = 100;            // 95 where an option page follows
-  bool blockWaitBTwice = false;       // 64-byte blocks of the 8-bit type
-  bool readsBlockReplies = false;     // second generation: each block is acknowledged
+  int progressScale = 100;         // 95 where an option page follows
+  bool blockWaitBTwice = false;    // 64-byte blocks of the 8-bit type
+  bool readsBlockReplies = false;  // second generation: each block is acknowledged
 };
 
 // Sends the blocks with the timing class's waits; a block that cannot be sent (or, in the second

@@ -53,7 +53,8 @@ bool RunWideSequence(DeviceSession& session, const std::array<uint8_t, 4>& optio
   session.Log("Program OK!!");
   session.Progress(100);
   const std::span<const uint8_t> image = session.Image();
-  const uint16_t wanted = image::ImageWordSum(image.first(std::min<std::size_t>(variant.fileSize, image.size())));
+  const uint16_t wanted =
+      image::ImageWordSum(image.first(std::min<std::size_t>(variant.fileSize, image.size())));
   if (ReadReportedSum(session) != wanted) return session.FailLogged("Data Verify Failed!!");
   session.Log("Data Verify OK!!");
   const std::array<uint8_t, 4> options = {optionBytes[0], optionBytes[1],
