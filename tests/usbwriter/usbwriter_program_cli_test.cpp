@@ -184,6 +184,33 @@ TEST_F(UsbwriterProgram, BadInputIsRefusedBeforeAnyDeviceIsTouched) {
   }
 }
 
+// An image whose oscillator bits differ from the chip's: the question is answered by --no, and
+// without an answer and a terminal to ask it is answered No, each saying so.
+TEST_F(UsbwriterProgram, TheXtalQuestionIsAnsweredByFlagOrNo) {
+  ASSERT_TRUE(Launch({"--device", "isp:NVU101"}));
+  std::vector<uint8_t> bytes = ImageFor("NVU101", 0);
+  bytes[bytes.size() - 2] = 0xCF;
+  const std::string nvf = WriteNvf((dir_ / "image.NVF").string(), "NVU101", bytes);
+  struct Case {
+    const char* flag;
+    const char* answer;
+  };
+  const Case cases[] = {{" --no", "-> No (--no)"},
+                        {"", "-> No (no --yes or --no, and no terminal to ask)"}};
+  for (const Case& row : cases) {
+    std::string output;
+    EXPECT_EQ(Run("program --chip NVU101 --file " + nvf + row.flag, output), 2) << output;
+    EXPECT_NE(output.find("[Error] X'tal setting in code option does not match!! Do you want to "
+                          "continue? " +
+                          std::string(row.answer)),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("No. 001 ISP000001: FAILED, [Error] X'tal setting"), std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("Chip Erase OK!!"), std::string::npos) << output;
+  }
+}
+
 TEST_F(UsbwriterProgram, ParallelDevicesKeepTheirLogsApartAndGetDistinctValues) {
   ASSERT_TRUE(Launch({"--device", "isp:NVM33x", "--device", "isp:NVM33x"}));
   const std::string bin = WriteBin((dir_ / "image.bin").string(), ImageFor("NVM33x", 0), 0x4000);

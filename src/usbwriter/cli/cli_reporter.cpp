@@ -100,7 +100,9 @@ bool CliReporter::Ask(int device, const std::string& question, const std::string
       how = "No (no --yes or --no, and no terminal to ask)";
     }
   }
-  Emit(device, fmt::format("[{}] {} -> {}", caption, question, how));
+  const std::string line = fmt::format("[{}] {} -> {}", caption, question, how);
+  if (device != kWholeRun) devices_[device].lastLine = line;
+  Emit(device, line);
   return yes;
 }
 
