@@ -84,6 +84,9 @@ void Driver51::CloseAdapter() {
 
 void Driver51::CommonTail() {
   if (!fatal_) return;
+  // The user learns which exchange ended the session, once.
+  const std::string failure = link_.LastFailure();
+  if (!sessionEndPosted_ && !failure.empty()) OutputError(failure);
   CloseAdapter();
   PostSessionEnd();
 }

@@ -74,7 +74,8 @@ void CAdapterLink::Close() {
 
 void CAdapterLink::Fail(const char* name, const std::string& step) {
   std::lock_guard lock(failureMutex_);
-  lastFailure_ = fmt::format("{}: {}", name, step);
+  // The first failure is the cause; what fails after it (the disconnect) would hide it.
+  if (lastFailure_.empty()) lastFailure_ = fmt::format("{}: {}", name, step);
 }
 
 void CAdapterLink::Fail(const Command51& command, const std::string& step) {

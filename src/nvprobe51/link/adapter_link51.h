@@ -89,7 +89,7 @@ class CAdapterLink {
   ChipTableData& ChipTable() { return chipTable_; }
   const ChipTableData& ChipTable() const { return chipTable_; }
 
-  // "Read xdata: no reply within 1000 ms"; "" when nothing failed since ClearFailure.
+  // The first failure since ClearFailure ("Read xdata: no reply within 1000 ms"), or "".
   std::string LastFailure() const;
   void ClearFailure();
 
