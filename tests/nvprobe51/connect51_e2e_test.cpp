@@ -69,6 +69,22 @@ TEST(Session51, FeaturesAnswerNothingBeforeConnect) {
   for (uint32_t item = 1; item <= 7; ++item) EXPECT_EQ(sim.Init(AG_GROUP_FEATURE | item), 0);
 }
 
+TEST(Session51, CapabilitiesAndTheProjectHandOver) {
+  Driver51OnSimulator sim;
+  AgProjectRecord project{};
+  EXPECT_EQ(EnumerateProject(sim.Driver(), &project, 1), 0u);
+  EXPECT_EQ(sim.Driver().Project(), nullptr);
+  EXPECT_EQ(Capability(sim.Driver(), AG_CAP_FAMILY, nullptr), 8051u);
+  EXPECT_EQ(Capability(sim.Driver(), AG_CAP_PRESENT, nullptr), 1u);
+  EXPECT_EQ(Capability(sim.Driver(), 3, nullptr), 0u);
+  AgMenuEntry* menu = nullptr;
+  sim.Init(AG_GROUP_HANDOVER | AG_HANDOVER_MENU, &menu);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_STREQ(menu[0].text, "Target Settings");
+  EXPECT_STREQ(menu[1].text, "Modeless Dialog");
+  EXPECT_EQ(menu[2].kind, AG_MENU_END);
+}
+
 TEST(Session51, EndOfSessionWritesTheSettingsAndEndsOnce) {
   Driver51OnSimulator sim;
   AgProjectRecord project{};

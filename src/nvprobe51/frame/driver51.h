@@ -83,7 +83,7 @@ class Driver51 {
   void ValidateRegisters() { registersValid_ = true; }
   uint32_t CurrentPc() const { return currentPc_; }
   void SetCurrentPc(uint32_t pc) { currentPc_ = pc; }
-  uint32_t& HistoryCount() { return historyCount_; }
+  std::atomic<uint32_t>& HistoryCount() { return historyCount_; }
 
   // The register image, copied under its lock (the go loop and a stop may update it at once).
   RegisterImage51 Image() const;
@@ -144,7 +144,7 @@ class Driver51 {
   std::atomic<bool> registersValid_{false};
   std::atomic<bool> download_{false};
   std::atomic<uint32_t> currentPc_{kCodeSpaceTag};
-  uint32_t historyCount_ = 0;
+  std::atomic<uint32_t> historyCount_{0};
 
   mutable std::mutex imageMutex_;
   RegisterImage51 image_;

@@ -17,11 +17,11 @@ constexpr int32_t kMaxIndex = 255;
 
 uint32_t History(Driver51& driver, uint32_t type, int32_t index, int32_t direction) {
   if (driver.Fatal()) return 0;
-  uint32_t& count = driver.HistoryCount();
+  std::atomic<uint32_t>& count = driver.HistoryCount();
   switch (type) {
     case AG_HIST_NEXT:
       if (count == 0) return 0;
-      if (direction != 0) return index < static_cast<int32_t>(count) ? index + 1 : 0;
+      if (direction != 0) return index < static_cast<int32_t>(count.load()) ? index + 1 : 0;
       return index > 0 ? index - 1 : 0;
     case AG_HIST_ENTRY:
       if (index < 0 || index > kMaxIndex) return 0;
@@ -37,7 +37,7 @@ uint32_t History(Driver51& driver, uint32_t type, int32_t index, int32_t directi
       }
       if (running) return 0;
       if (count == 0) count = kFilledCount;
-      return count;
+      return count.load();
     }
     default:
       return 0;
