@@ -143,7 +143,7 @@ TEST_P(Layouts51, ReadFromTheRightSections) {
   const TextFile file("RegisterTable.ini", std::string(c.chipSections) + kDefaultLayout);
   const RegisterLayout layout = ReadRegisterTable(file.Path(), c.chipId, c.customerLine);
   std::vector<std::string> groups;
-  for (const AgRegisterGroup& group : layout.groups) groups.emplace_back(group.name);
+  for (const AgRegisterGroup& group : layout.groups) groups.emplace_back(+group.name);
   std::vector<std::string> items;
   for (const AgRegisterItem& item : layout.items) items.emplace_back(item.name);
   std::vector<std::string> specials;
@@ -214,8 +214,8 @@ TEST(Layouts51, AnItemLineFillsTheRecord) {
   ASSERT_EQ(layout.items.size(), 1u);
   const AgRegisterItem& item = layout.items[0];
   EXPECT_EQ(item.kind, 1);
-  EXPECT_EQ(item.group, 1);
-  EXPECT_EQ(item.number, 0x81);
+  EXPECT_EQ(uint16_t{item.group}, 1);
+  EXPECT_EQ(uint16_t{item.number}, 0x81);
   EXPECT_EQ(item.isProgramCounter, 2);
   EXPECT_EQ(item.isEditable, 3);
   EXPECT_EQ(layout.groups[0].displayFlag, 0);

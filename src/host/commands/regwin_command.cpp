@@ -51,7 +51,8 @@ void PrintWindow(IdeSession& session, const AgRegisterWindow& window) {
   window.display(nullptr, AG_REGWIN_REFRESH);
   for (uint32_t g = 0; g < window.groupCount; ++g) {
     const AgRegisterGroup& group = window.groups[g];
-    fmt::print("[{}]\n", group.name != nullptr ? group.name : "");
+    const char* name = group.name;  // a packed field: copied, not referred to
+    fmt::print("[{}]\n", name != nullptr ? name : "");
     for (uint32_t i = 0; i < window.itemCount; ++i) {
       AgRegisterItem& item = window.items[i];
       if (item.group != g) continue;

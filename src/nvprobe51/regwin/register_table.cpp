@@ -86,7 +86,8 @@ class TableReader {
     item.isProgramCounter = static_cast<uint8_t>(Number(fields[3], 10));
     item.isEditable = static_cast<uint8_t>(Number(fields[4], 10));
     layout_.items.push_back(item);
-    layout_.specialRegisters.emplace_back(item.number, name,
+    const uint16_t code = item.number;  // a packed field: no reference may bind to it
+    layout_.specialRegisters.emplace_back(code, name,
                                           static_cast<uint8_t>(Number(fields[5], 16)));
   }
 
