@@ -82,11 +82,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PrefixCase>& test) { return test.param.name; });
 
 TEST_F(Nvdebug51, AddressesOutsideTheirSpaceAreRefused) {
-  for (const char* address : {"S:0x10", "D:0x80", "I:0x100", "X:0x10000", "Q:0x10"}) {
+  for (const char* address : {"S:0x10", "D:0x80", "I:0x100", "X:0x10000", "c:0x"}) {
     const RunResult run = Run({"read", address, "1"});
     EXPECT_NE(run.status, 0) << address;
-    EXPECT_NE(run.err.find("is not an address"), std::string::npos) << address << run.err;
+    EXPECT_NE(run.err.find("is not an 8051 address"), std::string::npos) << address << run.err;
   }
+  const RunResult unknown = Run({"read", "Q:0x10", "1"});
+  EXPECT_NE(unknown.err.find("is not a 32-bit number"), std::string::npos) << unknown.err;
 }
 
 TEST_F(Nvdebug51, RegsShowsTheCpuRegisters) {

@@ -49,11 +49,13 @@ std::optional<uint32_t> ParseTargetAddress(std::string_view text) {
 CLI::Validator AddressText() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
-        return ParseTargetAddress(text)
-                   ? std::string()
-                   : "'" + text +
-                         "' is not an address (a 32-bit number, or for 8051 C:, X: up to 0xFFFF, "
-                         "D: up to 0x7F, I: up to 0xFF, S: 0x80 to 0xFF)";
+        if (ParseTargetAddress(text)) return std::string();
+        if (!HasSpacePrefix(text)) {
+          return "'" + text + "' is not a 32-bit number (decimal, or hexadecimal with 0x)";
+        }
+        return "'" + text +
+               "' is not an 8051 address (C:, X: up to 0xFFFF, D: up to 0x7F, I: up to 0xFF, "
+               "S: 0x80 to 0xFF)";
       },
       "ADDR");
 }
