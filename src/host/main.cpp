@@ -11,7 +11,12 @@ int main(int argc, char** argv) {
       "set.",
       "nvdebug"};
   nvkit::host::HostOptions options;
-  app.add_option("--driver", options.driverPath, "driver to load [NVPROBE beside nvdebug]");
+  app.add_option("--driver", options.driverPath,
+                 "driver to load: a path, or a driver name (NVPROBE, NVPROBE51) beside nvdebug "
+                 "[the --target's driver]");
+  app.add_option("--target", options.target,
+                 "target family: cortex-m (NVPROBE) or 8051 (NVPROBE51) [cortex-m]")
+      ->check(CLI::IsMember({"cortex-m", "8051"}));
   app.add_option("--project", options.projectPath,
                  "project file keeping the options text and window positions between runs "
                  "[~/.config/nvkit/nvdebug-project.ini]");
@@ -29,6 +34,7 @@ int main(int argc, char** argv) {
   nvkit::host::AddFlashCommand(app, options);
   nvkit::host::AddRegsCommand(app, options);
   nvkit::host::AddSetRegCommand(app, options);
+  nvkit::host::AddRegwinCommand(app, options);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

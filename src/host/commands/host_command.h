@@ -16,7 +16,8 @@ class App;
 namespace nvkit::host {
 
 struct HostOptions {
-  std::string driverPath;              // empty: NVPROBE beside nvdebug
+  std::string driverPath;              // empty: the target's driver beside nvdebug
+  std::string target = "cortex-m";     // cortex-m (NVPROBE) or 8051 (NVPROBE51)
   std::string projectPath;             // empty: DefaultProjectPath()
   std::optional<std::string> options;  // replaces the project's options text when set
   std::string answer = "default";      // how message boxes are answered: default, yes, no
@@ -38,5 +39,10 @@ void AddLoadCommand(CLI::App& app, const HostOptions& options);
 void AddFlashCommand(CLI::App& app, const HostOptions& options);
 void AddRegsCommand(CLI::App& app, const HostOptions& options);
 void AddSetRegCommand(CLI::App& app, const HostOptions& options);
+void AddRegwinCommand(CLI::App& app, const HostOptions& options);
+
+// The driver file the options name: --driver as a path, a bare driver name (NVPROBE51) beside
+// nvdebug, or the --target's driver.
+std::string DriverPathOf(const HostOptions& options);
 
 }  // namespace nvkit::host

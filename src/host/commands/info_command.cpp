@@ -5,11 +5,13 @@
 
 #include "commands/host_command.h"
 #include "commands/register_text.h"
+#include "commands/registers51.h"
 
 namespace nvkit::host {
 namespace {
 
 int ShowInfo(IdeSession& session) {
+  if (session.Family() == AG_FAMILY_8051) return Print8051Info(session);
   NvprobeAdapterInfo adapter{};
   if (!session.AdapterInfo(adapter)) {
     fmt::print(stderr, "nvdebug: the driver does not report the adapter\n");

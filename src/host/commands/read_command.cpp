@@ -6,6 +6,7 @@
 #include "commands/host_command.h"
 #include "commands/memory_dump.h"
 #include "commands/number_argument.h"
+#include "commands/space_address.h"
 #include "commands/target_memory.h"
 
 namespace nvkit::host {
@@ -20,7 +21,7 @@ struct ReadArguments {
 };
 
 int ReadAndDump(const HostOptions& options, const ReadArguments& arguments) {
-  const uint32_t address = *ParseNumber(arguments.address);
+  const uint32_t address = *ParseTargetAddress(arguments.address);
   const uint32_t length = *ParseNumber(arguments.length);
   if (length > kMaxReadBytes) {
     fmt::print(stderr, "nvdebug: LEN {} is above the limit of {} bytes\n", length, kMaxReadBytes);
@@ -41,9 +42,11 @@ void AddReadCommand(CLI::App& app, const HostOptions& options) {
   CLI::App* command = app.add_subcommand(
       "read", "Connect, print LEN bytes of target memory from ADDR as a hex dump, and disconnect");
   auto arguments = std::make_shared<ReadArguments>();
-  command->add_option("ADDR", arguments->address, "start address (decimal, or hex with 0x)")
+  command
+      ->add_option("ADDR", arguments->address,
+                   "start address (decimal, or hex with 0x; 8051: C:, D:, I:, X:, S: before it)")
       ->required()
-      ->check(NumberText());
+      ->check(AddressText());
   command->add_option("LEN", arguments->length, "number of bytes")->required()->check(NumberText());
   command->callback(
       [&options, arguments] { throw CLI::RuntimeError(ReadAndDump(options, *arguments)); });

@@ -5,11 +5,13 @@
 
 #include "commands/core_register_names.h"
 #include "commands/host_command.h"
+#include "commands/registers51.h"
 
 namespace nvkit::host {
 namespace {
 
 int PrintRegisters(IdeSession& session) {
+  if (session.Family() == AG_FAMILY_8051) return Print8051Registers(session);
   RgARMCM core{};
   if (!session.ReadAllRegisters(core)) {
     fmt::print(stderr, "nvdebug: the driver refused to read the registers\n");

@@ -22,7 +22,10 @@ int Fail(const std::string& text) {
 }
 
 int RunSession(IdeSession& session, const SessionWork& work) {
-  if (session.Family() != AG_FAMILY_CORTEX_M) return Fail("the driver is not a Cortex-M driver");
+  const uint32_t family = session.Family();
+  if (family != AG_FAMILY_CORTEX_M && family != AG_FAMILY_8051) {
+    return Fail("the driver is neither a Cortex-M nor an 8051 driver");
+  }
   session.OpenProject();
   session.HandOver();
   if (session.Connect() != 0) {
@@ -40,10 +43,18 @@ int RunSession(IdeSession& session, const SessionWork& work) {
 
 }  // namespace
 
+std::string DriverPathOf(const HostOptions& options) {
+  if (options.driverPath.empty()) {
+    return DefaultDriverPath(options.target == "8051" ? "NVPROBE51" : "NVPROBE");
+  }
+  const bool bareName = options.driverPath.find('/') == std::string::npos &&
+                        options.driverPath.find('.') == std::string::npos;
+  return bareName ? DefaultDriverPath(options.driverPath) : options.driverPath;
+}
+
 int RunConnected(const HostOptions& options, const SessionWork& work) {
   DriverLibrary driver;
-  const std::string driverPath =
-      options.driverPath.empty() ? DefaultDriverPath() : options.driverPath;
+  const std::string driverPath = DriverPathOf(options);
   if (!driver.Load(driverPath)) return Fail(driver.Error());
 
   const std::string projectPath =

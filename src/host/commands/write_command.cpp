@@ -5,6 +5,7 @@
 
 #include "commands/host_command.h"
 #include "commands/number_argument.h"
+#include "commands/space_address.h"
 #include "commands/target_memory.h"
 
 namespace nvkit::host {
@@ -16,7 +17,7 @@ struct WriteArguments {
 };
 
 int WriteBytes(const HostOptions& options, const WriteArguments& arguments) {
-  const uint32_t address = *ParseNumber(arguments.address);
+  const uint32_t address = *ParseTargetAddress(arguments.address);
   const std::vector<uint8_t> bytes = *ParseHexBytes(arguments.bytes);
   if (!RangeFits(address, bytes.size())) return 1;
   return RunConnected(options, [&](IdeSession& session) {
@@ -32,9 +33,11 @@ void AddWriteCommand(CLI::App& app, const HostOptions& options) {
   CLI::App* command = app.add_subcommand(
       "write", "Connect, write the bytes of HEX to target memory at ADDR, and disconnect");
   auto arguments = std::make_shared<WriteArguments>();
-  command->add_option("ADDR", arguments->address, "start address (decimal, or hex with 0x)")
+  command
+      ->add_option("ADDR", arguments->address,
+                   "start address (decimal, or hex with 0x; 8051: C:, D:, I:, X:, S: before it)")
       ->required()
-      ->check(NumberText());
+      ->check(AddressText());
   command
       ->add_option("HEX", arguments->bytes,
                    "the bytes in order as hexadecimal pairs: deadbeef writes de ad be ef")

@@ -33,14 +33,20 @@ bool DriverLibrary::Load(const std::string& path) {
   bind(exports_.serial, "AG_Serial");
   bind(exports_.histFunc, "AG_HistFunc");
   bind(exports_.capability, "DllUv3Cap");
-  bind(exports_.enumArm7, "EnumUvARM7");
+  exports_.enumArm7 = library_.Lookup<EnumUvFn>("EnumUvARM7");
+  exports_.enumUv351 = library_.Lookup<EnumUvFn>("EnumUv351");
+  if (exports_.enumArm7 == nullptr && exports_.enumUv351 == nullptr) {
+    error_ = fmt::format("driver {} has no export EnumUvARM7 or EnumUv351", path);
+    complete = false;
+  }
   exports_.adapterInfo = library_.Lookup<NVPROBE_AdapterInfoFn>("NVPROBE_AdapterInfo");
+  exports_.chipInfo51 = library_.Lookup<NVPROBE51_ChipInfoFn>("NVPROBE51_ChipInfo");
   return complete;
 }
 
-std::string DefaultDriverPath() {
+std::string DefaultDriverPath(const std::string& driverName) {
   const std::string folder = platform::ParentPath(platform::ExecutablePath());
-  const std::string name = platform::SharedLibraryFileName("NVPROBE");
+  const std::string name = platform::SharedLibraryFileName(driverName);
   const std::string beside = platform::JoinPath(folder, name);
   if (std::filesystem::exists(beside)) return beside;
   const std::string installed =

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <nvkit/agdi.h>
+#include <nvkit/nvprobe51_info.h>
 #include <nvkit/nvprobe_info.h>
 
 #include <string>
@@ -22,8 +23,10 @@ struct DriverExports {
   AG_SerialFn serial = nullptr;
   AG_HistFuncFn histFunc = nullptr;
   DllUv3CapFn capability = nullptr;
-  EnumUvFn enumArm7 = nullptr;
+  EnumUvFn enumArm7 = nullptr;                  // Cortex-M drivers
+  EnumUvFn enumUv351 = nullptr;                 // 8051 drivers (one of the two is there)
   NVPROBE_AdapterInfoFn adapterInfo = nullptr;  // optional
+  NVPROBE51_ChipInfoFn chipInfo51 = nullptr;    // optional
 };
 
 class DriverLibrary {
@@ -42,7 +45,8 @@ class DriverLibrary {
   std::string error_;
 };
 
-// NVPROBE beside the running executable (the build tree), else in the installed driver folder.
-std::string DefaultDriverPath();
+// The driver `name` (NVPROBE, NVPROBE51) beside the running executable (the build tree), else in
+// the installed driver folder.
+std::string DefaultDriverPath(const std::string& name = "NVPROBE");
 
 }  // namespace nvkit::host

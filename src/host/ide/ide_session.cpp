@@ -48,7 +48,8 @@ uint32_t IdeSession::Family() {
 }
 
 uint32_t IdeSession::OpenProject() {
-  const uint32_t family = driver_.enumArm7(&project_, AG_ENUM_PROJECT);
+  const EnumUvFn enumerate = driver_.enumArm7 != nullptr ? driver_.enumArm7 : driver_.enumUv351;
+  const uint32_t family = enumerate(&project_, AG_ENUM_PROJECT);
   driver_.capability(AG_CAP_PROJECT, &project_);
   return family;
 }
@@ -110,6 +111,10 @@ bool IdeSession::ReadAllRegisters(RgARMCM& core) {
 
 bool IdeSession::AdapterInfo(NvprobeAdapterInfo& info) {
   return driver_.adapterInfo != nullptr && driver_.adapterInfo(&info) != 0;
+}
+
+bool IdeSession::ChipInfo51(Nvprobe51ChipInfo& info) {
+  return driver_.chipInfo51 != nullptr && driver_.chipInfo51(&info) != 0;
 }
 
 void IdeSession::InvalidateCaches() {
@@ -174,6 +179,12 @@ intptr_t IdeSession::OnNotify(uint32_t code, void* argument) {
       return reinterpret_cast<intptr_t>(NextRange(static_cast<AgDownloadRange*>(argument)));
     case AG_NOTIFY_PROGRESS:
       if (progress_ && argument != nullptr) progress_(*static_cast<const AgProgress*>(argument));
+      return 0;
+    case AG_NOTIFY_REGISTER_WINDOW:
+      if (argument != nullptr) {
+        registerWindow_ = *static_cast<const AgRegisterWindow*>(argument);
+        hasRegisterWindow_ = true;
+      }
       return 0;
     case AG_NOTIFY_RUN_COMMAND:
       if (argument != nullptr) output_(std::string("> ") + static_cast<const char*>(argument));

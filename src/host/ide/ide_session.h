@@ -41,7 +41,8 @@ class IdeSession {
 
   // DllUv3Cap(2): the driver's family code.
   uint32_t Family();
-  // EnumUvARM7 with the project record and code 2, then DllUv3Cap 109; the enumeration result.
+  // EnumUvARM7 (EnumUv351 for an 8051 driver) with the project record and code 2, then
+  // DllUv3Cap 109; the enumeration result.
   uint32_t OpenProject();
   // The AG_Init hand-overs in the IDE's order; the result of item 11 (0 adapter found).
   int32_t HandOver();
@@ -60,6 +61,12 @@ class IdeSession {
   bool ReadAllRegisters(RgARMCM& core);
   // The adapter's identification as the driver read it; false when it has none.
   bool AdapterInfo(NvprobeAdapterInfo& info);
+  // The 8051 driver's chip identification; false when it has none.
+  bool ChipInfo51(Nvprobe51ChipInfo& info);
+  // The register-window description the driver handed over at connect, or null.
+  const AgRegisterWindow* RegisterWindow() const {
+    return hasRegisterWindow_ ? &registerWindow_ : nullptr;
+  }
   // AG_Init 0x0400 item 17: the driver forgets its register and memory caches.
   void InvalidateCaches();
   // AG_Init 0x0400 item 13.
@@ -109,6 +116,8 @@ class IdeSession {
   std::string windowPositions_;
   std::vector<std::string> statusLines_;
   std::atomic<int> closedMessages_{0};
+  AgRegisterWindow registerWindow_{};
+  bool hasRegisterWindow_ = false;
   platform::HostWindow window_;
 };
 

@@ -1,0 +1,173 @@
+// AG_GoStep: go (with or without a target), step and stop. The go loop polls the adapter on the
+// calling thread until the target halts or a stop request arrives from another thread.
+#include <chrono>
+#include <thread>
+
+#include "run/breakpoint_list51.h"
+#include "run/run_entry51.h"
+
+namespace nvkit::nvprobe51 {
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(2);
+// How long a target told to halt may take before the driver gives up on it.
+constexpr auto kHaltWait = std::chrono::seconds(3);
+constexpr const char* kConditionalLine =
+    "Application does not run in real time because of conditional breakpoint(s) !\n";
+
+AgBreakpoint* Head(Driver51& driver) {
+  AgBreakpoint** head = driver.Handovers().breakpointHead;
+  return head != nullptr ? *head : nullptr;
+}
+
+bool Step(Driver51& driver) {
+  return driver.Link().SendCommand(command51::kStep);
+}
+
+// Steps until an execution breakpoint stops it or a stop request comes.
+void SteppingLoop(Driver51& driver) {
+  while (!driver.StopRequested() && !driver.Fatal()) {
+    if (!Step(driver)) {
+      driver.SetFatal();
+      return;
+    }
+    driver.InvalidateRegisters();
+    bool running = false;
+    uint16_t pc = 0;
+    if (!driver.QueryStatus(running, pc)) return;
+    driver.SetCurrentPc(kCodeSpaceTag + pc);
+    if (CheckBreakpointAtPc(driver) == CheckResult::kStop) return;
+  }
+}
+
+// Polls the status until the target halts or a stop request comes.
+void PollingLoop(Driver51& driver) {
+  while (!driver.StopRequested() && !driver.Fatal()) {
+    bool running = false;
+    uint16_t pc = 0;
+    if (!driver.QueryStatus(running, pc)) return;
+    driver.SetCurrentPc(kCodeSpaceTag + pc);
+    if (!running) return;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+}
+
+// After a stop request the stopping thread's Halt may still be on its way: wait for the halt a
+// bounded time, then halt the target from here; a target that will not halt ends the session.
+void AwaitHalt(Driver51& driver) {
+  const auto deadline = std::chrono::steady_clock::now() + kHaltWait;
+  bool haltSent = false;
+  while (!driver.Fatal()) {
+    bool running = false;
+    uint16_t pc = 0;
+    if (!driver.QueryStatus(running, pc) || !running) return;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      if (haltSent) {
+        driver.OutputError("the target did not halt");
+        driver.SetFatal();
+        return;
+      }
+      if (!driver.Link().SendCommand(command51::kHalt)) {
+        driver.SetFatal();
+        return;
+      }
+      haltSent = true;
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+}
+
+void Go(Driver51& driver, uint32_t goTarget) {
+  driver.TargetBreakpoint() = nullptr;
+  if (driver.StopRequested()) {
+    driver.ClearStopRequest();
+    return;
+  }
+  const BreakpointCounts counts = CountBreakpoints(Head(driver));
+  if (counts.AnyConditional()) {
+    driver.OutputText(kConditionalLine);
+  } else {
+    if (EnabledExecutionAt(Head(driver), driver.CurrentPc()) != nullptr && !Step(driver)) {
+      driver.SetFatal();
+      return;
+    }
+    if (!RunBreakpointPass(driver, Pass::kInstall, goTarget)) {
+      driver.ClearStopRequest();
+      return;
+    }
+  }
+  const bool temporary =
+      driver.TargetBreakpoint() == nullptr && goTarget != kNoGoTarget && !counts.AnyConditional();
+  if (temporary && !PlaceBreakpoint(driver, Pass::kInstall, goTarget)) return;
+  if (!driver.Link().SendCommand(command51::kRun)) {
+    driver.SetFatal();
+    return;
+  }
+  if (counts.AnyConditional()) {
+    SteppingLoop(driver);
+  } else {
+    PollingLoop(driver);
+  }
+  if (driver.StopRequested()) AwaitHalt(driver);
+  if (temporary && !driver.Fatal()) PlaceBreakpoint(driver, Pass::kRemove, goTarget);
+  if (!driver.Fatal()) RunBreakpointPass(driver, Pass::kRemove, goTarget);
+}
+
+void StepCount(Driver51& driver, uint32_t count) {
+  for (uint32_t i = 0; i < count && !driver.StopRequested(); ++i) {
+    if (!Step(driver)) break;
+  }
+}
+
+// What go and step share at their end.
+void AfterRun(Driver51& driver) {
+  driver.ClearStopRequest();
+  driver.InvalidateRegisters();
+  driver.HistoryCount() = 0;
+  if (!driver.Fatal() && driver.RefreshRegisters()) driver.StorePcForIde();
+}
+
+uint32_t Stop(Driver51& driver) {
+  driver.RequestStop();
+  bool running = false;
+  uint16_t pc = 0;
+  if (!driver.QueryStatus(running, pc)) return 0;
+  if (running && !driver.Link().SendCommand(command51::kHalt)) {
+    driver.SetFatal();
+    return 0;
+  }
+  driver.InvalidateRegisters();
+  driver.HistoryCount() = 0;
+  if (!driver.Fatal() && driver.RefreshRegisters()) driver.StorePcForIde();
+  return 1;
+}
+
+}  // namespace
+
+uint32_t GoStep(Driver51& driver, uint32_t type, uint32_t count, uint32_t* target) {
+  if (driver.Fatal()) return 0;
+  uint32_t result = 0;
+  switch (type) {
+    case AG_GO_STOP:
+      return Stop(driver);
+    case AG_GO_STEP:
+      StepCount(driver, count);
+      AfterRun(driver);
+      break;
+    case AG_GO_UNTIL:
+      Go(driver, target != nullptr ? *target : kNoGoTarget);
+      AfterRun(driver);
+      break;
+    case AG_GO_RUN:
+      Go(driver, kNoGoTarget);
+      AfterRun(driver);
+      break;
+    default:
+      if (driver.RefreshRegisters()) driver.StorePcForIde();
+      break;
+  }
+  driver.CommonTail();
+  return result;
+}
+
+}  // namespace nvkit::nvprobe51

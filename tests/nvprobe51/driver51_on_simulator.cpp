@@ -1,0 +1,156 @@
+#include "driver51_on_simulator.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "frame/init_dispatch51.h"
+#include "image/image.h"
+#include "sim/probe51/mcs51_probe.h"
+#include "target/access_entry51.h"
+
+namespace nvkit::nvprobe51::testing {
+namespace {
+
+constexpr uint32_t kDriverMessage = NV_WM_USER + 100;
+Driver51OnSimulator* gCurrent = nullptr;
+
+std::filesystem::path UniquePath(const char* kind) {
+  static std::atomic<int> counter{0};
+  return std::filesystem::temp_directory_path() /
+         fmt::format("nvkit-51-{}-{}-{}", kind, ::getpid(), counter++);
+}
+
+// The installation's data beside a root of our own.
+void LayOutRoot(const std::filesystem::path& root) {
+  namespace fs = std::filesystem;
+  const fs::path data = NVPROBE51_DATA_DIR;
+  fs::create_directories(root / "C51" / "NVPROBE");
+  fs::copy_file(data / "NVPROBE_C51.INI", root / "NVPROBE_C51.INI");
+  fs::copy_file(data / "NVPROBE_C51_CUSTOM.INI", root / "NVPROBE_C51_CUSTOM.INI");
+  fs::copy_file(data / "RegisterTable.ini", root / "C51" / "NVPROBE" / "RegisterTable.ini");
+}
+
+void LoadProgram(sim::mcs51::Mcs51Target& target, const std::string& path) {
+  const image::ReadResult image = image::ReadImageFile(path, image::Format::kIntelHex);
+  ASSERT_TRUE(image) << image.error;
+  for (const image::Segment& segment : image.image->segments) {
+    ASSERT_TRUE(target.LoadFlash(segment.address, segment.bytes));
+  }
+}
+
+}  // namespace
+
+AgBreakpoint& BreakpointList::Add(uint32_t address, uint32_t flags, uint32_t count) {
+  auto entry = std::make_unique<AgBreakpoint>();
+  entry->address = address;
+  entry->flags = flags;
+  entry->count = count;
+  entry->next = head_;
+  head_ = entry.get();
+  entries_.push_back(std::move(entry));
+  return *head_;
+}
+
+Driver51OnSimulator::Driver51OnSimulator(const Sim51Setup& setup)
+    : root_(UniquePath("root")),
+      window_([this](const platform::WindowMessage& message) { return OnWindowMessage(message); }) {
+  LayOutRoot(root_);
+  sim::mcs51::Mcs51Config chip;
+  chip.breakpointLimit = setup.breakpointLimit;
+  target_ = std::make_shared<sim::mcs51::Mcs51Target>(chip);
+  if (!setup.program.empty()) LoadProgram(*target_, setup.program);
+  sim::Probe51Config probe;
+  probe.chipId = setup.chipId;
+  probe.customerCode = setup.customerCode;
+  probe.failReset = setup.failReset;
+  const std::string socket = UniquePath("bus").string() + ".sock";
+  bus_ = std::make_unique<sim::VirtualHidBus>(socket, sim::BusOptions{});
+  bus_->AddDevice(std::make_unique<sim::Mcs51Probe>(probe, target_));
+  std::string error;
+  if (!bus_->Start(&error)) ADD_FAILURE() << "bus: " << error;
+  setenv("NV_VHID_SOCKET", socket.c_str(), 1);
+  if (!library_.Load(setup.libraryPath)) ADD_FAILURE() << library_.Error();
+  driver_ = std::make_unique<Driver51>(library_, root_.string(), setup.driverPath);
+  gCurrent = this;
+  Init(AG_GROUP_HANDOVER | AG_HANDOVER_MAIN_WINDOW, window_.Handle());
+  Init(AG_GROUP_HANDOVER | AG_HANDOVER_MESSAGE_NUMBER,
+       reinterpret_cast<void*>(uintptr_t{kDriverMessage}));
+  Init(AG_GROUP_HANDOVER | AG_HANDOVER_NOTIFY, reinterpret_cast<void*>(&Notify));
+  Init(AG_GROUP_HANDOVER | AG_HANDOVER_BREAKPOINTS, breakpoints_.Head());
+  Init(AG_GROUP_HANDOVER | AG_HANDOVER_PC, &pc_);
+}
+
+Driver51OnSimulator::~Driver51OnSimulator() {
+  driver_.reset();
+  gCurrent = nullptr;
+  if (bus_) bus_->Stop();
+  if (target_) target_->Halt();
+  unsetenv("NV_VHID_SOCKET");
+  std::error_code ignored;
+  std::filesystem::remove_all(root_, ignored);
+}
+
+int32_t Driver51OnSimulator::Init(uint32_t code, void* argument) {
+  const int32_t result = DispatchInit(*driver_, code, argument);
+  Pump();
+  return result;
+}
+
+void Driver51OnSimulator::AddFault(sim::ReportKind kind, sim::FaultAction action, uint32_t nth) {
+  sim::FaultRule rule;
+  rule.kind = kind;
+  rule.nth = nth;
+  rule.action = action;
+  bus_->AddFault(rule);
+}
+
+intptr_t Driver51OnSimulator::Notify(uint32_t code, void* argument) {
+  if (gCurrent == nullptr || argument == nullptr) return 0;
+  switch (code) {
+    case AG_NOTIFY_MESSAGE_BOX:
+      gCurrent->boxes_.emplace_back(static_cast<const AgMessageBoxRequest*>(argument)->text);
+      return 1;
+    case AG_NOTIFY_RUN_COMMAND:
+      gCurrent->commands_.emplace_back(static_cast<const char*>(argument));
+      return 0;
+    case AG_NOTIFY_REGISTER_WINDOW:
+      gCurrent->window51_ = *static_cast<const AgRegisterWindow*>(argument);
+      gCurrent->hasWindow_ = true;
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+intptr_t Driver51OnSimulator::OnWindowMessage(const platform::WindowMessage& message) {
+  if (message.message != kDriverMessage) return 0;
+  if (message.wParam == AG_WPARAM_SESSION_CLOSED) ++sessionEnds_;
+  if ((message.wParam == AG_WPARAM_OUTPUT || message.wParam == AG_WPARAM_OUTPUT_DOWNLOAD) &&
+      message.lParam != 0) {
+    lines_.emplace_back(reinterpret_cast<const char*>(message.lParam));
+  }
+  return 0;
+}
+
+Access51 Read51(Driver51& driver, uint32_t address, uint32_t count, uint32_t type) {
+  Access51 access;
+  access.bytes.assign(count, 0xEE);  // untouched bytes keep the mark
+  access.range.address = address;
+  access.result = MemoryAccess(driver, type, access.bytes.data(), &access.range, count);
+  return access;
+}
+
+Access51 Write51(Driver51& driver, uint32_t address, std::vector<uint8_t> bytes, uint32_t type) {
+  Access51 access;
+  access.bytes = std::move(bytes);
+  access.range.address = address;
+  access.result = MemoryAccess(driver, type, access.bytes.data(), &access.range,
+                               static_cast<uint32_t>(access.bytes.size()));
+  return access;
+}
+
+}  // namespace nvkit::nvprobe51::testing

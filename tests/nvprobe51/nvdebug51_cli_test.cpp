@@ -1,0 +1,145 @@
+// nvdebug driving NVPROBE51 against nvsim's NV-Probe with an NVE500 chip running the SDCC-built
+// counter program: identification, the space prefixes, registers and the register window.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "nvdebug_run.h"
+#include "nvkit/fixtures_paths.h"
+#include "simulator_process.h"
+
+namespace nvkit::e2e {
+namespace {
+
+constexpr const char* kCustomerCode = "0102030405060708090a0b0c0d0e0f10";
+
+class Nvdebug51 : public ::testing::Test {
+ protected:
+  explicit Nvdebug51(std::vector<std::string> extra = {})
+      : simulator(Arguments(std::move(extra))) {}
+  static std::vector<std::string> Arguments(std::vector<std::string> extra) {
+    std::vector<std::string> arguments = {"--device", "probe-8051", "--load",
+                                          NVKIT_FIXTURE_MCS51_COUNTER};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return arguments;
+  }
+  RunResult Run(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(),
+                     {"--project", folder.Path() + "/project.ini", "--target", "8051"});
+    return RunNvdebug(folder, std::move(arguments));
+  }
+
+  TempFolder folder;
+  SimulatorProcess simulator;
+};
+
+TEST_F(Nvdebug51, InfoNamesTheChipFromTheTable) {
+  const RunResult run = Run({"info"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Chip ID: 0x00005120\nDevice: NVE5004\nFlash size: 4000\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("Adapter firmware: V"), std::string::npos);
+}
+
+TEST_F(Nvdebug51, TheDriverNameSelectsTheSameDriver) {
+  const RunResult run =
+      RunNvdebug(folder, {"--project", folder.Path() + "/p.ini", "--driver", "NVPROBE51", "info"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Device: NVE5004"), std::string::npos);
+}
+
+struct PrefixCase {
+  const char* name;
+  const char* address;
+  const char* bytes;
+  const char* readBack;  // the dump's bytes after the write
+};
+
+void PrintTo(const PrefixCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class Prefixes51 : public Nvdebug51, public ::testing::WithParamInterface<PrefixCase> {};
+
+TEST_P(Prefixes51, WriteThenReadBack) {
+  const PrefixCase& c = GetParam();
+  const RunResult write = Run({"write", c.address, c.bytes});
+  ASSERT_EQ(write.status, 0) << write.err;
+  const RunResult read = Run({"read", c.address, "3"});
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_NE(read.out.find(c.readBack), std::string::npos) << read.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spaces, Prefixes51,
+    ::testing::Values(PrefixCase{"Xdata", "X:0x0FFF", "a1b2c3", "a1 b2 c3"},
+                      PrefixCase{"Data", "D:0x30", "0102fe", "01 02 fe"},
+                      PrefixCase{"Idata", "i:0x90", "112233", "11 22 33"},
+                      PrefixCase{"Sfr", "S:0xA0", "5a", "5a"},
+                      // Code is accepted and left as it is: the program's first bytes.
+                      PrefixCase{"Code", "C:0x0000", "ffffff", "02 00 06"}),
+    [](const ::testing::TestParamInfo<PrefixCase>& test) { return test.param.name; });
+
+TEST_F(Nvdebug51, AddressesOutsideTheirSpaceAreRefused) {
+  for (const char* address : {"S:0x10", "D:0x80", "I:0x100", "X:0x10000", "c:0x"}) {
+    const RunResult run = Run({"read", address, "1"});
+    EXPECT_NE(run.status, 0) << address;
+    EXPECT_NE(run.err.find("is not an 8051 address"), std::string::npos) << address << run.err;
+  }
+  const RunResult unknown = Run({"read", "Q:0x10", "1"});
+  EXPECT_NE(unknown.err.find("is not a 32-bit number"), std::string::npos) << unknown.err;
+}
+
+TEST_F(Nvdebug51, RegsShowsTheCpuRegisters) {
+  const RunResult run = Run({"regs"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* line :
+       {"R0: 0x", "R7: 0x", "A: 0x", "B: 0x", "PSW: 0x", "SP: 0x07", "DPTR: 0x", "PC: 0x0000"}) {
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+  }
+}
+
+TEST_F(Nvdebug51, RegwinEditsAnSfrAndShowsTheWindow) {
+  const RunResult run = Run({"regwin", "P2", "0x3c"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("[Registers]\nR0: 0x00\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("[Ports]"), std::string::npos);
+  EXPECT_NE(run.out.find("P2: 0x3c"), std::string::npos) << run.out;
+  const RunResult read = Run({"read", "S:0xA0", "1"});
+  EXPECT_NE(read.out.find("3c"), std::string::npos) << read.out;
+}
+
+class UnknownChip51 : public Nvdebug51 {
+ protected:
+  UnknownChip51() : Nvdebug51({"--chip-id", "0x7000"}) {}
+};
+
+TEST_F(UnknownChip51, ConnectFailsWithTheChipIdMessage) {
+  const RunResult run = Run({"info"});
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.err.find("Not supported chip id!"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("connect failed"), std::string::npos) << run.err;
+}
+
+class CustomerChip51 : public Nvdebug51 {
+ protected:
+  CustomerChip51() : Nvdebug51({"--customer-code", kCustomerCode}) {}
+};
+
+TEST_F(CustomerChip51, ACustomerDriverIdentifiesItByItsCode) {
+  namespace fs = std::filesystem;
+  const fs::path driver = fs::path(NVDEBUG_PATH).parent_path() / "NVPROBE51.so";
+  const fs::path customer = fs::path(folder.Path()) / "NVE5C04" / "NVPROBE51.so";
+  fs::create_directories(customer.parent_path());
+  fs::copy_file(driver, customer);
+  const RunResult run = RunNvdebug(
+      folder, {"--project", folder.Path() + "/p.ini", "--driver", customer.string(), "info"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Device: NVE5C04A"), std::string::npos) << run.out;
+  // The standard driver refuses the same chip.
+  EXPECT_NE(Run({"info"}).status, 0);
+}
+
+}  // namespace
+}  // namespace nvkit::e2e
