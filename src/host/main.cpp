@@ -29,6 +29,9 @@ int main(int argc, char** argv) {
   nvkit::host::AddFlashCommand(app, options);
   nvkit::host::AddRegsCommand(app, options);
   nvkit::host::AddSetRegCommand(app, options);
+  nvkit::host::AddRegwinCommand(app, options);
+  nvkit::host::AddMenuCommand(app, options);
+  nvkit::host::AddClockCommand(app, options);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

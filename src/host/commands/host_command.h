@@ -38,5 +38,8 @@ void AddLoadCommand(CLI::App& app, const HostOptions& options);
 void AddFlashCommand(CLI::App& app, const HostOptions& options);
 void AddRegsCommand(CLI::App& app, const HostOptions& options);
 void AddSetRegCommand(CLI::App& app, const HostOptions& options);
+void AddRegwinCommand(CLI::App& app, const HostOptions& options);
+void AddMenuCommand(CLI::App& app, const HostOptions& options);
+void AddClockCommand(CLI::App& app, const HostOptions& options);
 
 }  // namespace nvkit::host
