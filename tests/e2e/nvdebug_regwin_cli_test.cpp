@@ -122,9 +122,7 @@ TEST_F(NvdebugRegwin, BadWindowPositionsInTheProjectAreCorrected) {
     ASSERT_TRUE(platform::IniWriteString(project(), "NVPROBE", "DLGUARM", c.stored));
     const RunResult run = Run({"info"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(platform::IniReadString(project(), "NVPROBE", "DLGUARM", "")
-                  .rfind(c.kept, 0),
-              0u)
+    EXPECT_EQ(platform::IniReadString(project(), "NVPROBE", "DLGUARM", "").rfind(c.kept, 0), 0u)
         << platform::IniReadString(project(), "NVPROBE", "DLGUARM", "");
   }
 }

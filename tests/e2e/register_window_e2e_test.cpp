@@ -44,7 +44,7 @@ TEST_F(RegisterWindowE2e, TextsShowWhatTheCoreHolds) {
   SetCore(sim::kRegMSP, 0x20003F00);
   SetCore(sim::kRegPSP, 0x20001F00);
   SetCore(sim::kRegLR, 0xFFFFFFF9);
-  SetCore(sim::kRegXPSR, 0xB1000005);  // N, C, V, T, ISR 5
+  SetCore(sim::kRegXPSR, 0xB1000005);     // N, C, V, T, ISR 5
   SetCore(sim::kRegSpecial, 0x02000001);  // CONTROL.SPSEL, PRIMASK
   simulator.Init(AG_GROUP_SESSION | AG_SESSION_INVALIDATE);
   ASSERT_EQ(ide.Refresh(), 0);
@@ -53,11 +53,11 @@ TEST_F(RegisterWindowE2e, TextsShowWhatTheCoreHolds) {
     std::string text;
   };
   const Case cases[] = {
-      {0, "0x00000000"},      {1, "0x11110001"},      {2, "0x22220002"},     {12, "0x0000000C"},
-      {14, "0xFFFFFFF9"},     {0x11, "0x20003F00"},   {0x12, "0x20001F00"},  {0x100, "0xB1000005"},
-      {0x101, "1       "},    {0x102, "0       "},    {0x103, "1       "},   {0x104, "1       "},
-      {0x107, "1       "},    {0x109, "5   "},        {0x10F, ""},           {0x21, "1       "},
-      {0x23, "0x02"},         {0x30, "Handler"},      {0x32, "MSP"},
+      {0, "0x00000000"},   {1, "0x11110001"},    {2, "0x22220002"},    {12, "0x0000000C"},
+      {14, "0xFFFFFFF9"},  {0x11, "0x20003F00"}, {0x12, "0x20001F00"}, {0x100, "0xB1000005"},
+      {0x101, "1       "}, {0x102, "0       "},  {0x103, "1       "},  {0x104, "1       "},
+      {0x107, "1       "}, {0x109, "5   "},      {0x10F, ""},          {0x21, "1       "},
+      {0x23, "0x02"},      {0x30, "Handler"},    {0x32, "MSP"},
   };
   for (const Case& c : cases) EXPECT_EQ(Text(c.number), c.text) << std::hex << c.number;
   EXPECT_EQ(Text(13), fmt::format("0x{:08X}", Core(sim::kRegSP)));

@@ -44,8 +44,7 @@ class SettingsExchangeE2e : public ::testing::Test {
   }
   void StartLoop() {
     const uint32_t loop = kRamBase + kRamSize - 4;
-    ASSERT_TRUE(
-        simulator.Target().WriteMemory(loop, std::vector<uint8_t>{0xFE, 0xE7, 0xFE, 0xE7}));
+    ASSERT_TRUE(simulator.Target().WriteMemory(loop, std::vector<uint8_t>{0xFE, 0xE7, 0xFE, 0xE7}));
     ASSERT_TRUE(simulator.Target().WriteCoreRegister(sim::kRegPC, loop));
     ASSERT_TRUE(nvprobe::Go(Driver().Link()));
   }
@@ -141,8 +140,9 @@ TEST_F(SettingsExchangeE2e, MenuChangeWhileRunningStopsTheTargetFirst) {
   Driver().Session().stopRequest = false;
 
   // After the halt the pending reconfiguration takes the new clock to the IDE's register.
-  ASSERT_EQ(nvprobe::Reconfigure(Driver()), 0u);
+  nvprobe::CarryOutPendingReconfiguration(Driver());
   EXPECT_FALSE(Driver().Exchange().reconfigurePending);
+  EXPECT_FALSE(Driver().Fatal());
   EXPECT_EQ(ide.Clock().value.u32, 72000000u);
 }
 

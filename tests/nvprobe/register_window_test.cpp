@@ -21,20 +21,19 @@ std::vector<std::string> Names(const std::vector<AgRegisterItem>& items) {
 TEST(RegisterLayout, DefaultTableHasThirtyItemsInFourGroups) {
   const auto items = RegisterItems(CoreType::kDefault, false);
   EXPECT_EQ(Names(items),
-            (std::vector<std::string>{"R0",       "R1",       "R2",       "R3",   "R4",  "R5",
-                                      "R6",       "R7",       "R8",       "R9",   "R10", "R11",
-                                      "R12",      "R13 (SP)", "R14 (LR)", "R15 (PC)", "xPSR",
-                                      "N",        "Z",        "C",        "V",    "T",   "ISR",
-                                      "",         "MSP",      "PSP",      "PRIMASK", "CONTROL",
-                                      "Mode",     "Stack"}));
+            (std::vector<std::string>{"R0",  "R1",       "R2",       "R3",       "R4",   "R5",
+                                      "R6",  "R7",       "R8",       "R9",       "R10",  "R11",
+                                      "R12", "R13 (SP)", "R14 (LR)", "R15 (PC)", "xPSR", "N",
+                                      "Z",   "C",        "V",        "T",        "ISR",  "",
+                                      "MSP", "PSP",      "PRIMASK",  "CONTROL",  "Mode", "Stack"}));
   const std::vector<uint16_t> groups{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                      0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 2, 2, 3, 3};
   for (std::size_t n = 0; n < items.size(); ++n) {
     SCOPED_TRACE(items[n].name);
     EXPECT_EQ(items[n].kind, 1);
     EXPECT_EQ(items[n].group, groups[n]);
-    const bool editable = items[n].number != 0x10F && items[n].number != 0x30 &&
-                          items[n].number != 0x32;
+    const bool editable =
+        items[n].number != 0x10F && items[n].number != 0x30 && items[n].number != 0x32;
     EXPECT_EQ(items[n].isEditable, editable ? 1 : 0);
     EXPECT_EQ(items[n].isProgramCounter, items[n].number == 15 ? 1 : 0);
   }
@@ -78,9 +77,9 @@ TEST(RegisterValues, ItTexts) {
     uint8_t state;
     const char* text;
   };
-  const Case cases[] = {{0x00, "Disabled"}, {0x08, "IT EQ"},    {0x04, "ITT EQ"},
-                        {0x0C, "ITE EQ"},   {0x14, "ITE NE"},   {0x10, "???"},
-                        {0x01, "ITTTT EQ"}, {0xE2, "ITTT AL"},  {0x1A, "ITTE NE"},
+  const Case cases[] = {{0x00, "Disabled"}, {0x08, "IT EQ"},   {0x04, "ITT EQ"},
+                        {0x0C, "ITE EQ"},   {0x14, "ITE NE"},  {0x10, "???"},
+                        {0x01, "ITTTT EQ"}, {0xE2, "ITTT AL"}, {0x1A, "ITTE NE"},
                         {0xB9, "ITTEE LT"}};
   for (const Case& c : cases) EXPECT_EQ(ItTextOf(c.state), c.text) << int{c.state};
 }
@@ -107,14 +106,14 @@ TEST(RegisterValues, TextOfEveryItemKind) {
     const char* text;
   };
   const Case cases[] = {
-      {0, "0x0000000A"},     {15, "0x0000F00A"},   {0x11, "0x20000800"},   {0x12, "0x20000400"},
-      {0x20, "0x40"},        {0x21, "1       "},   {0x22, "0       "},     {0x23, "0x03"},
-      {0x30, "Handler"},     {0x31, "Privileged"}, {0x32, "MSP"},          {0x33, "1500000"},
-      {0x34, "3.00000000"},  {0x42, "0x3FC00000"}, {0x62, "1.5"},          {0x63, "0"},
-      {0x100, "0xA1000003"}, {0x101, "1       "},  {0x102, "0       "},    {0x103, "1       "},
-      {0x104, "0       "},   {0x105, "0       "},  {0x106, "0x0"},         {0x107, "1       "},
-      {0x108, "Disabled"},   {0x109, "3   "},      {0x10F, ""},            {0x800, "0x80C00011"},
-      {0x801, "1       "},   {0x808, "3: RZ"},     {0x80A, "1       "},    {0x80E, "1       "},
+      {0, "0x0000000A"},     {15, "0x0000F00A"},   {0x11, "0x20000800"}, {0x12, "0x20000400"},
+      {0x20, "0x40"},        {0x21, "1       "},   {0x22, "0       "},   {0x23, "0x03"},
+      {0x30, "Handler"},     {0x31, "Privileged"}, {0x32, "MSP"},        {0x33, "1500000"},
+      {0x34, "3.00000000"},  {0x42, "0x3FC00000"}, {0x62, "1.5"},        {0x63, "0"},
+      {0x100, "0xA1000003"}, {0x101, "1       "},  {0x102, "0       "},  {0x103, "1       "},
+      {0x104, "0       "},   {0x105, "0       "},  {0x106, "0x0"},       {0x107, "1       "},
+      {0x108, "Disabled"},   {0x109, "3   "},      {0x10F, ""},          {0x800, "0x80C00011"},
+      {0x801, "1       "},   {0x808, "3: RZ"},     {0x80A, "1       "},  {0x80E, "1       "},
       {0x80D, "0       "},
   };
   for (const Case& c : cases) {

@@ -23,8 +23,8 @@ std::string DriverMenuLines(const AgMenuEntry* menu) {
       ++depth;
       continue;
     }
-    std::string line = fmt::format("{}{:<20}{}", indent, name,
-                                   entry->command != nullptr ? "enabled" : "disabled");
+    std::string line =
+        fmt::format("{}{:<20}{}", indent, name, entry->command != nullptr ? "enabled" : "disabled");
     if (entry->state != nullptr) {
       line += fmt::format("  window {} {}", entry->windowId,
                           entry->state->open == 1 ? "open" : "closed");
@@ -46,7 +46,8 @@ int PrintDriverMenu(IdeSession& session) {
 void AddMenuCommand(CLI::App& app, const HostOptions& options) {
   CLI::App* command = app.add_subcommand(
       "menu", "Connect, list the driver's menu entries and whether each is enabled, disconnect");
-  command->callback([&options] { throw CLI::RuntimeError(RunConnected(options, PrintDriverMenu)); });
+  command->callback(
+      [&options] { throw CLI::RuntimeError(RunConnected(options, PrintDriverMenu)); });
 }
 
 }  // namespace nvkit::host

@@ -55,6 +55,13 @@ std::optional<double> ParseDecimal(std::string_view text) {
   return value;
 }
 
+// The driver's refresh of every value text; false (and said) when it could not read.
+bool Refresh(IdeSession& session) {
+  if (session.RefreshRegisterWindow() == 0) return true;
+  fmt::print(stderr, "nvdebug: the driver could not read the registers\n");
+  return false;
+}
+
 }  // namespace
 
 std::string RegisterItemLine(const AgRegisterItem& item) {
@@ -100,10 +107,7 @@ int PrintRegisterWindow(IdeSession& session) {
     fmt::print(stderr, "nvdebug: the driver described no register window\n");
     return 1;
   }
-  if (session.RefreshRegisterWindow() != 0) {
-    fmt::print(stderr, "nvdebug: the driver could not read the registers\n");
-    return 1;
-  }
+  if (!Refresh(session)) return 1;
   fmt::print("{}", RegisterWindowLines(*window));
   return 0;
 }
@@ -125,10 +129,7 @@ int EditRegisterItem(IdeSession& session, std::string_view name, std::string_vie
     fmt::print(stderr, "nvdebug: the driver refused the edit of {}\n", NameOf(*item));
     return 1;
   }
-  if (session.RefreshRegisterWindow() != 0) {
-    fmt::print(stderr, "nvdebug: the driver could not read the registers\n");
-    return 1;
-  }
+  if (!Refresh(session)) return 1;
   fmt::print("{}", RegisterItemLine(*item));
   return 0;
 }

@@ -204,8 +204,7 @@ void IdeSession::SetVirtualRegister(AgVirtualRegister* reg, const AgValue* value
   if (reg != nullptr && value != nullptr) reg->value = *value;
 }
 
-void IdeSession::WatchVirtualRegister(AgVirtualRegister* reg,
-                                      AgVirtualRegisterChangedFn onChange) {
+void IdeSession::WatchVirtualRegister(AgVirtualRegister* reg, AgVirtualRegisterChangedFn onChange) {
   if (reg != nullptr) reg->onChange = onChange;
 }
 

@@ -14,19 +14,6 @@ constexpr uint64_t kMaskSystemBytes = 1ull << 20;
 constexpr uint64_t kMaskXpsr = 1ull << 16;
 constexpr double kSmallestFloatEdit = 1e-50;
 
-uint8_t& SystemByte(RgARMCM& core, uint16_t number) {
-  switch (number) {
-    case kItemBasepri:
-      return core.basepri;
-    case kItemPrimask:
-      return core.primask;
-    case kItemFaultmask:
-      return core.faultmask;
-    default:
-      return core.control;
-  }
-}
-
 uint32_t FloatBits(const AgValue& value) {
   if (std::fabs(value.f64) < kSmallestFloatEdit) return value.u32;
   return std::bit_cast<uint32_t>(static_cast<float>(value.f64));
@@ -51,7 +38,7 @@ std::optional<RegisterEdit> ApplyEdit(uint16_t number, const AgValue& value, Dis
   if (number == kItemMsp) return CoreWord(core.msp, 17, word);
   if (number == kItemPsp) return CoreWord(core.psp, 18, word);
   if (number >= kItemBasepri && number <= kItemControl) {
-    SystemByte(core, number) = static_cast<uint8_t>(word);
+    core.*SystemByteOf(number) = static_cast<uint8_t>(word);
     return RegisterEdit{false, kMaskSystemBytes};
   }
   if (number >= kItemFpuRawFirst && number <= kItemFpuRawLast) {

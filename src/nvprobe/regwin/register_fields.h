@@ -1,6 +1,8 @@
 // Bit fields of xPSR and FPSCR that the register window shows as items of their own.
 #pragma once
 
+#include <nvkit/agdi.h>
+
 #include <cstdint>
 #include <optional>
 
@@ -17,6 +19,9 @@ struct RegisterField {
     return (word & ~mask) | ((value << shift) & mask);
   }
 };
+
+// The byte of a system-register item (0x20 BASEPRI, 0x21 PRIMASK, 0x22 FAULTMASK, 0x23 CONTROL).
+uint8_t RgARMCM::*SystemByteOf(uint16_t number);
 
 // The field an item number stands for (0x101-0x109 of xPSR, 0x801-0x80E of FPSCR).
 std::optional<RegisterField> FieldOf(uint16_t number);

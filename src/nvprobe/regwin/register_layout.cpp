@@ -66,7 +66,7 @@ constexpr ItemSpec kItems[] = {
     {kItemSeconds, "Sec", kGroupInternal, false, kType235},
 };
 
-constexpr const char* kFpscrFields[] = {"N",  "Z",   "C",   "V",   "AHP", "DN",  "FZ",
+constexpr const char* kFpscrFields[] = {"N",     "Z",   "C",   "V",   "AHP", "DN",  "FZ",
                                         "RMode", "IDC", "IXC", "UFC", "OFC", "DZC", "IOC"};
 
 uint8_t LayoutBit(CoreType core) {

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "regwin/register_layout.h"
 #include "regwin/register_fields.h"
+#include "regwin/register_layout.h"
 
 namespace nvkit::nvprobe {
 namespace {
@@ -27,19 +27,6 @@ __attribute__((format(printf, 1, 2))) std::string Printf(const char* format, ...
 
 uint8_t ItStateOf(uint32_t xpsr) {
   return static_cast<uint8_t>((((xpsr >> 10) & 0x3F) << 2) | ((xpsr >> 25) & 0x3));
-}
-
-uint32_t SystemByte(const RgARMCM& core, uint16_t number) {
-  switch (number) {
-    case kItemBasepri:
-      return core.basepri;
-    case kItemPrimask:
-      return core.primask;
-    case kItemFaultmask:
-      return core.faultmask;
-    default:
-      return core.control;
-  }
 }
 
 uint64_t CycleCount(const RgARMCM& core) {
@@ -81,7 +68,7 @@ uint64_t ItemValue(uint16_t number, const DisplayCopy& copy) {
   if (number <= kItemPc) return core.r[number];
   if (number == kItemMsp) return core.msp;
   if (number == kItemPsp) return core.psp;
-  if (number >= kItemBasepri && number <= kItemControl) return SystemByte(core, number);
+  if (number >= kItemBasepri && number <= kItemControl) return core.*SystemByteOf(number);
   if (number >= kItemMode && number <= kItemStack) return DerivedFlag(number, core);
   if (number == kItemStates || number == kItemSeconds) return CycleCount(core);
   if (number >= kItemFpuRawFirst && number <= kItemFpuRawLast) {

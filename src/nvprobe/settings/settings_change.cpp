@@ -10,7 +10,8 @@ namespace nvkit::nvprobe {
 namespace {
 
 constexpr const char* kCaption = "Target Monitor Notification";
-constexpr const char* kAskRunning = "Configuration has been changed, Stop Target and take new values ?";
+constexpr const char* kAskRunning =
+    "Configuration has been changed, Stop Target and take new values ?";
 constexpr const char* kAskHalted = "Configuration has been changed, take new values ?";
 constexpr const char* kDriverName = "NVPROBE";
 
@@ -112,6 +113,11 @@ uint32_t Reconfigure(Driver& driver) {
   const uint32_t status = SetUpTrace(driver);
   if (status != 0) driver.RecordError(status);
   return status;
+}
+
+void CarryOutPendingReconfiguration(Driver& driver) {
+  if (!driver.Exchange().reconfigurePending) return;
+  if (Reconfigure(driver) != 0) driver.SetFatal();
 }
 
 }  // namespace nvkit::nvprobe

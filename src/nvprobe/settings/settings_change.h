@@ -17,5 +17,8 @@ inline constexpr const char* kReconfigureText =
 void ChangeSettingsDuringSession(Driver& driver);
 // Takes the settings over: 0, or the status that failed (also recorded as the pending error).
 uint32_t Reconfigure(Driver& driver);
+// For run control when its AG_GoStep call ends: reconfigures if a change waits for the halt; a
+// failure sets the fatal flag.
+void CarryOutPendingReconfiguration(Driver& driver);
 
 }  // namespace nvkit::nvprobe

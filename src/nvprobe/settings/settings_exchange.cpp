@@ -33,9 +33,9 @@ void TakeProjectOptions(Driver& driver, const AgProjectRecord* project) {
 uint32_t RunSetupDialog(Driver& driver, AgSetupRecord* record, uint32_t code) {
   if (record == nullptr) return 0;
   DriverOptions& options = driver.Options();
-  options = ParseOptions(record->path != nullptr ? record->path : "",
-                         record->options != nullptr ? record->options : "",
-                         driver.Session().project);
+  options =
+      ParseOptions(record->path != nullptr ? record->path : "",
+                   record->options != nullptr ? record->options : "", driver.Session().project);
   const bool flashPage = code == AG_CAP_FLASH_SETUP;
   if (!driver.Exchange().sheet(options, flashPage ? SheetPage::kFlashDownload : SheetPage::kDebug,
                                true)) {
