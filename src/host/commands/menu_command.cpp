@@ -7,6 +7,12 @@
 #include "commands/host_command.h"
 
 namespace nvkit::host {
+namespace {
+
+// Where the enabled state starts, whatever the entry's depth.
+constexpr std::size_t kNameColumn = 20;
+
+}  // namespace
 
 std::string DriverMenuLines(const AgMenuEntry* menu) {
   std::string text;
@@ -24,7 +30,8 @@ std::string DriverMenuLines(const AgMenuEntry* menu) {
       continue;
     }
     std::string line =
-        fmt::format("{}{:<20}{}", indent, name, entry->command != nullptr ? "enabled" : "disabled");
+        fmt::format("{}{:<{}}{}", indent, name, kNameColumn - std::min(indent.size(), kNameColumn),
+                    entry->command != nullptr ? "enabled" : "disabled");
     if (entry->state != nullptr) {
       line += fmt::format("  window {} {}", entry->windowId,
                           entry->state->open == 1 ? "open" : "closed");
