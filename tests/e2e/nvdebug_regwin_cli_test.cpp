@@ -29,7 +29,7 @@ class NvdebugRegwin : public ::testing::Test {
 TEST_F(NvdebugRegwin, ShowsEveryGroupAndItemAsTheDriverFormatsIt) {
   const RunResult run = Run({"regwin"});
   ASSERT_EQ(run.status, 0) << run.err;
-  for (const std::string& line :
+  for (const char* line :
        {"Core\n  R0          0x", "\n  R13 (SP)    0x", "\n  R15 (PC)    0x",
         "\n  xPSR        0x01000000\n    N           0       \n    Z           0       \n",
         "\n    T           1       \n    ISR         0   \nBanked\n  MSP         0x",
@@ -63,7 +63,9 @@ TEST_F(NvdebugRegwin, EditsReachTheTargetAndMalformedOnesWriteNothing) {
     const RunResult edit = Run(arguments);
     EXPECT_EQ(edit.status, c.status) << edit.err;
     EXPECT_EQ(edit.out, c.printed);
-    if (c.status != 0) EXPECT_NE(edit.err.find("nvdebug: "), std::string::npos);
+    if (c.status != 0) {
+      EXPECT_NE(edit.err.find("nvdebug: "), std::string::npos);
+    }
     const RunResult regs = Run({"regs"});
     ASSERT_EQ(regs.status, 0) << regs.err;
     EXPECT_TRUE(Shows(regs, c.regsLine)) << regs.out;

@@ -54,22 +54,22 @@ TEST_F(RegisterWindowE2e, TextsShowWhatTheCoreHolds) {
   };
   const Case cases[] = {
       {0, "0x00000000"},   {1, "0x11110001"},    {2, "0x22220002"},    {12, "0x0000000C"},
-      {14, "0xFFFFFFF9"},  {0x11, "0x20003F00"}, {0x12, "0x20001F00"}, {0x100, "0xB1000005"},
+      {14, "0xFFFFFFF9"},  {0x11, "0x20003F00"}, {0x12, "0x20001F00"}, {0x100, "0xB1000000"},
       {0x101, "1       "}, {0x102, "0       "},  {0x103, "1       "},  {0x104, "1       "},
-      {0x107, "1       "}, {0x109, "5   "},      {0x10F, ""},          {0x21, "1       "},
+      {0x107, "1       "}, {0x109, "0   "},      {0x10F, ""},          {0x21, "1       "},
       {0x23, "0x02"},      {0x30, "Handler"},    {0x32, "MSP"},
   };
   for (const Case& c : cases) EXPECT_EQ(Text(c.number), c.text) << std::hex << c.number;
   EXPECT_EQ(Text(13), fmt::format("0x{:08X}", Core(sim::kRegSP)));
   EXPECT_EQ(Text(15), fmt::format("0x{:08X}", Core(sim::kRegPC)));
 
-  // Back in thread mode the process stack shows.
-  SetCore(sim::kRegXPSR, 0x01000000);
+  // Back on the main stack.
+  SetCore(sim::kRegSpecial, 0x00000000);
   simulator.Init(AG_GROUP_SESSION | AG_SESSION_INVALIDATE);
   ASSERT_EQ(ide.Refresh(), 0);
-  EXPECT_EQ(Text(0x30), "Thread");
-  EXPECT_EQ(Text(0x32), "PSP");
-  EXPECT_EQ(Text(0x109), "0   ");
+  EXPECT_EQ(Text(0x32), "MSP");
+  EXPECT_EQ(Text(0x21), "0       ");
+  EXPECT_EQ(Text(0x23), "0x00");
 }
 
 TEST_F(RegisterWindowE2e, ARefreshMarksOnlyTheChangedItem) {

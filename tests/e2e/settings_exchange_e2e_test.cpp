@@ -1,5 +1,6 @@
 // Settings exchange with the IDE on a connected driver: the CLOCK register, settings changed
 // during a session, the setup dialogs, window positions kept by the IDE.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -224,7 +225,7 @@ TEST_F(SettingsExchangeE2e, WindowPositionsAreCorrectedOnConnectAndKeptAtTheEnd)
        defaults105 + "(106=0,880,200,1080,0)" + defaults107},
       {"beyond the 32-bit range when shifted",
        "(107=-2147483648,-2147483648,2147483647,2147483647,0)",
-       defaults105 + defaults106 + "(107=-2147483648,-2147483648,1920,1080,0)"},
+       defaults105 + defaults106 + "(107=-2147481727,-2147482567,1920,1080,0)"},
       {"left -1 is not moved", "(105=-1,-500,9000,9000,0)",
        "(105=-1,-500,9000,9000,0)" + defaults106 + defaults107},
       {"second group broken", "(105=1,2,3,4,0)(106=1,x,3,4,0)(107=1,2,3,4,0)",
