@@ -22,8 +22,9 @@ class NvdebugRegwin : public ::testing::Test {
     return run.out.find(text) != std::string::npos;
   }
 
-  SimulatorProcess simulator;
   TempFolder folder;
+  std::string log = folder.Path() + "/commands.log";
+  SimulatorProcess simulator{{"--log", log}};
 };
 
 TEST_F(NvdebugRegwin, ShowsEveryGroupAndItemAsTheDriverFormatsIt) {
@@ -39,36 +40,45 @@ TEST_F(NvdebugRegwin, ShowsEveryGroupAndItemAsTheDriverFormatsIt) {
   }
 }
 
+// Each run connects with a halt-reset, so what an edit wrote is checked in the same run: the
+// simulator's log shows the register write and the read after it (with the first register of
+// each reply), and the printed line comes from that read.
 TEST_F(NvdebugRegwin, EditsReachTheTargetAndMalformedOnesWriteNothing) {
   struct Case {
     std::vector<std::string> edit;
     int status;
     std::string printed;   // the edit's output
-    std::string regsLine;  // what a fresh session reads from the target afterwards
+    std::string readBack;  // in the target's reply to the read after the write ("" no write)
   };
   const Case cases[] = {
-      {{"R5", "0x1234ABCD"}, 0, "  R5          0x1234ABCD\n", "R5: 0x1234ABCD\n"},
-      {{"sp", "0x20000F00"}, 0, "  R13 (SP)    0x20000F00\n", "MSP: 0x20000F00\n"},
-      {{"N", "1"}, 0, "    N           1       \n", "xPSR: 0x81000000\n"},
-      {{"CONTROL", "2"}, 0, "  CONTROL     0x02\n", "CONTROL: 0x02\n"},
-      {{"R5", "12zz"}, 1, "", "R5: 0x1234ABCD\n"},
-      {{"R5", "1.5"}, 1, "", "R5: 0x1234ABCD\n"},
-      {{"Mode", "1"}, 1, "", "xPSR: 0x81000000\n"},
-      {{"R99", "1"}, 1, "", "R5: 0x1234ABCD\n"},
+      {{"R0", "0x1234ABCD"}, 0, "  R0          0x1234ABCD\n", "R0=0x1234ABCD"},
+      {{"sp", "0x20000F00"}, 0, "  R13 (SP)    0x20000F00\n", "ReadRegValue"},
+      {{"N", "1"}, 0, "    N           1       \n", "R16=0x81000000"},
+      {{"CONTROL", "2"}, 0, "  CONTROL     0x02\n", "ReadRegValue"},
+      {{"R5", "12zz"}, 1, "", ""},
+      {{"R5", "1.5"}, 1, "", ""},
+      {{"Mode", "1"}, 1, "", ""},
+      {{"R99", "1"}, 1, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.edit[0] + " " + c.edit[1]);
     std::vector<std::string> arguments{"regwin", "set"};
     arguments.insert(arguments.end(), c.edit.begin(), c.edit.end());
+    const std::size_t logged = ReadFile(log).size();
     const RunResult edit = Run(arguments);
+    const std::string run = ReadFile(log).substr(logged);
     EXPECT_EQ(edit.status, c.status) << edit.err;
     EXPECT_EQ(edit.out, c.printed);
     if (c.status != 0) {
       EXPECT_NE(edit.err.find("nvdebug: "), std::string::npos);
     }
-    const RunResult regs = Run({"regs"});
-    ASSERT_EQ(regs.status, 0) << regs.err;
-    EXPECT_TRUE(Shows(regs, c.regsLine)) << regs.out;
+    const std::size_t write = run.find("WriteRegValue");
+    if (c.readBack.empty()) {
+      EXPECT_EQ(write, std::string::npos) << run;
+    } else {
+      ASSERT_NE(write, std::string::npos) << run;
+      EXPECT_NE(run.find(c.readBack, write), std::string::npos) << run;
+    }
   }
 }
 

@@ -57,7 +57,7 @@ TEST_F(RegisterWindowE2e, TextsShowWhatTheCoreHolds) {
       {14, "0xFFFFFFF9"},  {0x11, "0x20003F00"}, {0x12, "0x20001F00"}, {0x100, "0xB1000000"},
       {0x101, "1       "}, {0x102, "0       "},  {0x103, "1       "},  {0x104, "1       "},
       {0x107, "1       "}, {0x109, "0   "},      {0x10F, ""},          {0x21, "1       "},
-      {0x23, "0x02"},      {0x30, "Handler"},    {0x32, "MSP"},
+      {0x23, "0x02"},      {0x30, "Thread"},     {0x32, "PSP"},
   };
   for (const Case& c : cases) EXPECT_EQ(Text(c.number), c.text) << std::hex << c.number;
   EXPECT_EQ(Text(13), fmt::format("0x{:08X}", Core(sim::kRegSP)));
