@@ -25,6 +25,11 @@ class RegisterWindowE2e : public ::testing::Test {
     return value;
   }
   std::string Text(uint16_t number) { return ide.Item(number).text; }
+  // Forgets the cached registers and shows what the core holds now.
+  void Reread() {
+    simulator.Init(AG_GROUP_SESSION | AG_SESSION_INVALIDATE);
+    ASSERT_EQ(ide.Refresh(), 0);
+  }
 
   DriverOnSimulator simulator;
   IdeRoles ide{simulator};
@@ -46,8 +51,7 @@ TEST_F(RegisterWindowE2e, TextsShowWhatTheCoreHolds) {
   SetCore(sim::kRegLR, 0xFFFFFFF9);
   SetCore(sim::kRegXPSR, 0xB1000005);     // N, C, V, T, ISR 5
   SetCore(sim::kRegSpecial, 0x02000001);  // CONTROL.SPSEL, PRIMASK
-  simulator.Init(AG_GROUP_SESSION | AG_SESSION_INVALIDATE);
-  ASSERT_EQ(ide.Refresh(), 0);
+  Reread();
   struct Case {
     uint16_t number;
     std::string text;
@@ -65,8 +69,7 @@ TEST_F(RegisterWindowE2e, TextsShowWhatTheCoreHolds) {
 
   // Back on the main stack.
   SetCore(sim::kRegSpecial, 0x00000000);
-  simulator.Init(AG_GROUP_SESSION | AG_SESSION_INVALIDATE);
-  ASSERT_EQ(ide.Refresh(), 0);
+  Reread();
   EXPECT_EQ(Text(0x32), "MSP");
   EXPECT_EQ(Text(0x21), "0       ");
   EXPECT_EQ(Text(0x23), "0x00");
@@ -76,8 +79,7 @@ TEST_F(RegisterWindowE2e, ARefreshMarksOnlyTheChangedItem) {
   ASSERT_EQ(ide.Refresh(), 0);
   ASSERT_EQ(ide.Refresh(), 0);
   SetCore(0, Core(0) + 1);
-  simulator.Init(AG_GROUP_SESSION | AG_SESSION_INVALIDATE);
-  ASSERT_EQ(ide.Refresh(), 0);
+  Reread();
   const AgRegisterWindow& window = *ide.Window();
   for (uint32_t n = 0; n < window.itemCount; ++n) {
     EXPECT_EQ(window.items[n].changed, window.items[n].number == 0 ? 1 : 0) << window.items[n].name;
@@ -112,7 +114,7 @@ TEST_F(RegisterWindowE2e, EditsOfEachKindReachTheCore) {
     EXPECT_EQ(Core(1), 0x5A5A5A5Au) << "a stale display copy must not be written back";
     simulator.Init(AG_GROUP_SESSION | AG_SESSION_INVALIDATE);
   }
-  ASSERT_EQ(ide.Refresh(), 0);
+  Reread();
   EXPECT_EQ(Text(0x11), "0x20002100");
   EXPECT_EQ(Text(0x101), "1       ");
   EXPECT_EQ(Text(0x23), "0x02");
