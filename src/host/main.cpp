@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
   nvkit::host::AddRegsCommand(app, options);
   nvkit::host::AddSetRegCommand(app, options);
   nvkit::host::AddRegwinCommand(app, options);
+  nvkit::host::AddMenuCommand(app, options);
+  nvkit::host::AddClockCommand(app, options);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

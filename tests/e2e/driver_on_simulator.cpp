@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "frame/hand_overs_of.h"
 #include "frame/init_dispatch.h"
 #include "options/options_string.h"
 #include "sim/probe/cortexm_probe.h"
@@ -17,6 +18,12 @@ namespace nvkit::e2e {
 namespace {
 
 constexpr uint32_t kDriverMessage = NV_WM_USER + 100;
+
+// The functions the driver hands to the IDE reach the driver of the newest simulator.
+DriverOnSimulator* gNewest = nullptr;
+nvprobe::Driver& NewestDriver() {
+  return gNewest->Driver();
+}
 
 // The bus removes its socket when it stops.
 std::string UniqueSocketPath() {
@@ -53,7 +60,8 @@ DriverOnSimulator::DriverOnSimulator(const SimulatorSetup& setup)
   setenv("NV_VHID_SOCKET", socket.c_str(), 1);
 
   previousSink_ = platform::SetMessageBoxSink(&boxes_);
-  driver_ = std::make_unique<nvprobe::Driver>(port_);
+  driver_ = std::make_unique<nvprobe::Driver>(port_, nvprobe::HandOversOf<NewestDriver>());
+  gNewest = this;
   driver_->Options() = nvprobe::ParseOptions("", setup.options, nullptr);
   debugState_.flags = setup.debugStateFlags;
   nvprobe::SessionState& session = driver_->Session();
@@ -64,6 +72,7 @@ DriverOnSimulator::DriverOnSimulator(const SimulatorSetup& setup)
 }
 
 DriverOnSimulator::~DriverOnSimulator() {
+  if (gNewest == this) gNewest = nullptr;
   driver_.reset();
   if (bus_) bus_->Stop();
   if (target_) target_->Halt();

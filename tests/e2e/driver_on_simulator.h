@@ -55,6 +55,8 @@ class DriverOnSimulator {
   std::vector<std::string> BoxTexts() const;
   std::vector<platform::ScriptedMessageBox::Shown> Boxes() const { return boxes_.Boxes(); }
   void ClearBoxes() { boxes_.Clear(); }
+  // The answer of the next message box (then the default button).
+  void QueueAnswer(int answer) { boxes_.QueueAnswer(answer); }
   // Output lines sent to the main window.
   const std::vector<std::string>& Lines() const { return lines_; }
   int SessionClosedMessages() const { return closedMessages_; }

@@ -101,11 +101,14 @@ TEST_F(Nvdebug51, RegsShowsTheCpuRegisters) {
 }
 
 TEST_F(Nvdebug51, RegwinEditsAnSfrAndShowsTheWindow) {
-  const RunResult run = Run({"regwin", "P2", "0x3c"});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("[Registers]\nR0: 0x00\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("[Ports]"), std::string::npos);
-  EXPECT_NE(run.out.find("P2: 0x3c"), std::string::npos) << run.out;
+  const RunResult edit = Run({"regwin", "set", "P2", "0x3c"});
+  ASSERT_EQ(edit.status, 0) << edit.err;
+  EXPECT_NE(edit.out.find("P2          0x3c"), std::string::npos) << edit.out;
+  const RunResult window = Run({"regwin"});
+  ASSERT_EQ(window.status, 0) << window.err;
+  EXPECT_NE(window.out.find("Registers\n  R0          0x00\n"), std::string::npos) << window.out;
+  EXPECT_NE(window.out.find("Ports\n"), std::string::npos) << window.out;
+  EXPECT_NE(window.out.find("P2          0x3c"), std::string::npos) << window.out;
   const RunResult read = Run({"read", "S:0xA0", "1"});
   EXPECT_NE(read.out.find("3c"), std::string::npos) << read.out;
 }

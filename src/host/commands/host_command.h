@@ -44,5 +44,7 @@ void AddRegwinCommand(CLI::App& app, const HostOptions& options);
 // The driver file the options name: --driver as a path, a bare driver name (NVPROBE51) beside
 // nvdebug, or the --target's driver.
 std::string DriverPathOf(const HostOptions& options);
+void AddMenuCommand(CLI::App& app, const HostOptions& options);
+void AddClockCommand(CLI::App& app, const HostOptions& options);
 
 }  // namespace nvkit::host

@@ -61,13 +61,14 @@ int RunConnected(const HostOptions& options, const SessionWork& work) {
       options.projectPath.empty() ? DefaultProjectPath() : options.projectPath;
   SessionSettings settings;
   settings.driverPath = driverPath;
-  settings.project = ReadProject(projectPath);
+  const std::string section = ProjectSection(driverPath);
+  settings.project = ReadProject(projectPath, section);
   if (options.options) settings.project.options = *options.options;
 
   platform::ConsoleMessageBox boxes(AnswerPolicy(options.answer));
   IdeSession session(driver.Exports(), settings, boxes, PrintLine);
   const int status = RunSession(session, work);
-  if (!WriteProject(projectPath, session.KeptTexts())) {
+  if (!WriteProject(projectPath, session.KeptTexts(), section)) {
     fmt::print(stderr, "nvdebug: cannot write the project file {}\n", projectPath);
   }
   return status;

@@ -25,6 +25,7 @@ IdeSession::IdeSession(const DriverExports& driver, const SessionSettings& setti
       boxes_(boxes),
       output_(std::move(output)),
       windowPositions_(settings.project.windowPositions),
+      virtualRegisters_(settings.clock),
       window_([this](const platform::WindowMessage& message) { return OnWindowMessage(message); }) {
   CopyText(project_.path, sizeof(project_.path), settings.driverPath);
   CopyText(project_.options, sizeof(project_.options), settings.project.options);
@@ -35,6 +36,11 @@ IdeSession::IdeSession(const DriverExports& driver, const SessionSettings& setti
   target_.debugState = &debugState_;
   debugState_.service = &IdeSession::Service;
   debugState_.cycleClock = settings.clock;
+  debugState_.virtualRegisters = virtualRegisters_.Entries();
+  debugState_.virtualRegisterCount = virtualRegisters_.Count();
+  debugState_.findVirtualRegister = &IdeSession::FindVirtualRegister;
+  debugState_.setVirtualRegister = &IdeSession::SetVirtualRegister;
+  debugState_.watchVirtualRegister = &IdeSession::WatchVirtualRegister;
   if (settings.downloadOnly) debugState_.flags |= AG_STATE_DOWNLOAD_ONLY;
   gSession = this;
 }
@@ -58,9 +64,8 @@ int32_t IdeSession::HandOver() {
   auto init = [this](uint32_t item, void* argument) {
     return driver_.init(AG_GROUP_HANDOVER | item, argument);
   };
-  AgMenuEntry* menu = nullptr;
   void (*updateAll)(void) = nullptr;
-  init(AG_HANDOVER_MENU, &menu);
+  init(AG_HANDOVER_MENU, &menu_);
   init(AG_HANDOVER_UPDATE_ALL, reinterpret_cast<void*>(&updateAll));
   init(AG_HANDOVER_MODELESS, &modeless_);
   init(AG_HANDOVER_MAIN_WINDOW, window_.Handle());
@@ -143,6 +148,35 @@ const AgDownloadRange* IdeSession::NextRange(const AgDownloadRange* previous) co
   return previous + 1;
 }
 
+int32_t IdeSession::RefreshRegisterWindow() {
+  AgRegisterWindow* window = RegisterWindow();
+  if (window == nullptr || window->display == nullptr || window->itemCount == 0) return 1;
+  const int32_t result = window->display(window->items, AG_REGWIN_REFRESH);
+  if (result == 0) {
+    for (uint32_t n = 0; n < window->itemCount; ++n) window->display(&window->items[n], 0);
+  }
+  Pump();
+  return result;
+}
+
+int32_t IdeSession::ChangeRegisterItem(AgRegisterItem& item, const AgValue& value) {
+  AgRegisterWindow* window = RegisterWindow();
+  if (window == nullptr || window->change == nullptr) return 0;
+  const int32_t result = window->change(&item, &value);
+  Pump();
+  return result;
+}
+
+void IdeSession::RunMenuCommand(const AgMenuEntry& entry) {
+  if (entry.command != nullptr) entry.command();
+  Pump();
+}
+
+void IdeSession::EditVirtualRegister(AgVirtualRegister& reg, uint32_t value) {
+  virtualRegisters_.Edit(reg, value);
+  Pump();
+}
+
 void IdeSession::EndSession() {
   driver_.init(AG_GROUP_SESSION | AG_SESSION_END, nullptr);
   Pump();
@@ -166,8 +200,27 @@ intptr_t IdeSession::Service(uint32_t code, void* argument) {
   return gSession != nullptr ? gSession->OnService(code, argument) : 0;
 }
 
+AgVirtualRegister* IdeSession::FindVirtualRegister(const char* name, uint32_t kind) {
+  if (gSession == nullptr || name == nullptr) return nullptr;
+  return gSession->virtualRegisters_.Find(name, kind);
+}
+
+void IdeSession::SetVirtualRegister(AgVirtualRegister* reg, const AgValue* value) {
+  if (reg != nullptr && value != nullptr) reg->value = *value;
+}
+
+void IdeSession::WatchVirtualRegister(AgVirtualRegister* reg, AgVirtualRegisterChangedFn onChange) {
+  if (reg != nullptr) reg->onChange = onChange;
+}
+
 intptr_t IdeSession::OnNotify(uint32_t code, void* argument) {
   switch (code) {
+    case AG_NOTIFY_REGISTER_WINDOW:
+      if (argument != nullptr) {
+        registerWindow_ = *static_cast<const AgRegisterWindow*>(argument);
+        hasRegisterWindow_ = true;
+      }
+      return 0;
     case AG_NOTIFY_MESSAGE_BOX: {
       const auto* box = static_cast<const AgMessageBoxRequest*>(argument);
       return boxes_.Show(box->text != nullptr ? box->text : "",
@@ -179,12 +232,6 @@ intptr_t IdeSession::OnNotify(uint32_t code, void* argument) {
       return reinterpret_cast<intptr_t>(NextRange(static_cast<AgDownloadRange*>(argument)));
     case AG_NOTIFY_PROGRESS:
       if (progress_ && argument != nullptr) progress_(*static_cast<const AgProgress*>(argument));
-      return 0;
-    case AG_NOTIFY_REGISTER_WINDOW:
-      if (argument != nullptr) {
-        registerWindow_ = *static_cast<const AgRegisterWindow*>(argument);
-        hasRegisterWindow_ = true;
-      }
       return 0;
     case AG_NOTIFY_RUN_COMMAND:
       if (argument != nullptr) output_(std::string("> ") + static_cast<const char*>(argument));

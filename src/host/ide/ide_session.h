@@ -13,6 +13,7 @@
 
 #include "ide/driver_library.h"
 #include "ide/project_file.h"
+#include "ide/virtual_registers.h"
 #include "platform/message_box.h"
 #include "platform/window_messages.h"
 
@@ -63,10 +64,6 @@ class IdeSession {
   bool AdapterInfo(NvprobeAdapterInfo& info);
   // The 8051 driver's chip identification; false when it has none.
   bool ChipInfo51(Nvprobe51ChipInfo& info);
-  // The register-window description the driver handed over at connect, or null.
-  const AgRegisterWindow* RegisterWindow() const {
-    return hasRegisterWindow_ ? &registerWindow_ : nullptr;
-  }
   // AG_Init 0x0400 item 17: the driver forgets its register and memory caches.
   void InvalidateCaches();
   // AG_Init 0x0400 item 13.
@@ -84,6 +81,20 @@ class IdeSession {
   // Delivers posted messages to the main window.
   void Pump();
 
+  // The register window the driver described (notification 3); null before it did.
+  AgRegisterWindow* RegisterWindow() { return hasRegisterWindow_ ? &registerWindow_ : nullptr; }
+  // The display function's refresh, then every item formatted: the refresh's result (0 done).
+  int32_t RefreshRegisterWindow();
+  // The change function with the edited value: 1 when the driver took it.
+  int32_t ChangeRegisterItem(AgRegisterItem& item, const AgValue& value);
+  // The driver's menu table (AG_Init 0x0300 item 7; null when it has none) and running one of
+  // its commands as the user's choice.
+  const AgMenuEntry* Menu() const { return menu_; }
+  void RunMenuCommand(const AgMenuEntry& entry);
+  // The IDE's virtual registers; an edit reaches the driver that watches the register.
+  VirtualRegisters& Registers() { return virtualRegisters_; }
+  void EditVirtualRegister(AgVirtualRegister& reg, uint32_t value);
+
   // The raw exports, for tests of the driver itself; commands use the calls above.
   const DriverExports& Driver() const { return driver_; }
   // The texts the IDE keeps after the session: the project's options and "DLGUARM".
@@ -96,6 +107,9 @@ class IdeSession {
  private:
   static intptr_t Notify(uint32_t code, void* argument);
   static intptr_t Service(uint32_t code, void* argument);
+  static AgVirtualRegister* FindVirtualRegister(const char* name, uint32_t kind);
+  static void SetVirtualRegister(AgVirtualRegister* reg, const AgValue* value);
+  static void WatchVirtualRegister(AgVirtualRegister* reg, AgVirtualRegisterChangedFn onChange);
   intptr_t OnNotify(uint32_t code, void* argument);
   intptr_t OnService(uint32_t code, void* argument);
   intptr_t OnWindowMessage(const platform::WindowMessage& message);
@@ -118,6 +132,8 @@ class IdeSession {
   std::atomic<int> closedMessages_{0};
   AgRegisterWindow registerWindow_{};
   bool hasRegisterWindow_ = false;
+  AgMenuEntry* menu_ = nullptr;
+  VirtualRegisters virtualRegisters_;
   platform::HostWindow window_;
 };
 

@@ -11,7 +11,6 @@
 namespace nvkit::host {
 namespace {
 
-constexpr const char* kSection = "NVPROBE";
 constexpr const char* kOptionsKey = "Options";
 
 }  // namespace
@@ -28,20 +27,25 @@ std::string DefaultProjectPath() {
   return platform::JoinPath(platform::JoinPath(folder, "nvkit"), "nvdebug-project.ini");
 }
 
-ProjectTexts ReadProject(const std::string& path) {
+std::string ProjectSection(std::string_view driverPath) {
+  const std::string name = std::filesystem::path(driverPath).stem().string();
+  return name.empty() ? "NVPROBE" : name;
+}
+
+ProjectTexts ReadProject(const std::string& path, std::string_view section) {
   ProjectTexts texts;
-  texts.options = platform::IniReadString(path, kSection, kOptionsKey, "", AG_OPTIONS_SIZE);
+  texts.options = platform::IniReadString(path, section, kOptionsKey, "", AG_OPTIONS_SIZE);
   texts.windowPositions =
-      platform::IniReadString(path, kSection, AG_WINDOW_TEXT_NAME, "", AG_OPTIONS_SIZE);
+      platform::IniReadString(path, section, AG_WINDOW_TEXT_NAME, "", AG_OPTIONS_SIZE);
   return texts;
 }
 
-bool WriteProject(const std::string& path, const ProjectTexts& texts) {
+bool WriteProject(const std::string& path, const ProjectTexts& texts, std::string_view section) {
   std::error_code ignored;
   const std::string folder = platform::ParentPath(path);
   if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
-  return platform::IniWriteString(path, kSection, kOptionsKey, texts.options) &&
-         platform::IniWriteString(path, kSection, AG_WINDOW_TEXT_NAME, texts.windowPositions);
+  return platform::IniWriteString(path, section, kOptionsKey, texts.options) &&
+         platform::IniWriteString(path, section, AG_WINDOW_TEXT_NAME, texts.windowPositions);
 }
 
 }  // namespace nvkit::host

@@ -8,6 +8,8 @@
 #include "frame/status_codes.h"
 #include "link/commands.h"
 #include "platform/message_box.h"
+#include "regwin/register_window.h"
+#include "settings/core_clock_register.h"
 #include "settings/window_positions.h"
 
 namespace nvkit::nvprobe {
@@ -103,6 +105,10 @@ void FinishConnect(Driver& driver) {
       driver.ShowStatusWithLinkFailure(kStatusSwdCommunication);
       driver.SetFatal();
     }
+  }
+  if (!downloadOnly) {
+    AnnounceRegisterWindow(driver);
+    DefineClockRegister(driver);
   }
   RestoreWindowPositions(driver);
 }

@@ -7,10 +7,10 @@ void NoWindowsToUpdate() {}
 
 }  // namespace
 
-Driver::Driver(AdapterPort& port, UpdateAllFunction updateAll)
-    : link_(port),
-      ports_(&SwdPortOperations()),
-      updateAll_(updateAll != nullptr ? updateAll : NoWindowsToUpdate) {
+Driver::Driver(AdapterPort& port, const HandOverFunctions& handOvers)
+    : link_(port), ports_(&SwdPortOperations()), handOvers_(handOvers) {
+  if (handOvers_.updateAll == nullptr) handOvers_.updateAll = NoWindowsToUpdate;
+  windows_.SetSettingsCommand(handOvers_.debugSettings);
   link_.CloseAdapter();
 }
 

@@ -6,9 +6,12 @@
 #include <mutex>
 #include <string_view>
 
+#include "frame/hand_over_functions.h"
 #include "frame/session_state.h"
 #include "link/adapter_link.h"
 #include "options/driver_options.h"
+#include "regwin/register_window.h"
+#include "settings/settings_state.h"
 #include "settings/window_positions.h"
 #include "target/memory_image.h"
 #include "target/port_host.h"
@@ -24,9 +27,10 @@ using UpdateAllFunction = void (*)();
 
 class Driver final : public PortHost {
  public:
-  // `updateAll` is what the IDE gets for item 8; the module's driver passes one that reaches
-  // its own windows (a driver made elsewhere hands over a function that does nothing).
-  explicit Driver(AdapterPort& port, UpdateAllFunction updateAll = nullptr);
+  // `handOvers` are what the IDE gets to call back; the module's driver passes ones that reach
+  // itself (a driver made without them hands over an update-all that does nothing, no menu
+  // command, no register window and does not watch "CLOCK").
+  explicit Driver(AdapterPort& port, const HandOverFunctions& handOvers = {});
   ~Driver();
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;
@@ -37,7 +41,10 @@ class Driver final : public PortHost {
   RegisterCache& Registers() { return registers_; }
   MemoryImage& Memory() { return memory_; }
   DriverWindows& Windows() { return windows_; }
-  UpdateAllFunction UpdateAllHandOver() const { return updateAll_; }
+  UpdateAllFunction UpdateAllHandOver() const { return handOvers_.updateAll; }
+  const HandOverFunctions& HandOvers() const { return handOvers_; }
+  RegisterWindow& RegisterView() { return registerWindow_; }
+  SettingsExchangeState& Exchange() { return exchange_; }
   // Invalidate (AG_Init 0x0400 item 17, reset, connect): register valid mask and memory valid
   // bits.
   void InvalidateCaches() {
@@ -88,8 +95,10 @@ class Driver final : public PortHost {
   RegisterCache registers_;
   MemoryImage memory_;
   DriverWindows windows_;
+  RegisterWindow registerWindow_;
+  SettingsExchangeState exchange_;
   const PortOperations* ports_;
-  UpdateAllFunction updateAll_;
+  HandOverFunctions handOvers_;
   std::recursive_mutex entryMutex_;
   int guardDepth_ = 0;  // guarded calls on the stack of the thread holding the mutex
 };

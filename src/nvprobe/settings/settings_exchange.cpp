@@ -1,9 +1,26 @@
 #include "settings/settings_exchange.h"
 
+#include <cstring>
+
 #include "frame/driver.h"
 #include "options/options_string.h"
+#include "platform/message_box.h"
 
 namespace nvkit::nvprobe {
+namespace {
+
+constexpr uint32_t kFlashDownloadFunctions =
+    kFlashErase | kFlashProgram | kFlashVerify | kFlashResetAndRun;
+
+// Rewrites the record's options text in place; false (text untouched) when it does not fit.
+bool RewriteOptions(AgSetupRecord& record, const DriverOptions& options) {
+  const std::string text = WriteOptions(options);
+  if (record.options == nullptr || text.size() >= record.optionsSize) return false;
+  std::memcpy(record.options, text.c_str(), text.size() + 1);
+  return true;
+}
+
+}  // namespace
 
 void TakeProjectOptions(Driver& driver, const AgProjectRecord* project) {
   if (project == nullptr) return;
@@ -13,14 +30,23 @@ void TakeProjectOptions(Driver& driver, const AgProjectRecord* project) {
   driver.Options() = ParseOptions(path, text, driver.Session().project);
 }
 
-uint32_t RunSetupDialog(Driver& driver, AgSetupRecord* record, uint32_t /*code*/) {
+uint32_t RunSetupDialog(Driver& driver, AgSetupRecord* record, uint32_t code) {
   if (record == nullptr) return 0;
-  driver.Options() =
+  DriverOptions& options = driver.Options();
+  options =
       ParseOptions(record->path != nullptr ? record->path : "",
                    record->options != nullptr ? record->options : "", driver.Session().project);
-  // The settings sheet is not part of this build: the dialog ends as cancelled and the
-  // options text stays as it was.
-  return 0;
+  const bool flashPage = code == AG_CAP_FLASH_SETUP;
+  if (!driver.Exchange().sheet(options, flashPage ? SheetPage::kFlashDownload : SheetPage::kDebug,
+                               true)) {
+    return 0;
+  }
+  if (!RewriteOptions(*record, options)) return 0;
+  if (flashPage && (options.flashOptions & kFlashDownloadFunctions) == 0) {
+    driver.ShowMessage("Nothing to do. All Download Functions are now disabled.",
+                       "Flash Download Warning", platform::MB_OK | platform::MB_ICONWARNING);
+  }
+  return 1;
 }
 
 }  // namespace nvkit::nvprobe

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
+#include <limits>
 
 #include "frame/driver.h"
 
@@ -34,6 +36,38 @@ void StorePosition(AgMenuEntry* table, const WindowPosition& position) {
     state.bottom = position.bottom;
     state.open = static_cast<uint32_t>(position.open);
   });
+}
+
+// Reads "<blanks><number><separator>" at `at`; false when it is not there.
+bool ReadNumber(std::string_view text, std::size_t& at, int32_t& value, char separator) {
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+  const char* begin = text.data() + at;
+  const char* end = text.data() + text.size();
+  if (begin < end && *begin == '+') ++begin;  // as scanf's %d takes it
+  const auto [stop, error] = std::from_chars(begin, end, value);
+  if (error != std::errc{}) return false;
+  at = static_cast<std::size_t>(stop - text.data());
+  if (separator == '\0') return true;
+  if (at >= text.size() || text[at] != separator) return false;
+  ++at;
+  return true;
+}
+
+// One group "(%d=%d,%d,%d,%d,%d)" starting at the '(' at `at`.
+bool ReadGroup(std::string_view text, std::size_t at, WindowPosition& p) {
+  ++at;
+  return ReadNumber(text, at, p.id, '=') && ReadNumber(text, at, p.left, ',') &&
+         ReadNumber(text, at, p.top, ',') && ReadNumber(text, at, p.right, ',') &&
+         ReadNumber(text, at, p.bottom, ',') && ReadNumber(text, at, p.open, '\0');
+}
+
+void Shift(int32_t& low, int32_t& high, int64_t by) {
+  auto moved = [by](int32_t edge) {
+    return static_cast<int32_t>(std::clamp<int64_t>(edge + by, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+  };
+  low = moved(low);
+  high = moved(high);
 }
 
 }  // namespace
@@ -69,13 +103,9 @@ std::string FormatWindowPositions(const AgMenuEntry* table) {
 
 std::vector<WindowPosition> ParseWindowPositions(std::string_view text) {
   std::vector<WindowPosition> positions;
-  const std::string copy(text);
-  for (std::size_t at = copy.find('('); at != std::string::npos; at = copy.find('(', at + 1)) {
+  for (std::size_t at = text.find('('); at != std::string_view::npos; at = text.find('(', at + 1)) {
     WindowPosition p{};
-    if (std::sscanf(copy.c_str() + at, "(%d=%d,%d,%d,%d,%d)", &p.id, &p.left, &p.top, &p.right,
-                    &p.bottom, &p.open) != 6) {
-      break;
-    }
+    if (!ReadGroup(text, at, p)) break;
     positions.push_back(p);
   }
   return positions;
@@ -83,14 +113,11 @@ std::vector<WindowPosition> ParseWindowPositions(std::string_view text) {
 
 WindowPosition ClampToArea(WindowPosition p, const ScreenArea& area) {
   if (p.left == -1) return p;
-  auto shift = [](int32_t& low, int32_t& high, int32_t by) {
-    low += by;
-    high += by;
-  };
-  if (p.left < area.left) shift(p.left, p.right, area.left - p.left);
-  if (p.top < area.top) shift(p.top, p.bottom, area.top - p.top);
-  if (p.right > area.right) shift(p.left, p.right, area.right - p.right);
-  if (p.bottom > area.bottom) shift(p.top, p.bottom, area.bottom - p.bottom);
+  auto by = [](int32_t to, int32_t from) { return int64_t{to} - int64_t{from}; };
+  if (p.left < area.left) Shift(p.left, p.right, by(area.left, p.left));
+  if (p.top < area.top) Shift(p.top, p.bottom, by(area.top, p.top));
+  if (p.right > area.right) Shift(p.left, p.right, by(area.right, p.right));
+  if (p.bottom > area.bottom) Shift(p.top, p.bottom, by(area.bottom, p.bottom));
   return p;
 }
 

@@ -28,6 +28,8 @@ class DriverWindows {
   DriverWindows& operator=(const DriverWindows&) = delete;
 
   AgMenuEntry* Menu() { return menu_.data(); }
+  // The command of "Debug Settings..." (none: the entry has no command).
+  void SetSettingsCommand(void (*command)()) { menu_[0].command = command; }
   // Calls the update function of every window that has one.
   void UpdateAll();
 
@@ -47,9 +49,11 @@ struct ScreenArea {
 
 // "(%d=%d,%d,%d,%d,%d)" for each window of the menu.
 std::string FormatWindowPositions(const AgMenuEntry* table);
-// The groups of a "DLGUARM" text up to the first one that does not parse.
+// The groups of a "DLGUARM" text up to the first one that does not parse (six integers that fit
+// 32 bits in the format above; blanks before a number are allowed).
 std::vector<WindowPosition> ParseWindowPositions(std::string_view text);
-// Moves the rectangle inside the area (unless left is -1), keeping its size.
+// Moves the rectangle inside the area (unless left is -1), keeping its size; an edge that the
+// shift would carry beyond the 32-bit range stops at its end.
 WindowPosition ClampToArea(WindowPosition position, const ScreenArea& area);
 
 // End of session: closes open windows, marks them open and stores the text with the IDE.

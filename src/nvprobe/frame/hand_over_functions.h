@@ -1,0 +1,18 @@
+// The functions the driver hands to the IDE (menu commands, update-all, register-window display
+// and change, the CLOCK register's change callback). The IDE calls them without any context, so
+// each driver is made with functions that lead back to it.
+#pragma once
+
+#include <nvkit/agdi.h>
+
+namespace nvkit::nvprobe {
+
+struct HandOverFunctions {
+  void (*updateAll)() = nullptr;      // AG_Init 0x0300 item 8
+  void (*debugSettings)() = nullptr;  // menu "Debug Settings..."
+  AgRegisterDisplayFn registerDisplay = nullptr;
+  AgRegisterChangeFn registerChange = nullptr;
+  AgVirtualRegisterChangedFn clockChanged = nullptr;
+};
+
+}  // namespace nvkit::nvprobe

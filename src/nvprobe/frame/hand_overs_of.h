@@ -1,0 +1,29 @@
+// Hand-over functions that reach the driver `Get` returns (the module's driver, or a test's).
+#pragma once
+
+#include "frame/driver.h"
+#include "frame/hand_over_functions.h"
+#include "regwin/register_window.h"
+#include "settings/core_clock_register.h"
+#include "settings/settings_change.h"
+
+namespace nvkit::nvprobe {
+
+template <Driver& (*Get)()>
+HandOverFunctions HandOversOf() {
+  HandOverFunctions functions;
+  functions.updateAll = [] { Get().Windows().UpdateAll(); };
+  functions.debugSettings = [] { ChangeSettingsDuringSession(Get()); };
+  functions.registerDisplay = [](AgRegisterItem* item, uint32_t request) {
+    return RegisterWindowDisplay(Get(), item, request);
+  };
+  functions.registerChange = [](AgRegisterItem* item, const AgValue* value) {
+    return RegisterWindowChange(Get(), item, value);
+  };
+  functions.clockChanged = [](AgVirtualRegister* reg, const AgValue* value) {
+    ClockRegisterChanged(Get(), reg, value);
+  };
+  return functions;
+}
+
+}  // namespace nvkit::nvprobe
