@@ -11,7 +11,7 @@
 #include "frame/init_dispatch.h"
 #include "options/options_string.h"
 #include "sim/probe/cortexm_probe.h"
-#include "target/memory_access.h"
+#include "frame/memory_access.h"
 
 namespace nvkit::e2e {
 namespace {

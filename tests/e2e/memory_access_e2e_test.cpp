@@ -9,7 +9,7 @@
 #include "link/commands.h"
 #include "platform/message_box.h"
 #include "target/cached_memory.h"
-#include "target/memory_access.h"
+#include "frame/memory_access.h"
 
 namespace nvkit::e2e {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "driver_on_simulator.h"
 #include "link/commands.h"
-#include "target/register_access.h"
+#include "frame/register_access.h"
 
 namespace nvkit::e2e {
 namespace {

@@ -8,7 +8,7 @@
 #include "options/options_string.h"
 #include "scripted_port.h"
 #include "target/code_download.h"
-#include "target/memory_access.h"
+#include "frame/memory_access.h"
 
 namespace nvkit::nvprobe {
 namespace {

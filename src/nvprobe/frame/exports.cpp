@@ -4,8 +4,8 @@
 #include "frame/driver.h"
 #include "frame/init_dispatch.h"
 #include "run/run_entry.h"
-#include "target/memory_access.h"
-#include "target/register_access.h"
+#include "frame/memory_access.h"
+#include "frame/register_access.h"
 
 using nvkit::nvprobe::Driver;
 using nvkit::nvprobe::EntryGuard;
