@@ -12,9 +12,9 @@
 #include "settings/window_positions.h"
 #include "target/memory_image.h"
 #include "target/port_host.h"
-#include "target/target_host.h"
 #include "target/port_operations.h"
 #include "target/register_cache.h"
+#include "target/target_host.h"
 
 namespace nvkit::nvprobe {
 

@@ -6,9 +6,9 @@
 #include <array>
 
 #include "options/driver_options.h"
+#include "platform/message_box.h"
 #include "target/port_operations.h"
 #include "target/target_host.h"
-#include "platform/message_box.h"
 
 namespace nvkit::nvprobe {
 namespace {

@@ -39,7 +39,8 @@ uint32_t FillRegisters(TargetHost& driver, uint64_t mask) {
   return 0;
 }
 
-uint32_t WriteRegisters(TargetHost& driver, const RgARMCM* core, const RgARMFPU* fpu, uint64_t mask) {
+uint32_t WriteRegisters(TargetHost& driver, const RgARMCM* core, const RgARMFPU* fpu,
+                        uint64_t mask) {
   RegisterCache& cache = driver.Registers();
   const int status = driver.Ports().writeRegisters(driver, core != nullptr ? core : &cache.core,
                                                    fpu != nullptr ? fpu : &cache.fpu, mask);

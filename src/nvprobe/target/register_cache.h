@@ -28,6 +28,7 @@ struct RegisterCache {
 uint32_t FillRegisters(TargetHost& driver, uint64_t mask);
 // Writes the given blocks (either may be null) with `mask`; 0 or the port's status. A failure
 // records the status and sets the fatal flag; success invalidates the whole cache.
-uint32_t WriteRegisters(TargetHost& driver, const RgARMCM* core, const RgARMFPU* fpu, uint64_t mask);
+uint32_t WriteRegisters(TargetHost& driver, const RgARMCM* core, const RgARMFPU* fpu,
+                        uint64_t mask);
 
 }  // namespace nvkit::nvprobe
