@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
   nvkit::host::AddFlashCommand(app, options);
   nvkit::host::AddRegsCommand(app, options);
   nvkit::host::AddSetRegCommand(app, options);
+  nvkit::host::AddSessionCommands(app, options);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

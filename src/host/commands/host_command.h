@@ -38,5 +38,10 @@ void AddLoadCommand(CLI::App& app, const HostOptions& options);
 void AddFlashCommand(CLI::App& app, const HostOptions& options);
 void AddRegsCommand(CLI::App& app, const HostOptions& options);
 void AddSetRegCommand(CLI::App& app, const HostOptions& options);
+// session, go and step.
+void AddSessionCommands(CLI::App& app, const HostOptions& options);
+
+// Prints the core registers as "NAME: 0xXXXXXXXX" lines; the exit status.
+int PrintRegisters(IdeSession& session);
 
 }  // namespace nvkit::host

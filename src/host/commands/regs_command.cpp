@@ -7,7 +7,6 @@
 #include "commands/host_command.h"
 
 namespace nvkit::host {
-namespace {
 
 int PrintRegisters(IdeSession& session) {
   RgARMCM core{};
@@ -20,8 +19,6 @@ int PrintRegisters(IdeSession& session) {
   }
   return 0;
 }
-
-}  // namespace
 
 void AddRegsCommand(CLI::App& app, const HostOptions& options) {
   CLI::App* command = app.add_subcommand(

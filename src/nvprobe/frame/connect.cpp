@@ -8,6 +8,7 @@
 #include "frame/status_codes.h"
 #include "link/commands.h"
 #include "platform/message_box.h"
+#include "run/debug_units.h"
 #include "settings/window_positions.h"
 
 namespace nvkit::nvprobe {
@@ -91,8 +92,13 @@ bool RunSteps(Driver& driver) {
   driver.SelectPorts(sw ? SwdPortOperations() : JtagPortOperations());
   driver.Link().SetRunningWord(0);
   driver.InvalidateCaches();
+  driver.Run().Reset();
   if (session.DownloadOnly()) return true;
   if (FillRegisters(driver, kMaskPcXpsr) != 0) return false;
+  if (!DiscoverDebugUnits(driver, debugregs::kDefaultRomTable, driver.Run().units)) {
+    driver.ShowStatusWithLinkFailure(kStatusInvalidRomTable);
+    return false;
+  }
   return SetUpTraceIfEnabled(driver);
 }
 
@@ -115,7 +121,8 @@ int Driver::Connect() {
   session_.closedPosted = false;
   session_.features = (session_.features & ~kFeaturesCleared) | kFeaturesConnected;
   if (!RunSteps(*this)) {
-    Disconnect();
+    // A fatal failure is closed (once) by the entry point's exit rule.
+    if (!Fatal()) Disconnect();
     return 1;
   }
   FinishConnect(*this);

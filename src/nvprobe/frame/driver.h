@@ -9,6 +9,7 @@
 #include "frame/session_state.h"
 #include "link/adapter_link.h"
 #include "options/driver_options.h"
+#include "run/run_bookkeeping.h"
 #include "settings/window_positions.h"
 #include "target/memory_image.h"
 #include "target/port_host.h"
@@ -39,6 +40,7 @@ class Driver final : public TargetHost {
   AgDebugState* DebugState() override { return session_.debugState; }
   uint32_t* PcVariable() override { return session_.pcVariable; }
   DriverWindows& Windows() { return windows_; }
+  RunBookkeeping& Run() { return run_; }
   UpdateAllFunction UpdateAllHandOver() const { return updateAll_; }
   // Invalidate (AG_Init 0x0400 item 17, reset, connect): register valid mask and memory valid
   // bits.
@@ -66,6 +68,8 @@ class Driver final : public TargetHost {
   void OutputLine(std::string_view text);
   // Records a pending error unless the fatal flag is set.
   void RecordError(uint32_t code) override;
+  // Prints the pending error's text as an output line and clears it.
+  void PrintPendingError();
   void SetFatal() override { session_.fatal = true; }
   bool Fatal() const { return session_.fatal; }
 
@@ -90,6 +94,7 @@ class Driver final : public TargetHost {
   RegisterCache registers_;
   MemoryImage memory_;
   DriverWindows windows_;
+  RunBookkeeping run_;
   const PortOperations* ports_;
   UpdateAllFunction updateAll_;
   std::recursive_mutex entryMutex_;
