@@ -237,6 +237,8 @@ void RunUntilStop(Driver& driver, uint32_t temporary) {
     }
   }
   if (driver.Fatal()) {
+    // A run ended by a lost adapter is no stop at a breakpoint, whatever an earlier hit wrote.
+    if (session.debugState != nullptr) session.debugState->stop.cause = AG_STOP_NONE;
     session.stopRequest = true;
     SaveWindowPositions(driver);
     session.running = false;
