@@ -35,6 +35,7 @@ bool DriverLibrary::Load(const std::string& path) {
   bind(exports_.capability, "DllUv3Cap");
   bind(exports_.enumArm7, "EnumUvARM7");
   exports_.adapterInfo = library_.Lookup<NVPROBE_AdapterInfoFn>("NVPROBE_AdapterInfo");
+  exports_.debugUnits = library_.Lookup<NVPROBE_DebugUnitsFn>("NVPROBE_DebugUnits");
   return complete;
 }
 

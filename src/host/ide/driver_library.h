@@ -24,6 +24,7 @@ struct DriverExports {
   DllUv3CapFn capability = nullptr;
   EnumUvFn enumArm7 = nullptr;
   NVPROBE_AdapterInfoFn adapterInfo = nullptr;  // optional
+  NVPROBE_DebugUnitsFn debugUnits = nullptr;    // optional
 };
 
 class DriverLibrary {

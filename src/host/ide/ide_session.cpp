@@ -130,6 +130,10 @@ bool IdeSession::AdapterInfo(NvprobeAdapterInfo& info) {
   return driver_.adapterInfo != nullptr && driver_.adapterInfo(&info) != 0;
 }
 
+bool IdeSession::DebugUnits(NvprobeDebugUnits& units) {
+  return driver_.debugUnits != nullptr && driver_.debugUnits(&units) != 0;
+}
+
 void IdeSession::InvalidateCaches() {
   driver_.init(AG_GROUP_SESSION | AG_SESSION_INVALIDATE, nullptr);
   Pump();

@@ -60,6 +60,8 @@ class IdeSession {
   bool ReadAllRegisters(RgARMCM& core);
   // The adapter's identification as the driver read it; false when it has none.
   bool AdapterInfo(NvprobeAdapterInfo& info);
+  // The target's debug units as the driver found them at connect; false when it has none.
+  bool DebugUnits(NvprobeDebugUnits& units);
   // AG_Init 0x0400 item 17: the driver forgets its register and memory caches.
   void InvalidateCaches();
   // AG_Init 0x0400 item 13.
