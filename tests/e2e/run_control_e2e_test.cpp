@@ -104,7 +104,8 @@ class RunControl : public ::testing::Test {
   AgBreakpoint* head_ = nullptr;
 };
 
-TEST_F(RunControl, ConnectFindsTheDebugUnitsThroughTheRomTable) {
+TEST_F(RunControl, TheDebugUnitsAreFoundThroughTheRomTable) {
+  ASSERT_TRUE(Driver().FindDebugUnits());
   const nvprobe::DebugUnits& units = Driver().Run().units;
   EXPECT_EQ(units.CoreName(), "Cortex-M0 r0p0");
   EXPECT_EQ(units.scsBase, 0xE000E000u);
@@ -301,6 +302,31 @@ TEST_F(RunControl, TwoHalfwordsOfOneWordShareOneComparatorWhileArmed) {
   EXPECT_EQ(first, 0xC0000000u | kLiteralPool | 1u);
   EXPECT_EQ(second & 1u, 0u);
   EXPECT_EQ(TargetWord(0xE0002008), 0u) << "comparator left armed after the halt";
+}
+
+TEST_F(RunControl, ConditionalBreakpointsAreRefused) {
+  Add(AG_BP_CONDITIONAL, kMarkProgress);
+  Run();
+  ASSERT_EQ(sim_->BoxTexts().size(), 1u);
+  EXPECT_EQ(sim_->BoxTexts()[0].rfind("This target device does not support conditional", 0), 0u);
+  EXPECT_EQ(TargetWord(kLoopCounter), 0u);
+}
+
+// While the target runs, a breakpoint set through AG_BpInfo takes effect at once, and the IDE's
+// question whether a new record may be accepted is answered with the executing status.
+TEST_F(RunControl, BreakpointSetWhileRunningStopsTheRunAndAcceptIsRefused) {
+  std::thread run([&] { nvprobe::GoStep(Driver(), AG_GO_RUN, 0, nullptr); });
+  ASSERT_TRUE(WaitUntilRunning(*sim_));
+  AgBreakpoint& bp = Break(kMarkProgress);
+  EXPECT_EQ(nvprobe::BreakFunction(Driver(), AG_BREAK_ACCEPT, &bp.address, &bp), AG_BREAK_REFUSED);
+  uint32_t address = kMarkProgress;
+  const uint32_t word = nvprobe::BreakpointInfo(Driver(), AG_BPINFO_SET, &address);
+  run.join();
+  sim_->Pump();
+  EXPECT_EQ(word & AG_ATTR_BP_MASK, uint32_t{AG_ATTR_BP_ENABLED});
+  EXPECT_EQ(Pc(), kMarkProgress);
+  EXPECT_EQ(Stop().cause, AG_STOP_BREAKPOINT);
+  EXPECT_EQ(sim_->Lines(), std::vector<std::string>{"Not possible while target is executing\n"});
 }
 
 struct LostAdapter {

@@ -95,10 +95,6 @@ bool RunSteps(Driver& driver) {
   driver.Run().Reset();
   if (session.DownloadOnly()) return true;
   if (FillRegisters(driver, kMaskPcXpsr) != 0) return false;
-  if (!DiscoverDebugUnits(driver, debugregs::kDefaultRomTable, driver.Run().units)) {
-    driver.ShowStatusWithLinkFailure(kStatusInvalidRomTable);
-    return false;
-  }
   return SetUpTraceIfEnabled(driver);
 }
 
@@ -114,6 +110,17 @@ void FinishConnect(Driver& driver) {
 }
 
 }  // namespace
+
+bool Driver::FindDebugUnits() {
+  std::lock_guard lock(run_.placement);
+  if (run_.unitsFound) return true;
+  if (!DiscoverDebugUnits(*this, debugregs::kDefaultRomTable, run_.units)) {
+    ShowStatusWithLinkFailure(kStatusInvalidRomTable);
+    return false;
+  }
+  run_.unitsFound = true;
+  return true;
+}
 
 int Driver::Connect() {
   link_.ClearFailure();

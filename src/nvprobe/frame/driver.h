@@ -68,6 +68,9 @@ class Driver final : public TargetHost {
   void OutputLine(std::string_view text);
   // Records a pending error unless the fatal flag is set.
   void RecordError(uint32_t code) override;
+  // The debug units of the connected target, looked up through the ROM table at first need; false
+  // (with status 12 shown) when the table cannot be read.
+  bool FindDebugUnits();
   // Prints the pending error's text as an output line and clears it.
   void PrintPendingError();
   void SetFatal() override { session_.fatal = true; }

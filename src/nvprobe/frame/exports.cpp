@@ -85,6 +85,7 @@ uint32_t NVPROBE_DebugUnits(NvprobeDebugUnits* units) {
   if (units == nullptr) return 0;
   Driver& driver = TheDriver();
   SessionLock lock(driver.EntryMutex());
+  if (driver.Fatal() || !driver.FindDebugUnits()) return 0;
   const nvkit::nvprobe::DebugUnits& found = driver.Run().units;
   *units = NvprobeDebugUnits{};
   std::snprintf(units->core, sizeof(units->core), "%s", found.CoreName().c_str());

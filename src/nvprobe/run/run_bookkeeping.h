@@ -59,6 +59,7 @@ struct RunBookkeeping {
   uint32_t enabledComparators = 0;
   DwtComparators dwt;
   DebugUnits units;
+  bool unitsFound = false;  // the units are looked up once per connection, at first need
   std::atomic<bool> updateWhileRunning{false};
   // Keeps the run loop's arming and the breakpoint entry points apart.
   std::recursive_mutex placement;
@@ -72,6 +73,7 @@ struct RunBookkeeping {
     enabledComparators = 0;
     dwt = DwtComparators{};
     units = DebugUnits{};
+    unitsFound = false;
     updateWhileRunning = false;
   }
 };

@@ -84,7 +84,9 @@ Verdict Hit(Driver& driver, AgBreakpoint& bp) {
   return Verdict::kContinue;
 }
 
+// Under the placement lock: a breakpoint change while running may replace the analysed list.
 Verdict EvaluateHalt(Driver& driver, uint32_t status) {
+  std::lock_guard lock(driver.Run().placement);
   constexpr uint32_t kPlainHalt =
       debugregs::kDfsrHalted | debugregs::kDfsrVCatch | debugregs::kDfsrExternal;
   if ((status & kPlainHalt) != 0) return Verdict::kStop;
@@ -144,6 +146,7 @@ bool GoAndPoll(Driver& driver) {
 }
 
 bool BreakpointAtPc(Driver& driver) {
+  std::lock_guard lock(driver.Run().placement);
   const uint32_t pc = CurrentPc(driver);
   for (const AgBreakpoint* bp : driver.Run().analysed) {
     if (Enabled(*bp) && Kind(*bp) == AG_BP_EXECUTION && bp->address == pc) return true;
@@ -230,7 +233,7 @@ void RunUntilStop(Driver& driver, uint32_t temporary) {
   session.running = true;
   if (session.stopRequest) {
     session.stopRequest = false;
-  } else if (AnalyseForRun(driver, temporary)) {
+  } else if (driver.FindDebugUnits() && AnalyseForRun(driver, temporary)) {
     while (!session.stopRequest && !driver.Fatal()) {
       const bool goOn = BreakpointAtPc(driver) ? StepOverBreakpoint(driver) : RunOnce(driver);
       if (!goOn) break;
