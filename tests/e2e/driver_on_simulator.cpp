@@ -9,9 +9,9 @@
 #include <filesystem>
 
 #include "frame/init_dispatch.h"
+#include "frame/memory_access.h"
 #include "options/options_string.h"
 #include "sim/probe/cortexm_probe.h"
-#include "frame/memory_access.h"
 
 namespace nvkit::e2e {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "driver_on_simulator.h"
-#include "link/commands.h"
 #include "frame/register_access.h"
+#include "link/commands.h"
 
 namespace nvkit::e2e {
 namespace {
