@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job on the simulator: set up, build, start nvsim (an NV-Probe with an emulated
 # Cortex-M0 whose flash is blank) in the background, flash the blinky firmware into it with
-# `nvdebug flash`, reset and run it, show that it runs (its RAM changes), and stop the simulator
+# `nvdebug flash`, reset and run it, show that it runs (its RAM changes), break, step and watch
+# it in an `nvdebug session`, and stop the simulator
 # again - also when a step fails or the script is interrupted. At the end the simulator's flash
 # array is compared with the firmware byte for byte.
 set -euo pipefail
@@ -14,6 +15,7 @@ cmake --build --preset default --target nvsim nvdebug NVPROBE nvkit_fixtures
 bin=build/default/bin
 firmware=build/default/fixtures/firmware/blinky.hex
 firmware_bin=build/default/fixtures/firmware/blinky.bin
+firmware_elf=build/default/fixtures/firmware/blinky.elf
 work="$(mktemp -d "${TMPDIR:-/tmp}/nvkit-demo.XXXXXX")"
 sim_pid=""
 
@@ -68,6 +70,23 @@ nvdebug flash "$firmware" --run --skip-unchanged
 sleep 1.5
 echo "demo: RAM now - the counters have moved on:"
 nvdebug read 0x20000000 32
+
+echo "demo: run control in one session: break at MarkProgress, go, registers, step 3, run to the"
+echo "      third hit, a watchpoint on lastMarked:"
+nvdebug session --elf "$firmware_elf" --run-timeout 10 <<'SESSION'
+break MarkProgress
+go
+regs
+step 3
+delete all
+break MarkProgress 3
+go
+read loopCounter 4
+delete all
+watch lastMarked 4 write
+go
+quit
+SESSION
 
 # nvsim writes its flash array out when it ends.
 kill -TERM "$sim_pid"

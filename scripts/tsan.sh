@@ -4,7 +4,7 @@
 # run. Usage: scripts/tsan.sh (after scripts/test.sh has set the machine up).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-suites=(hid_platform_tests nvx_hid_tests nvprobe_memory_e2e_tests)
+suites=(hid_platform_tests nvx_hid_tests nvprobe_memory_e2e_tests nvprobe_run_e2e_tests)
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan --target "${suites[@]}"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"

@@ -1,5 +1,6 @@
-/* NVPROBE's one export beyond the IDE interface: what the adapter told the driver at its last
- * identification, for hosts that show it (the IDE shows it on the Debug page instead). */
+/* NVPROBE's exports beyond the IDE interface: what the adapter told the driver at its last
+ * identification and the debug units found at connect, for hosts that show them (the IDE shows
+ * them on the Debug page instead). */
 #ifndef NVKIT_NVPROBE_INFO_H
 #define NVKIT_NVPROBE_INFO_H
 
@@ -19,6 +20,18 @@ typedef struct NvprobeAdapterInfo {
 /* Fills `info`; 1 when an adapter answered the last identification, else 0. */
 uint32_t NVPROBE_AdapterInfo(NvprobeAdapterInfo* info);
 typedef uint32_t (*NVPROBE_AdapterInfoFn)(NvprobeAdapterInfo* info);
+
+/* The target's debug units as found at the last connect. */
+typedef struct NvprobeDebugUnits {
+  char core[32]; /* "Cortex-M0 r0p0", from CPUID */
+  uint32_t cpuid;
+  uint32_t breakpointComparators; /* FPB code comparators */
+  uint32_t watchpointComparators; /* DWT comparators */
+} NvprobeDebugUnits;
+
+/* Fills `units`; 1 after a connect that found them, else 0. */
+uint32_t NVPROBE_DebugUnits(NvprobeDebugUnits* units);
+typedef uint32_t (*NVPROBE_DebugUnitsFn)(NvprobeDebugUnits* units);
 
 #ifdef __cplusplus
 }

@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
   nvkit::host::AddRegwinCommand(app, options);
   nvkit::host::AddMenuCommand(app, options);
   nvkit::host::AddClockCommand(app, options);
+  nvkit::host::AddSessionCommands(app, options);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

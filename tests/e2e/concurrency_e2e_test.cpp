@@ -8,8 +8,8 @@
 
 #include "driver_on_simulator.h"
 #include "frame/init_dispatch.h"
-#include "target/memory_access.h"
-#include "target/register_access.h"
+#include "frame/memory_access.h"
+#include "frame/register_access.h"
 
 namespace nvkit::e2e {
 namespace {

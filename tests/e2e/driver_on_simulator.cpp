@@ -10,9 +10,9 @@
 
 #include "frame/hand_overs_of.h"
 #include "frame/init_dispatch.h"
+#include "frame/memory_access.h"
 #include "options/options_string.h"
 #include "sim/probe/cortexm_probe.h"
-#include "target/memory_access.h"
 
 namespace nvkit::e2e {
 namespace {

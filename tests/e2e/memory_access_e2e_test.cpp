@@ -6,10 +6,10 @@
 #include <random>
 
 #include "driver_on_simulator.h"
+#include "frame/memory_access.h"
 #include "link/commands.h"
 #include "platform/message_box.h"
 #include "target/cached_memory.h"
-#include "target/memory_access.h"
 
 namespace nvkit::e2e {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "driver_on_simulator.h"
+#include "frame/register_access.h"
 #include "link/commands.h"
-#include "target/register_access.h"
 
 namespace nvkit::e2e {
 namespace {

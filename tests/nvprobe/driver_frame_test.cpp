@@ -280,9 +280,11 @@ TEST_F(DriverFrame, EveryConnectFailureNamesCommandAndStep) {
     ScriptedPort failing;
     Driver fresh(failing);
     c.script(failing);
-    failing.ReplyStatus(1);  // the disconnect after the failed connect
+    failing.ReplyStatus(1);  // the one disconnect after the failed connect
     boxes.Clear();
     EXPECT_EQ(fresh.Connect(), 1) << c.name;
+    // A fatal failure is closed by the entry point's exit rule, not a second time by connect.
+    fresh.CloseIfFatal();
     EXPECT_EQ(BoxTexts(), c.boxes) << c.name;
   }
 }

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "frame/driver.h"
+#include "frame/memory_access.h"
 #include "options/options_string.h"
 #include "scripted_port.h"
 #include "target/code_download.h"
-#include "target/memory_access.h"
 
 namespace nvkit::nvprobe {
 namespace {

@@ -46,5 +46,10 @@ void AddRegwinCommand(CLI::App& app, const HostOptions& options);
 std::string DriverPathOf(const HostOptions& options);
 void AddMenuCommand(CLI::App& app, const HostOptions& options);
 void AddClockCommand(CLI::App& app, const HostOptions& options);
+// session, go and step.
+void AddSessionCommands(CLI::App& app, const HostOptions& options);
+
+// Prints the core registers as "NAME: 0xXXXXXXXX" lines; the exit status.
+int PrintRegisters(IdeSession& session);
 
 }  // namespace nvkit::host

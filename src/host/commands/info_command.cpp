@@ -22,6 +22,11 @@ int ShowInfo(IdeSession& session) {
              adapter.firmwareMajor & 0xFF, adapter.firmwareMinor >> 8,
              adapter.firmwareMinor & 0xFF);
   fmt::print("ID code: 0x{:08X}\n", adapter.idCode);
+  if (NvprobeDebugUnits units{}; session.DebugUnits(units)) {
+    fmt::print("Core: {}\n", units.core);
+    fmt::print("Breakpoints: {} hardware\n", units.breakpointComparators);
+    fmt::print("Watchpoints: {}\n", units.watchpointComparators);
+  }
   return PrintPcAndXpsr(session);
 }
 

@@ -8,7 +8,6 @@
 #include "commands/registers51.h"
 
 namespace nvkit::host {
-namespace {
 
 int PrintRegisters(IdeSession& session) {
   if (session.Family() == AG_FAMILY_8051) return Print8051Registers(session);
@@ -22,8 +21,6 @@ int PrintRegisters(IdeSession& session) {
   }
   return 0;
 }
-
-}  // namespace
 
 void AddRegsCommand(CLI::App& app, const HostOptions& options) {
   CLI::App* command = app.add_subcommand(

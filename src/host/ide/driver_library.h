@@ -27,6 +27,7 @@ struct DriverExports {
   EnumUvFn enumUv351 = nullptr;                 // 8051 drivers (one of the two is there)
   NVPROBE_AdapterInfoFn adapterInfo = nullptr;  // optional
   NVPROBE51_ChipInfoFn chipInfo51 = nullptr;    // optional
+  NVPROBE_DebugUnitsFn debugUnits = nullptr;    // optional
 };
 
 class DriverLibrary {

@@ -86,6 +86,24 @@ int32_t IdeSession::Feature(uint32_t item) {
   return driver_.init(AG_GROUP_FEATURE | item, nullptr);
 }
 
+void IdeSession::GoStep(uint32_t type, uint32_t count, uint32_t* address) {
+  driver_.goStep(type, count, address);
+  if (type != AG_GO_STOP) Pump();
+}
+
+uint32_t IdeSession::BreakpointInfo(uint32_t type, uint32_t address) {
+  const uint32_t result = driver_.bpInfo(type, &address);
+  Pump();
+  return result;
+}
+
+AgBreakpoint* IdeSession::BreakFunction(uint32_t type, AgBreakpoint* bp) {
+  uint32_t address = bp->address;
+  AgBreakpoint* result = driver_.breakFunc(type, 0, &address, bp);
+  Pump();
+  return result;
+}
+
 bool IdeSession::ReadRegister(uint32_t index, uint32_t& value) {
   AgValue read{};
   const uint32_t result = driver_.regAcc(AG_REG_READ, index, &read);
@@ -120,6 +138,10 @@ bool IdeSession::AdapterInfo(NvprobeAdapterInfo& info) {
 
 bool IdeSession::ChipInfo51(Nvprobe51ChipInfo& info) {
   return driver_.chipInfo51 != nullptr && driver_.chipInfo51(&info) != 0;
+}
+
+bool IdeSession::DebugUnits(NvprobeDebugUnits& units) {
+  return driver_.debugUnits != nullptr && driver_.debugUnits(&units) != 0;
 }
 
 void IdeSession::InvalidateCaches() {

@@ -64,6 +64,8 @@ class IdeSession {
   bool AdapterInfo(NvprobeAdapterInfo& info);
   // The 8051 driver's chip identification; false when it has none.
   bool ChipInfo51(Nvprobe51ChipInfo& info);
+  // The target's debug units as the driver found them at connect; false when it has none.
+  bool DebugUnits(NvprobeDebugUnits& units);
   // AG_Init 0x0400 item 17: the driver forgets its register and memory caches.
   void InvalidateCaches();
   // AG_Init 0x0400 item 13.
@@ -76,6 +78,13 @@ class IdeSession {
   void SetProgressSink(ProgressSink sink) { progress_ = std::move(sink); }
   // Replaces the receiver of the driver's output lines.
   void SetOutputSink(OutputSink sink) { output_ = std::move(sink); }
+  // AG_GoStep: 1 stop request (safe from another thread while a run is in progress), 2 step
+  // `count` instructions, 3 run to `*address`, 4 run. The run's stop record is DebugState().stop.
+  void GoStep(uint32_t type, uint32_t count, uint32_t* address);
+  uint32_t BreakpointInfo(uint32_t type, uint32_t address);
+  AgBreakpoint* BreakFunction(uint32_t type, AgBreakpoint* bp);
+  // The head of the breakpoint list handed to the driver.
+  AgBreakpoint*& BreakpointHead() { return breakpointHead_; }
   // AG_Init 0x0400 item 12, then delivers the posted messages.
   void EndSession();
   // Delivers posted messages to the main window.

@@ -10,6 +10,7 @@
 #include "platform/message_box.h"
 #include "regwin/register_window.h"
 #include "settings/core_clock_register.h"
+#include "run/debug_units.h"
 #include "settings/window_positions.h"
 
 namespace nvkit::nvprobe {
@@ -93,6 +94,7 @@ bool RunSteps(Driver& driver) {
   driver.SelectPorts(sw ? SwdPortOperations() : JtagPortOperations());
   driver.Link().SetRunningWord(0);
   driver.InvalidateCaches();
+  driver.Run().Reset();
   if (session.DownloadOnly()) return true;
   if (FillRegisters(driver, kMaskPcXpsr) != 0) return false;
   return SetUpTraceIfEnabled(driver);
@@ -115,13 +117,25 @@ void FinishConnect(Driver& driver) {
 
 }  // namespace
 
+bool Driver::FindDebugUnits() {
+  std::lock_guard lock(run_.placement);
+  if (run_.unitsFound) return true;
+  if (!DiscoverDebugUnits(*this, debugregs::kDefaultRomTable, run_.units)) {
+    ShowStatusWithLinkFailure(kStatusInvalidRomTable);
+    return false;
+  }
+  run_.unitsFound = true;
+  return true;
+}
+
 int Driver::Connect() {
   link_.ClearFailure();
   session_.fatal = false;
   session_.closedPosted = false;
   session_.features = (session_.features & ~kFeaturesCleared) | kFeaturesConnected;
   if (!RunSteps(*this)) {
-    Disconnect();
+    // A fatal failure is closed (once) by the entry point's exit rule.
+    if (!Fatal()) Disconnect();
     return 1;
   }
   FinishConnect(*this);

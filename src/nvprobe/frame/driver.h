@@ -12,20 +12,20 @@
 #include "options/driver_options.h"
 #include "regwin/register_window.h"
 #include "settings/settings_state.h"
+#include "run/run_bookkeeping.h"
 #include "settings/window_positions.h"
 #include "target/memory_image.h"
 #include "target/port_host.h"
 #include "target/port_operations.h"
 #include "target/register_cache.h"
+#include "target/target_host.h"
 
 namespace nvkit::nvprobe {
-
-inline constexpr const char* kErrorCaption = "Debugger - Cortex-M Error";
 
 // The function handed to the IDE that updates every driver window (AG_Init 0x0300 item 8).
 using UpdateAllFunction = void (*)();
 
-class Driver final : public PortHost {
+class Driver final : public TargetHost {
  public:
   // `handOvers` are what the IDE gets to call back; the module's driver passes ones that reach
   // itself (a driver made without them hands over an update-all that does nothing, no menu
@@ -37,21 +37,25 @@ class Driver final : public PortHost {
 
   AdapterLink& Link() override { return link_; }
   SessionState& Session() { return session_; }
-  DriverOptions& Options() { return options_; }
-  RegisterCache& Registers() { return registers_; }
-  MemoryImage& Memory() { return memory_; }
+  DriverOptions& Options() override { return options_; }
+  RegisterCache& Registers() override { return registers_; }
+  MemoryImage& Memory() override { return memory_; }
+  bool RunControlRunning() const override { return session_.running; }
+  AgDebugState* DebugState() override { return session_.debugState; }
+  uint32_t* PcVariable() override { return session_.pcVariable; }
   DriverWindows& Windows() { return windows_; }
   UpdateAllFunction UpdateAllHandOver() const { return handOvers_.updateAll; }
   const HandOverFunctions& HandOvers() const { return handOvers_; }
   RegisterWindow& RegisterView() { return registerWindow_; }
   SettingsExchangeState& Exchange() { return exchange_; }
+  RunBookkeeping& Run() { return run_; }
   // Invalidate (AG_Init 0x0400 item 17, reset, connect): register valid mask and memory valid
   // bits.
   void InvalidateCaches() {
     registers_.Invalidate();
     memory_.InvalidateAll();
   }
-  const PortOperations& Ports() const { return *ports_; }
+  const PortOperations& Ports() const override { return *ports_; }
   void SelectPorts(const PortOperations& ports) { ports_ = &ports; }
   // Recursive, like the named mutex it stands for: the IDE may call back into the driver from a
   // notification or window message the driver sends while it holds the mutex.
@@ -59,7 +63,7 @@ class Driver final : public PortHost {
 
   // Reporting (reporting.cpp).
   // A message box through the notification function, else the platform's box; the answer.
-  int ShowMessage(std::string_view text, std::string_view caption, uint32_t style);
+  int ShowMessage(std::string_view text, std::string_view caption, uint32_t style) override;
   void ShowMessageOk(std::string_view text) override { ShowMessage(text, "", 0); }
   // A status code's text in an error box, unless the fatal flag is set.
   void ShowStatus(uint32_t code);
@@ -70,8 +74,13 @@ class Driver final : public PortHost {
   // One output line to the IDE's main window (wParam 6 in download-only sessions, else 12).
   void OutputLine(std::string_view text);
   // Records a pending error unless the fatal flag is set.
-  void RecordError(uint32_t code);
-  void SetFatal() { session_.fatal = true; }
+  void RecordError(uint32_t code) override;
+  // The debug units of the connected target, looked up through the ROM table at first need; false
+  // (with status 12 shown) when the table cannot be read.
+  bool FindDebugUnits();
+  // Prints the pending error's text as an output line and clears it.
+  void PrintPendingError();
+  void SetFatal() override { session_.fatal = true; }
   bool Fatal() const { return session_.fatal; }
 
   // Session sequences (connect.cpp, session_sequences.cpp).
@@ -97,6 +106,7 @@ class Driver final : public PortHost {
   DriverWindows windows_;
   RegisterWindow registerWindow_;
   SettingsExchangeState exchange_;
+  RunBookkeeping run_;
   const PortOperations* ports_;
   HandOverFunctions handOvers_;
   std::recursive_mutex entryMutex_;

@@ -1,11 +1,13 @@
 // The driver's exports: thin calls into the module's driver.
+#include <cstdio>
+
 #include "frame/exported_agdi.h"
 //
 #include "frame/driver.h"
 #include "frame/init_dispatch.h"
+#include "frame/memory_access.h"
+#include "frame/register_access.h"
 #include "run/run_entry.h"
-#include "target/memory_access.h"
-#include "target/register_access.h"
 
 using nvkit::nvprobe::Driver;
 using nvkit::nvprobe::EntryGuard;
@@ -77,6 +79,20 @@ uint32_t NVPROBE_AdapterInfo(NvprobeAdapterInfo* info) {
   *info = NvprobeAdapterInfo{identity.idCode, identity.firmwareMajor, identity.firmwareMinor,
                              identity.hardwareVersion};
   return identity.answered ? 1 : 0;
+}
+
+uint32_t NVPROBE_DebugUnits(NvprobeDebugUnits* units) {
+  if (units == nullptr) return 0;
+  Driver& driver = TheDriver();
+  SessionLock lock(driver.EntryMutex());
+  if (driver.Fatal() || !driver.FindDebugUnits()) return 0;
+  const nvkit::nvprobe::DebugUnits& found = driver.Run().units;
+  *units = NvprobeDebugUnits{};
+  std::snprintf(units->core, sizeof(units->core), "%s", found.CoreName().c_str());
+  units->cpuid = found.cpuid;
+  units->breakpointComparators = found.fpbComparators;
+  units->watchpointComparators = found.dwtComparators;
+  return found.cpuid != 0 ? 1 : 0;
 }
 
 }  // extern "C"

@@ -57,10 +57,14 @@ void Driver::CloseIfFatal() {
   platform::PostMessage(session_.mainWindow, session_.messageNumber, AG_WPARAM_SESSION_CLOSED, 0);
 }
 
-void Driver::FinishGuardedCall() {
+void Driver::PrintPendingError() {
   if (session_.errorPending.exchange(false)) {
     OutputLine(std::string(StatusText(session_.pendingError)) + "\n");
   }
+}
+
+void Driver::FinishGuardedCall() {
+  PrintPendingError();
   CloseIfFatal();
 }
 

@@ -1,39 +1,198 @@
 #include "run/run_entry.h"
 
+#include <bit>
 #include <cstdio>
 
 #include "frame/driver.h"
 #include "frame/status_codes.h"
+#include "platform/message_box.h"
 #include "platform/window_messages.h"
+#include "run/breakpoint_analysis.h"
+#include "run/breakpoint_placement.h"
+#include "run/run_control.h"
+#include "settings/settings_change.h"
 
 namespace nvkit::nvprobe {
 namespace {
 
 constexpr uint32_t kSerialNoBeepChannel = 3;
+constexpr const char* kNotWhileExecutingText =
+    "Operation not possible while the target device is executing.\nPlease stop the target to "
+    "perform this operation.\n";
+constexpr const char* kDisableAllFailedText =
+    "It was not possible to disable all breakpoints.\nPlease stop the target to perform this "
+    "operation.\n";
+constexpr const char* kKillAllFailedText =
+    "It was not possible to kill all breakpoints.\nPlease stop the target to perform this "
+    "operation.\n";
 
 }  // namespace
 
 // Takes no entry-point mutex: a run holds this call for its whole length while memory accesses
-// go on. It touches only atomic flags; CloseIfFatal takes the mutex for the close.
-uint32_t GoStep(Driver& driver, uint32_t type, uint32_t, uint32_t*) {
+// go on; the stop request (type 1) only sets an atomic flag. CloseIfFatal takes the mutex.
+uint32_t GoStep(Driver& driver, uint32_t type, uint32_t count, uint32_t* address) {
   if (driver.Fatal()) return 0;
-  if (type == AG_GO_STOP) driver.Session().stopRequest = true;
+  SessionState& session = driver.Session();
+  if (type == AG_GO_STOP) {
+    session.stopRequest = true;
+    return 0;
+  }
+  if (session.debugState != nullptr) session.debugState->stop.cause = AG_STOP_NONE;
+  switch (type) {
+    case AG_GO_STEP:
+      StepInstructions(driver, count);
+      break;
+    case AG_GO_UNTIL:
+      RunUntilStop(driver, address != nullptr ? *address : kNoTemporary);
+      break;
+    case AG_GO_RUN:
+      RunUntilStop(driver, kNoTemporary);
+      break;
+    default:
+      break;
+  }
+  // Settings changed while the target ran wait for this halt.
+  CarryOutPendingReconfiguration(driver);
   driver.CloseIfFatal();
   return 0;
 }
 
-uint32_t BreakpointInfo(Driver& driver, uint32_t type, uint32_t*) {
-  SessionLock lock(driver.EntryMutex());
+namespace {
+
+uint16_t AttributeWord(const uint8_t* bytes) {
+  return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+void PutAttributeWord(uint8_t* bytes, uint32_t word) {
+  bytes[0] = static_cast<uint8_t>(word);
+  bytes[1] = static_cast<uint8_t>(word >> 8);
+}
+
+AgBreakpoint* ExecutionRecordAt(Driver& driver, uint32_t address) {
+  AgBreakpoint** head = driver.Session().breakpointHead;
+  for (AgBreakpoint* bp = head != nullptr ? *head : nullptr; bp != nullptr; bp = bp->next) {
+    if (Kind(*bp) == AG_BP_EXECUTION && bp->address == address) return bp;
+  }
+  return nullptr;
+}
+
+// While the target runs a changed breakpoint takes effect at once: re-analyse with it as the
+// temporary record (recounting the comparators), then place or remove it.
+bool ApplyWhileRunning(Driver& driver, AgBreakpoint& bp, bool place) {
+  RunBookkeeping& run = driver.Run();
+  std::lock_guard lock(run.placement);
+  AgBreakpoint** head = driver.Session().breakpointHead;
+  run.analysed = AnalysedList(run.temporary, head != nullptr ? *head : nullptr, bp.address);
+  const uint32_t dwtFree = run.units.dwtComparators - std::popcount(run.dwt.traceMask);
+  AnalyseBreakpoints(run.analysed, dwtFree, run.counts);
+  if (place) return PlaceWhileRunning(driver, run, bp);
+  return !Enabled(bp) || RemoveWhileRunning(driver, run, bp);
+}
+
+uint32_t NewAttributeWord(uint32_t type, uint32_t word) {
+  switch (type) {
+    case AG_BPINFO_ENABLE:
+      return (word & AG_ATTR_BP_DISABLED) != 0
+                 ? (word & ~uint32_t{AG_ATTR_BP_DISABLED}) | AG_ATTR_BP_ENABLED
+                 : word;
+    case AG_BPINFO_DISABLE:
+      return (word & AG_ATTR_BP_ENABLED) != 0
+                 ? (word & ~uint32_t{AG_ATTR_BP_ENABLED}) | AG_ATTR_BP_DISABLED
+                 : word;
+    case AG_BPINFO_KILL:
+      return word & ~uint32_t{AG_ATTR_BP_ENABLED | AG_ATTR_BP_DISABLED};
+    default:  // set
+      return (word & ~uint32_t{AG_ATTR_BP_DISABLED}) | AG_ATTR_BP_ENABLED;
+  }
+}
+
+uint32_t ChangeOne(Driver& driver, uint32_t type, uint32_t address) {
+  MemoryImage& memory = driver.Memory();
+  uint8_t* bytes = memory.AttributeBytes(address);
+  if (bytes == nullptr && type == AG_BPINFO_SET) {
+    memory.AttributeBytes(address, true);
+    memory.SetAttributeWords(address & ~1u, (address & 2) != 0 ? 2 : 4, 7);
+    bytes = memory.AttributeBytes(address);
+  }
+  if (bytes == nullptr) return AG_ATTR_NO_PAGE;
+  const uint32_t before = AttributeWord(bytes);
+  const uint32_t after = NewAttributeWord(type, before);
+  PutAttributeWord(bytes, after);
+  if (!driver.Session().running) return after;
+  AgBreakpoint* bp = ExecutionRecordAt(driver, address);
+  if (bp == nullptr) return after;
+  const bool place = type == AG_BPINFO_SET || type == AG_BPINFO_ENABLE;
+  if (!ApplyWhileRunning(driver, *bp, place)) {
+    PutAttributeWord(bytes, before);
+    driver.ShowMessage(kNotWhileExecutingText, kErrorCaption,
+                       platform::MB_OK | platform::MB_ICONERROR);
+    return before;
+  }
+  return after;
+}
+
+// Disable all (5) or kill all (6): the number of execution records handled.
+uint32_t ChangeAll(Driver& driver, uint32_t type) {
+  AgBreakpoint** head = driver.Session().breakpointHead;
+  uint32_t handled = 0;
+  bool failed = false;
+  for (AgBreakpoint* bp = head != nullptr ? *head : nullptr; bp != nullptr; bp = bp->next) {
+    if (Kind(*bp) != AG_BP_EXECUTION) continue;
+    if (type == AG_BPINFO_DISABLE_ALL && !Enabled(*bp)) continue;
+    uint8_t* bytes = driver.Memory().AttributeBytes(bp->address);
+    const uint32_t before = bytes != nullptr ? AttributeWord(bytes) : 0;
+    if (bytes != nullptr) {
+      PutAttributeWord(
+          bytes, NewAttributeWord(
+                     type == AG_BPINFO_DISABLE_ALL ? AG_BPINFO_DISABLE : AG_BPINFO_KILL, before));
+    }
+    ++handled;
+    if (driver.Session().running && !ApplyWhileRunning(driver, *bp, false)) {
+      if (bytes != nullptr) PutAttributeWord(bytes, before);
+      failed = true;
+      continue;
+    }
+    bp->flags &= ~uint32_t{AG_BP_ENABLED};
+  }
+  if (failed) {
+    driver.ShowMessage(type == AG_BPINFO_DISABLE_ALL ? kDisableAllFailedText : kKillAllFailedText,
+                       kErrorCaption, platform::MB_OK | platform::MB_ICONERROR);
+  }
+  return handled;
+}
+
+// Type 12: the breakpoint needs a hardware comparator the last analysis could not give it.
+uint32_t NeedsHardware(Driver& driver, uint32_t address) {
+  const uint8_t* bytes = driver.Memory().AttributeBytes(address);
+  if (bytes != nullptr && (AttributeWord(bytes) & AG_ATTR_BP_ENABLED) != 0) return 1;
+  return driver.Run().enabledComparators < driver.Run().counts.belowRam ? 1 : 0;
+}
+
+}  // namespace
+
+uint32_t BreakpointInfo(Driver& driver, uint32_t type, uint32_t* address) {
   if (driver.Fatal()) return 0;
+  const uint32_t at = address != nullptr ? *address : 0;
   uint32_t result = 0;
   switch (type) {
     case AG_BPINFO_QUERY:
-    case AG_BPINFO_QUERY2:
+    case AG_BPINFO_QUERY2: {
+      const uint8_t* bytes = driver.Memory().AttributeBytes(at);
+      result = bytes != nullptr ? AttributeWord(bytes) & AG_ATTR_BP_MASK : AG_ATTR_NO_PAGE;
+      break;
+    }
+    case AG_BPINFO_DISABLE_ALL:
+    case AG_BPINFO_KILL_ALL:
+      result = ChangeAll(driver, type);
+      break;
     case AG_BPINFO_ENABLE:
     case AG_BPINFO_DISABLE:
     case AG_BPINFO_KILL:
     case AG_BPINFO_SET:
-      result = AG_ATTR_NO_PAGE;
+      result = ChangeOne(driver, type, at);
+      break;
+    case AG_BPINFO_NEEDS_HARDWARE:
+      result = NeedsHardware(driver, at);
       break;
     default:
       break;
@@ -42,16 +201,33 @@ uint32_t BreakpointInfo(Driver& driver, uint32_t type, uint32_t*) {
   return result;
 }
 
-AgBreakpoint* BreakFunction(Driver& driver, uint32_t type, uint32_t*, AgBreakpoint* bp) {
-  SessionLock lock(driver.EntryMutex());
+AgBreakpoint* BreakFunction(Driver& driver, uint32_t type, uint32_t* address, AgBreakpoint* bp) {
   if (driver.Fatal()) return nullptr;
-  AgBreakpoint* result = bp;
-  if (type == AG_BREAK_ACCEPT && driver.Session().running) {
+  if (type == AG_BREAK_ACCEPT) {
+    if (!driver.Session().running) return bp;
     driver.RecordError(kStatusTargetExecuting);
-    result = AG_BREAK_REFUSED;
+    driver.PrintPendingError();
+    return AG_BREAK_REFUSED;
+  }
+  const bool changed = type == AG_BREAK_CHANGED || type == AG_BREAK_ADDED;
+  if (bp == nullptr || (!changed && type != AG_BREAK_DELETED)) return bp;
+  const uint32_t at = address != nullptr ? *address : bp->address;
+  MemoryImage& memory = driver.Memory();
+  uint8_t* bytes = memory.AttributeBytes(at, true);
+  if (bytes == nullptr) return nullptr;
+  const uint32_t before = AttributeWord(bytes);
+  const bool set = changed && Enabled(*bp);
+  PutAttributeWord(
+      bytes, NewAttributeWord(set ? AG_BPINFO_SET : (changed ? AG_BPINFO_DISABLE : AG_BPINFO_KILL),
+                              before));
+  if (driver.Session().running && Kind(*bp) == AG_BP_EXECUTION &&
+      !ApplyWhileRunning(driver, *bp, set)) {
+    PutAttributeWord(bytes, before);
+    driver.RecordError(kStatusTargetExecuting);
+    driver.PrintPendingError();
   }
   driver.CloseIfFatal();
-  return result;
+  return bp;
 }
 
 uint32_t Serial(Driver& driver, uint32_t type, uint32_t channel, const void* data, uint32_t value) {

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#include "frame/driver.h"
+#include "options/driver_options.h"
+#include "target/memory_image.h"
+#include "target/port_operations.h"
+#include "target/target_host.h"
 
 namespace nvkit::nvprobe {
 namespace {
@@ -15,7 +18,7 @@ bool Overlaps(uint64_t first, uint64_t last, uint64_t windowFirst, uint64_t wind
   return first <= windowLast && last >= windowFirst;
 }
 
-bool RangeCacheable(Driver& driver, uint32_t address, uint32_t count) {
+bool RangeCacheable(TargetHost& driver, uint32_t address, uint32_t count) {
   if (count == 0) return true;
   const DriverOptions& options = driver.Options();
   const uint64_t last = uint64_t{address} + count - 1;
@@ -24,12 +27,12 @@ bool RangeCacheable(Driver& driver, uint32_t address, uint32_t count) {
 }
 
 // Code accesses need Cache Code; data accesses need Cache Memory and a halted target.
-bool CacheServes(Driver& driver, const MemoryCall& call) {
+bool CacheServes(TargetHost& driver, const MemoryCall& call) {
   return call.codeAccess ? driver.Options().Has(kCacheCode)
                          : driver.Options().Has(kCacheMemory) && !TargetRunning(driver);
 }
 
-bool CacheLookup(Driver& driver, const MemoryCall& call, uint32_t address, uint8_t* out,
+bool CacheLookup(TargetHost& driver, const MemoryCall& call, uint32_t address, uint8_t* out,
                  uint32_t count) {
   if (!CacheServes(driver, call)) return false;
   if (count == 0) return true;
@@ -37,7 +40,7 @@ bool CacheLookup(Driver& driver, const MemoryCall& call, uint32_t address, uint8
 }
 
 // While the target runs only code is stored (data may change under it).
-void CacheStore(Driver& driver, const MemoryCall& call, uint32_t address, const uint8_t* data,
+void CacheStore(TargetHost& driver, const MemoryCall& call, uint32_t address, const uint8_t* data,
                 uint32_t count) {
   if (TargetRunning(driver) && !call.codeAccess) return;
   driver.Memory().Store(address, data, count);
@@ -46,7 +49,7 @@ void CacheStore(Driver& driver, const MemoryCall& call, uint32_t address, const 
 // Code reads of a halted target fetch the next 1,024 bytes into the image first. A prefetch is
 // only a guess at what comes next: it is not made where the image never answers, and when it
 // fails (it may run past the end of the memory) the read itself goes on and decides.
-void Prefetch(Driver& driver, const MemoryCall& call, uint32_t address) {
+void Prefetch(TargetHost& driver, const MemoryCall& call, uint32_t address) {
   if (TargetRunning(driver) || !call.codeAccess || !driver.Options().Has(kCacheCode) ||
       address % 4 != 0 || !RangeCacheable(driver, address, kMemoryChunk)) {
     return;
@@ -60,22 +63,22 @@ void Prefetch(Driver& driver, const MemoryCall& call, uint32_t address) {
 
 }  // namespace
 
-bool TargetRunning(Driver& driver) {
-  return driver.Session().running || driver.Link().RunningWord() == 1;
+bool TargetRunning(TargetHost& driver) {
+  return driver.RunControlRunning() || driver.Link().RunningWord() == 1;
 }
 
-bool Cacheable(Driver& driver, uint32_t address) {
+bool Cacheable(TargetHost& driver, uint32_t address) {
   return RangeCacheable(driver, address, 1);
 }
 
-bool TransferFailed(Driver& driver, MemoryCall& call, uint32_t address, int status) {
+bool TransferFailed(TargetHost& driver, MemoryCall& call, uint32_t address, int status) {
   call.error = true;
   call.errorAddress = address;
   driver.RecordError(static_cast<uint32_t>(status));
   return false;
 }
 
-bool ReadWithCache(Driver& driver, MemoryCall& call, uint32_t address, uint8_t* data,
+bool ReadWithCache(TargetHost& driver, MemoryCall& call, uint32_t address, uint8_t* data,
                    uint32_t count) {
   call.error = false;
   if (count == 0 || CacheLookup(driver, call, address, data, count)) return true;
@@ -94,7 +97,7 @@ bool ReadWithCache(Driver& driver, MemoryCall& call, uint32_t address, uint8_t* 
   return true;
 }
 
-bool WriteWithCache(Driver& driver, MemoryCall& call, uint32_t address, const uint8_t* data,
+bool WriteWithCache(TargetHost& driver, MemoryCall& call, uint32_t address, const uint8_t* data,
                     uint32_t count) {
   for (uint32_t done = 0; done < count;) {
     const uint32_t chunk = std::min(kMemoryChunk, count - done);

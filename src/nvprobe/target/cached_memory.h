@@ -7,7 +7,7 @@
 
 namespace nvkit::nvprobe {
 
-class Driver;
+class TargetHost;
 
 // Largest chunk handed to the port's memory operations in one call.
 inline constexpr uint32_t kMemoryChunk = 1024;
@@ -20,21 +20,21 @@ struct MemoryCall {
 };
 
 // True while the target executes (run control's flag or the adapter's running word).
-bool TargetRunning(Driver& driver);
+bool TargetRunning(TargetHost& driver);
 
 // False when no address of the range may be answered from the image: the uncached window of the
 // settings record and everything from 0xE0000000 up.
-bool Cacheable(Driver& driver, uint32_t address);
+bool Cacheable(TargetHost& driver, uint32_t address);
 
 // Read with cache (types 1 and 4). False after a port failure, whose status is the pending error
 // and whose address is `call.errorAddress`.
-bool ReadWithCache(Driver& driver, MemoryCall& call, uint32_t address, uint8_t* data,
+bool ReadWithCache(TargetHost& driver, MemoryCall& call, uint32_t address, uint8_t* data,
                    uint32_t count);
 // Write (type 2, and the write step of downloads); failures as for reads.
-bool WriteWithCache(Driver& driver, MemoryCall& call, uint32_t address, const uint8_t* data,
+bool WriteWithCache(TargetHost& driver, MemoryCall& call, uint32_t address, const uint8_t* data,
                     uint32_t count);
 
 // Records a failed transfer in `call` and the port's status as the pending error; false.
-bool TransferFailed(Driver& driver, MemoryCall& call, uint32_t address, int status);
+bool TransferFailed(TargetHost& driver, MemoryCall& call, uint32_t address, int status);
 
 }  // namespace nvkit::nvprobe

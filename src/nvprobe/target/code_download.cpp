@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 
-#include "frame/driver.h"
+#include "options/driver_options.h"
 #include "platform/message_box.h"
+#include "target/port_operations.h"
+#include "target/target_host.h"
 
 namespace nvkit::nvprobe {
 namespace {
@@ -29,13 +31,13 @@ std::vector<Span64> FlashRanges(const DriverOptions& options) {
   return ranges;
 }
 
-bool KnowsFlashRanges(Driver& driver) {
-  const AgDebugState* state = driver.Session().debugState;
+bool KnowsFlashRanges(TargetHost& driver) {
+  const AgDebugState* state = driver.DebugState();
   return state != nullptr && (state->flags & AG_STATE_FLASH_AWARE) != 0;
 }
 
 // Writes only the parts outside the flash ranges; a failure there ends the session.
-bool WriteOutsideFlash(Driver& driver, MemoryCall& call, uint32_t address, const uint8_t* data,
+bool WriteOutsideFlash(TargetHost& driver, MemoryCall& call, uint32_t address, const uint8_t* data,
                        uint32_t count) {
   for (const DownloadPart& part : PartsOutsideFlash(driver.Options(), address, count)) {
     if (!WriteWithCache(driver, call, part.address, data + (part.address - address), part.length)) {
@@ -46,7 +48,7 @@ bool WriteOutsideFlash(Driver& driver, MemoryCall& call, uint32_t address, const
   return true;
 }
 
-void ShowMismatch(Driver& driver, uint32_t address, uint8_t value, uint8_t expected) {
+void ShowMismatch(TargetHost& driver, uint32_t address, uint8_t value, uint8_t expected) {
   driver.ShowMessage(fmt::sprintf(kMismatchFormat, address, value, expected), kErrorCaption,
                      platform::MB_OK | platform::MB_ICONERROR);
 }
@@ -78,7 +80,7 @@ std::vector<DownloadPart> PartsOutsideFlash(const DriverOptions& options, uint32
   return parts;
 }
 
-bool Download(Driver& driver, MemoryCall& call, uint32_t address, const uint8_t* data,
+bool Download(TargetHost& driver, MemoryCall& call, uint32_t address, const uint8_t* data,
               uint32_t count) {
   call.codeAccess = true;
   if (!KnowsFlashRanges(driver)) return WriteWithCache(driver, call, address, data, count);
@@ -89,7 +91,7 @@ bool Download(Driver& driver, MemoryCall& call, uint32_t address, const uint8_t*
   return !driver.Options().Has(kVerifyDownload) || VerifyMemory(driver, call, address, data, count);
 }
 
-bool VerifyMemory(Driver& driver, MemoryCall& call, uint32_t address, const uint8_t* expected,
+bool VerifyMemory(TargetHost& driver, MemoryCall& call, uint32_t address, const uint8_t* expected,
                   uint32_t count) {
   std::array<uint8_t, kMemoryChunk> scratch{};
   for (uint32_t done = 0; done < count;) {

@@ -28,13 +28,13 @@ std::vector<DownloadPart> PartsOutsideFlash(const DriverOptions& options, uint32
 // Writes the download; then verifies it when Verify Code Download is on (except for a plain
 // write, which is what a download is when the IDE does not know the flash ranges). A failed
 // write of the parts outside flash sets the fatal flag.
-bool Download(Driver& driver, MemoryCall& call, uint32_t address, const uint8_t* data,
+bool Download(TargetHost& driver, MemoryCall& call, uint32_t address, const uint8_t* data,
               uint32_t count);
 
 // Compares the target's memory with `expected` in chunks of at most 1,024 bytes through the
 // port's verify-memory operation. The first difference shows the mismatch box; false then, or
 // after a port failure (its status pending), with the address in `call`.
-bool VerifyMemory(Driver& driver, MemoryCall& call, uint32_t address, const uint8_t* expected,
+bool VerifyMemory(TargetHost& driver, MemoryCall& call, uint32_t address, const uint8_t* expected,
                   uint32_t count);
 
 }  // namespace nvkit::nvprobe

@@ -1,6 +1,7 @@
 #include "target/register_cache.h"
 
-#include "frame/driver.h"
+#include "target/port_operations.h"
+#include "target/target_host.h"
 
 namespace nvkit::nvprobe {
 namespace {
@@ -8,20 +9,19 @@ namespace {
 constexpr uint32_t kXpsrThumb = 1u << 24;
 
 // The IDE's program-counter variable and the Thumb mirror follow every register transfer.
-void PublishPcAndThumb(Driver& driver) {
+void PublishPcAndThumb(TargetHost& driver) {
   const RgARMCM& core = driver.Registers().core;
-  SessionState& session = driver.Session();
-  if (session.pcVariable != nullptr) *session.pcVariable = core.r[15];
-  if (session.debugState != nullptr) {
+  if (uint32_t* pc = driver.PcVariable(); pc != nullptr) *pc = core.r[15];
+  if (AgDebugState* state = driver.DebugState(); state != nullptr) {
     if ((core.xpsr & kXpsrThumb) != 0) {
-      session.debugState->flags |= AG_STATE_THUMB;
+      state->flags |= AG_STATE_THUMB;
     } else {
-      session.debugState->flags &= ~static_cast<uint32_t>(AG_STATE_THUMB);
+      state->flags &= ~static_cast<uint32_t>(AG_STATE_THUMB);
     }
   }
 }
 
-uint32_t Fail(Driver& driver, uint32_t status) {
+uint32_t Fail(TargetHost& driver, uint32_t status) {
   driver.RecordError(status);
   driver.SetFatal();
   return status;
@@ -29,7 +29,7 @@ uint32_t Fail(Driver& driver, uint32_t status) {
 
 }  // namespace
 
-uint32_t FillRegisters(Driver& driver, uint64_t mask) {
+uint32_t FillRegisters(TargetHost& driver, uint64_t mask) {
   RegisterCache& cache = driver.Registers();
   if ((cache.valid & mask) == mask) return 0;
   const int status = driver.Ports().readRegisters(driver, &cache.core, &cache.fpu, mask);
@@ -39,7 +39,8 @@ uint32_t FillRegisters(Driver& driver, uint64_t mask) {
   return 0;
 }
 
-uint32_t WriteRegisters(Driver& driver, const RgARMCM* core, const RgARMFPU* fpu, uint64_t mask) {
+uint32_t WriteRegisters(TargetHost& driver, const RgARMCM* core, const RgARMFPU* fpu,
+                        uint64_t mask) {
   RegisterCache& cache = driver.Registers();
   const int status = driver.Ports().writeRegisters(driver, core != nullptr ? core : &cache.core,
                                                    fpu != nullptr ? fpu : &cache.fpu, mask);

@@ -8,7 +8,7 @@
 
 namespace nvkit::nvprobe {
 
-class Driver;
+class TargetHost;
 
 inline constexpr uint64_t kMaskPcXpsr = (1ull << 15) | (1ull << 16);
 inline constexpr uint64_t kMaskAllCore = 0x7FFFFull | (1ull << 20);
@@ -25,9 +25,10 @@ struct RegisterCache {
 
 // Reads the registers of `mask` unless all are valid; 0 or the port's status. A failure records
 // the status and sets the fatal flag.
-uint32_t FillRegisters(Driver& driver, uint64_t mask);
+uint32_t FillRegisters(TargetHost& driver, uint64_t mask);
 // Writes the given blocks (either may be null) with `mask`; 0 or the port's status. A failure
 // records the status and sets the fatal flag; success invalidates the whole cache.
-uint32_t WriteRegisters(Driver& driver, const RgARMCM* core, const RgARMFPU* fpu, uint64_t mask);
+uint32_t WriteRegisters(TargetHost& driver, const RgARMCM* core, const RgARMFPU* fpu,
+                        uint64_t mask);
 
 }  // namespace nvkit::nvprobe

@@ -1,4 +1,4 @@
-#include "target/register_access.h"
+#include "frame/register_access.h"
 
 #include <cstring>
 #include <optional>

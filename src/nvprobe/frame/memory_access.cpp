@@ -1,4 +1,4 @@
-#include "target/memory_access.h"
+#include "frame/memory_access.h"
 
 #include "flash/driver_flash_ports.h"
 #include "frame/driver.h"

@@ -1,0 +1,261 @@
+#include "commands/debug_session.h"
+
+#include <fmt/format.h>
+
+#include <sstream>
+#include <thread>
+
+#include "commands/host_command.h"
+#include "commands/memory_dump.h"
+#include "commands/number_argument.h"
+#include "commands/target_memory.h"
+
+namespace nvkit::host {
+namespace {
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream stream(line);
+  std::vector<std::string> words;
+  for (std::string word; stream >> word;) words.push_back(word);
+  return words;
+}
+
+bool Fail(const std::string& text) {
+  fmt::print(stderr, "nvdebug: {}\n", text);
+  return false;
+}
+
+std::optional<uint16_t> AccessKind(const std::string& text) {
+  if (text == "read") return AG_ACCESS_READ;
+  if (text == "write") return AG_ACCESS_WRITE;
+  if (text == "access") return AG_ACCESS_READ_WRITE;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string StopLine(uint32_t pc, std::string_view reason) {
+  return fmt::format("stopped at 0x{:08X} {}\n", pc, reason);
+}
+
+DebugSession::DebugSession(IdeSession& session, SessionOptions options)
+    : session_(session), options_(std::move(options)), breakpoints_(session) {}
+
+std::optional<uint32_t> DebugSession::Location(const std::string& text) const {
+  if (auto number = ParseNumber(text)) return number;
+  if (auto it = options_.symbols.find(text); it != options_.symbols.end()) return it->second;
+  Fail(fmt::format("'{}' is neither an address nor a symbol of the ELF file", text));
+  return std::nullopt;
+}
+
+void DebugSession::RequestStop() {
+  if (!running_) return;
+  stopRequested_ = true;
+  session_.GoStep(AG_GO_STOP, 0, nullptr);
+}
+
+std::string DebugSession::StopReason(bool timedOut) const {
+  if (timedOut) return "timeout";
+  switch (session_.DebugState().stop.cause) {
+    case AG_STOP_BREAKPOINT:
+      return stopRequested_ ? "halt request" : "breakpoint";
+    case AG_STOP_READ_WATCH:
+    case AG_STOP_OTHER_WATCH:
+      return "watchpoint";
+    default:
+      return stopRequested_ ? "halt request" : "halt";
+  }
+}
+
+// The driver ends the session after a failure it cannot recover from; nothing more can run.
+bool DebugSession::AfterRun() {
+  session_.Pump();
+  if (Closed()) return Fail("the driver closed the connection");
+  return true;
+}
+
+bool DebugSession::Go(std::optional<uint32_t> until) {
+  stopRequested_ = false;
+  bool timedOut = false;
+  std::thread watchdog;
+  {
+    std::lock_guard lock(runMutex_);
+    running_ = true;
+  }
+  if (options_.runTimeout) {
+    watchdog = std::thread([this, &timedOut] {
+      std::unique_lock lock(runMutex_);
+      if (!runEnded_.wait_for(lock, *options_.runTimeout, [this] { return !running_; })) {
+        timedOut = true;
+        lock.unlock();
+        RequestStop();
+      }
+    });
+  }
+  uint32_t address = until.value_or(0);
+  session_.DebugState().runFlags &= ~uint32_t{AG_RUN_BREAKPOINTS_NOT_PLACED};
+  session_.GoStep(until ? AG_GO_UNTIL : AG_GO_RUN, 0, until ? &address : nullptr);
+  {
+    std::lock_guard lock(runMutex_);
+    running_ = false;
+  }
+  runEnded_.notify_all();
+  if (watchdog.joinable()) watchdog.join();
+  if (!AfterRun()) return false;
+  if ((session_.DebugState().runFlags & AG_RUN_BREAKPOINTS_NOT_PLACED) != 0) {
+    return Fail("the run did not start: the breakpoints could not be placed");
+  }
+  if (until && session_.ProgramCounter() == *until && !stopRequested_) {
+    fmt::print("{}", StopLine(session_.ProgramCounter(), "breakpoint"));
+  } else {
+    fmt::print("{}", StopLine(session_.ProgramCounter(), StopReason(timedOut)));
+  }
+  std::fflush(stdout);
+  return true;
+}
+
+bool DebugSession::Step(uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    session_.GoStep(AG_GO_STEP, 1, nullptr);
+    if (!AfterRun()) return false;
+    fmt::print("{}", StopLine(session_.ProgramCounter(), "step"));
+  }
+  std::fflush(stdout);
+  return true;
+}
+
+bool DebugSession::Break(const std::vector<std::string>& words) {
+  if (words.size() < 2 || words.size() > 3) return Fail("usage: break LOC [COUNT]");
+  const auto address = Location(words[1]);
+  if (!address) return false;
+  std::optional<uint32_t> count = words.size() == 3 ? ParseNumber(words[2]) : 1u;
+  if (!count || *count == 0) return Fail("COUNT must be a number above 0");
+  const AgBreakpoint* bp = breakpoints_.AddBreak(*address, *count);
+  if (bp == nullptr)
+    return Fail(fmt::format("the driver refused a breakpoint at 0x{:08X}", *address));
+  fmt::print("breakpoint {} at 0x{:08X}\n", bp->number, bp->address);
+  return true;
+}
+
+bool DebugSession::Delete(const std::vector<std::string>& words) {
+  if (words.size() != 2) return Fail("usage: delete LOC|all");
+  if (words[1] == "all") {
+    fmt::print("deleted {}\n", breakpoints_.DeleteAll());
+    return true;
+  }
+  const auto address = Location(words[1]);
+  if (!address) return false;
+  if (breakpoints_.Delete(*address) == 0) {
+    return Fail(fmt::format("no breakpoint at 0x{:08X}", *address));
+  }
+  fmt::print("deleted 0x{:08X}\n", *address);
+  return true;
+}
+
+// watch LOC [LEN] [read|write|access]
+bool DebugSession::Watch(const std::vector<std::string>& words) {
+  if (words.size() < 2 || words.size() > 4)
+    return Fail("usage: watch LOC [LEN] [read|write|access]");
+  WatchSpec watch;
+  const auto address = Location(words[1]);
+  if (!address) return false;
+  watch.address = *address;
+  for (std::size_t i = 2; i < words.size(); ++i) {
+    if (auto kind = AccessKind(words[i])) {
+      watch.kind = *kind;
+    } else if (auto size = ParseNumber(words[i])) {
+      watch.size = *size;
+    } else {
+      return Fail(fmt::format("'{}' is neither a length nor read, write or access", words[i]));
+    }
+  }
+  const AgBreakpoint* bp = breakpoints_.AddWatch(watch);
+  fmt::print("watchpoint {} at 0x{:08X} size {}\n", bp->number, bp->address, bp->accessSize);
+  return true;
+}
+
+bool DebugSession::Read(const std::vector<std::string>& words) {
+  if (words.size() != 3) return Fail("usage: read ADDR LEN");
+  const auto address = Location(words[1]);
+  const auto length = ParseNumber(words[2]);
+  if (!address || !length) return Fail("read: ADDR and LEN must be numbers");
+  if (!RangeFits(*address, *length)) return false;
+  const auto bytes = ReadTarget(session_, *address, *length);
+  if (!bytes) return false;
+  fmt::print("{}", FormatDump(*address, *bytes));
+  return true;
+}
+
+bool DebugSession::Write(const std::vector<std::string>& words) {
+  if (words.size() != 3) return Fail("usage: write ADDR HEX");
+  const auto address = Location(words[1]);
+  const auto bytes = ParseHexBytes(words[2]);
+  if (!address || !bytes) return Fail("write: ADDR must be a number and HEX pairs of digits");
+  if (!RangeFits(*address, bytes->size())) return false;
+  return WriteTarget(session_, AG_MEM_WRITE, *address, *bytes);
+}
+
+bool DebugSession::Reset() {
+  if (session_.Reset() != 0) return Fail("the reset failed");
+  return AfterRun();
+}
+
+bool DebugSession::Halt() {
+  // Commands run one after the other: a run has ended before `halt` is read.
+  fmt::print("{}", StopLine(session_.ProgramCounter(), "halt request"));
+  return true;
+}
+
+bool DebugSession::List() {
+  for (const AgBreakpoint* bp : breakpoints_.Records()) {
+    if ((bp->flags & AG_BP_KIND_MASK) == AG_BP_ACCESS) {
+      fmt::print("{}: watch 0x{:08X} size {}\n", bp->number, bp->address, bp->accessSize);
+    } else {
+      fmt::print("{}: break 0x{:08X} count {}\n", bp->number, bp->address, bp->count);
+    }
+  }
+  return true;
+}
+
+bool DebugSession::Dispatch(const std::vector<std::string>& words) {
+  const std::string& name = words[0];
+  if (name == "break") return Break(words);
+  if (name == "delete") return Delete(words);
+  if (name == "watch") return Watch(words);
+  if (name == "list") return List();
+  if (name == "regs") return PrintRegisters(session_) == 0;
+  if (name == "read") return Read(words);
+  if (name == "write") return Write(words);
+  if (name == "reset") return Reset();
+  if (name == "halt") return Halt();
+  if (name == "go") {
+    if (words.size() > 2) return Fail("usage: go [LOC]");
+    std::optional<uint32_t> until;
+    if (words.size() == 2 && !(until = Location(words[1]))) return false;
+    return Go(until);
+  }
+  if (name == "step") {
+    const auto count = words.size() == 2 ? ParseNumber(words[1]) : std::optional<uint32_t>(1);
+    if (words.size() > 2 || !count) return Fail("usage: step [N]");
+    return Step(*count);
+  }
+  return Fail(fmt::format("unknown command '{}'", name));
+}
+
+bool DebugSession::Execute(const std::string& line) {
+  const std::vector<std::string> words = Words(line);
+  if (words.empty() || words[0].starts_with('#')) return true;
+  return Dispatch(words);
+}
+
+int DebugSession::RunScript(std::istream& input) {
+  int status = 0;
+  for (std::string line; !Closed() && std::getline(input, line);) {
+    if (Words(line) == std::vector<std::string>{"quit"}) break;
+    if (!Execute(line)) status = 1;
+    std::fflush(stdout);
+  }
+  return status;
+}
+
+}  // namespace nvkit::host

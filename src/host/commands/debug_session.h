@@ -1,0 +1,75 @@
+// nvdebug's interactive session: one connection, many commands, one per line. Runs end at a
+// breakpoint, a watchpoint, `halt`, Ctrl-C or the run time-out, and every stop prints one line
+// "stopped at 0xXXXXXXXX <reason>".
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <istream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ide/breakpoint_book.h"
+#include "ide/ide_session.h"
+
+namespace nvkit::host {
+
+// Function and variable names of an ELF file's symbol table with their addresses (Thumb bit
+// cleared for functions).
+using SymbolTable = std::map<std::string, uint32_t, std::less<>>;
+// Empty with `error` set when the file cannot be read as a 32-bit ELF file.
+SymbolTable ReadElfSymbols(const std::string& path, std::string& error);
+
+struct SessionOptions {
+  std::optional<std::chrono::milliseconds> runTimeout;  // a run longer than this is halted
+  SymbolTable symbols;
+};
+
+// "stopped at 0x0000012A breakpoint"
+std::string StopLine(uint32_t pc, std::string_view reason);
+
+class DebugSession {
+ public:
+  DebugSession(IdeSession& session, SessionOptions options);
+
+  // Runs one command line; false when it failed (its error printed on stderr).
+  bool Execute(const std::string& line);
+  // Runs every line of `input` until `quit` or the end; the exit status (non-zero when a command
+  // failed or the driver closed the connection).
+  int RunScript(std::istream& input);
+  // Stops a run in progress (any thread; the Ctrl-C handler calls it). Ignored when halted.
+  void RequestStop();
+  bool Closed() const { return session_.SessionClosedMessages() > 0; }
+
+  bool Go(std::optional<uint32_t> until);
+  bool Step(uint32_t count);
+
+ private:
+  bool Dispatch(const std::vector<std::string>& words);
+  std::optional<uint32_t> Location(const std::string& text) const;
+  bool Break(const std::vector<std::string>& words);
+  bool Delete(const std::vector<std::string>& words);
+  bool Watch(const std::vector<std::string>& words);
+  bool Halt();
+  bool Read(const std::vector<std::string>& words);
+  bool Write(const std::vector<std::string>& words);
+  bool Reset();
+  bool List();
+  std::string StopReason(bool timedOut) const;
+  bool AfterRun();
+
+  IdeSession& session_;
+  SessionOptions options_;
+  BreakpointBook breakpoints_;
+  std::atomic<bool> running_{false};
+  std::atomic<bool> stopRequested_{false};
+  std::mutex runMutex_;
+  std::condition_variable runEnded_;
+};
+
+}  // namespace nvkit::host

@@ -1,0 +1,139 @@
+// nvdebug session / go / step: run control on one connection. The session reads commands from
+// standard input or a script; go and step are the one-shot forms for scripts.
+#include <fmt/format.h>
+#include <signal.h>
+
+#include <CLI/CLI.hpp>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "commands/debug_session.h"
+#include "commands/host_command.h"
+#include "commands/number_argument.h"
+
+namespace nvkit::host {
+namespace {
+
+struct RunArguments {
+  std::string script;
+  std::string elf;
+  double runTimeout = 0;  // seconds; 0 none
+  std::string location;
+  uint32_t steps = 1;
+};
+
+// Ctrl-C during a run asks the driver to stop from this thread, as the IDE does from its own;
+// the run ends with a stop line and the session goes on.
+class InterruptThread {
+ public:
+  explicit InterruptThread(DebugSession& session) : session_(session) {
+    sigemptyset(&set_);
+    sigaddset(&set_, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &set_, nullptr);
+    thread_ = std::thread([this] { Watch(); });
+  }
+  ~InterruptThread() {
+    done_ = true;
+    thread_.join();
+    pthread_sigmask(SIG_UNBLOCK, &set_, nullptr);
+  }
+  InterruptThread(const InterruptThread&) = delete;
+  InterruptThread& operator=(const InterruptThread&) = delete;
+
+ private:
+  void Watch() {
+    const timespec tick{0, 100'000'000};
+    while (!done_) {
+      if (sigtimedwait(&set_, nullptr, &tick) == SIGINT) session_.RequestStop();
+    }
+  }
+
+  DebugSession& session_;
+  sigset_t set_{};
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+std::optional<SessionOptions> MakeOptions(const RunArguments& arguments) {
+  SessionOptions options;
+  if (arguments.runTimeout > 0) {
+    options.runTimeout =
+        std::chrono::milliseconds(static_cast<int64_t>(arguments.runTimeout * 1000.0));
+  }
+  if (!arguments.elf.empty()) {
+    std::string error;
+    options.symbols = ReadElfSymbols(arguments.elf, error);
+    if (options.symbols.empty()) {
+      fmt::print(stderr, "nvdebug: {}\n", error);
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+int RunSession(const HostOptions& host, const RunArguments& arguments, const std::string& lines) {
+  const auto options = MakeOptions(arguments);
+  if (!options) return 1;
+  std::ifstream script;
+  if (!arguments.script.empty()) {
+    script.open(arguments.script);
+    if (!script) {
+      fmt::print(stderr, "nvdebug: cannot read the script {}\n", arguments.script);
+      return 1;
+    }
+  }
+  return RunConnected(host, [&](IdeSession& session) {
+    DebugSession debug(session, *options);
+    InterruptThread interrupt(debug);
+    if (!lines.empty()) {
+      std::istringstream input(lines);
+      return debug.RunScript(input);
+    }
+    return debug.RunScript(arguments.script.empty() ? std::cin : script);
+  });
+}
+
+void AddRunOptions(CLI::App* command, RunArguments& arguments) {
+  command->add_option("--elf", arguments.elf, "ELF file whose symbols name locations")
+      ->check(CLI::ExistingFile);
+  command
+      ->add_option("--run-timeout", arguments.runTimeout,
+                   "halt a run after this many seconds and say so")
+      ->check(CLI::PositiveNumber);
+}
+
+}  // namespace
+
+void AddSessionCommands(CLI::App& app, const HostOptions& options) {
+  auto arguments = std::make_shared<RunArguments>();
+  CLI::App* session = app.add_subcommand(
+      "session",
+      "Connect and run commands, one per line from standard input or --script, until quit: "
+      "break LOC [COUNT], delete LOC|all, watch LOC [LEN] [read|write|access], go [LOC], "
+      "step [N], halt, regs, read ADDR LEN, write ADDR HEX, reset, list");
+  session->add_option("--script", arguments->script, "read the commands from this file")
+      ->check(CLI::ExistingFile);
+  AddRunOptions(session, *arguments);
+  session->callback(
+      [&options, arguments] { throw CLI::RuntimeError(RunSession(options, *arguments, "")); });
+
+  CLI::App* go = app.add_subcommand(
+      "go", "Connect, run the target until LOC (or a stop), print the stop line, disconnect");
+  go->add_option("LOC", arguments->location, "run to this address or symbol");
+  AddRunOptions(go, *arguments);
+  go->callback([&options, arguments] {
+    const std::string line = arguments->location.empty() ? "go" : "go " + arguments->location;
+    throw CLI::RuntimeError(RunSession(options, *arguments, line));
+  });
+
+  CLI::App* step =
+      app.add_subcommand("step", "Connect, step N instructions (one stop line each), disconnect");
+  step->add_option("N", arguments->steps, "instructions to step")->check(CLI::PositiveNumber);
+  step->callback([&options, arguments] {
+    throw CLI::RuntimeError(
+        RunSession(options, *arguments, fmt::format("step {}", arguments->steps)));
+  });
+}
+
+}  // namespace nvkit::host

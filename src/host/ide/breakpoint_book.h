@@ -1,0 +1,48 @@
+// The IDE's breakpoint list: records the driver reads through the head pointer it was handed,
+// kept in the order they were defined, and their attribute bits set through AG_BpInfo /
+// AG_BreakFunc as the IDE does.
+#pragma once
+
+#include <nvkit/agdi.h>
+
+#include <cstdint>
+#include <list>
+#include <vector>
+
+#include "ide/ide_session.h"
+
+namespace nvkit::host {
+
+struct WatchSpec {
+  uint32_t address = 0;
+  uint32_t size = 4;
+  uint16_t kind = AG_ACCESS_WRITE;
+};
+
+class BreakpointBook {
+ public:
+  explicit BreakpointBook(IdeSession& session) : session_(session) {}
+  ~BreakpointBook();
+  BreakpointBook(const BreakpointBook&) = delete;
+  BreakpointBook& operator=(const BreakpointBook&) = delete;
+
+  // An execution breakpoint stopping at the `count`-th hit; the record (null when refused).
+  const AgBreakpoint* AddBreak(uint32_t address, uint32_t count);
+  const AgBreakpoint* AddWatch(const WatchSpec& watch);
+  // Removes every record at `address`; how many.
+  uint32_t Delete(uint32_t address);
+  uint32_t DeleteAll();
+  std::vector<const AgBreakpoint*> Records() const;
+  // The record with this number, or null.
+  const AgBreakpoint* Find(int number) const;
+
+ private:
+  AgBreakpoint* Append(const AgBreakpoint& record);
+  void Relink();
+
+  IdeSession& session_;
+  std::list<AgBreakpoint> records_;
+  uint16_t nextNumber_ = 1;
+};
+
+}  // namespace nvkit::host

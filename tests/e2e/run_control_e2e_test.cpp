@@ -1,0 +1,360 @@
+// Run control through the driver's layers against the simulated adapter and Cortex-M0 running
+// the blinky firmware: breakpoints in flash (FPB comparators) and RAM (BKPT), watchpoints on the
+// DWT, stepping compared with the core's own steps, a stop from another thread, memory reads
+// beside the poll loop and an adapter that stops answering mid-run.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <list>
+#include <thread>
+
+#include "driver_on_simulator.h"
+#include "nvkit/fixtures_paths.h"
+#include "run/run_entry.h"
+
+namespace nvkit::e2e {
+namespace {
+
+// Addresses in the blinky firmware (checked against its symbols by the first test).
+constexpr uint32_t kMarkProgress = 0x7C;
+constexpr uint32_t kMain = 0x94;
+constexpr uint32_t kLiteralPool = 0x8C;  // data behind MarkProgress, never executed
+constexpr uint32_t kLastMarked = 0x20000010;
+constexpr uint32_t kLoopCounter = 0x20000014;
+// A loop the test writes into RAM: movs r0,#1; adds r0,#1; b adds.
+constexpr uint32_t kRamCode = 0x20002000;
+const std::vector<uint8_t> kRamLoop{0x01, 0x20, 0x01, 0x30, 0xFD, 0xE7, 0x00, 0xBF};
+
+const char* const kTooManyBreakpoints =
+    "This target device does not support all the defined breakpoints!\nPlease reduce the number "
+    "of breakpoints and start again.\n";
+const char* const kUnsupportedWatch =
+    "This target device supports only the following watchpoints:\n     size = 2^n; n = 0..15\n"
+    "     start must be 2^n aligned\n     with optional value match\nPlease change the watchpoint "
+    "definitions and start again.";
+
+std::vector<uint8_t> Firmware() {
+  std::ifstream file(NVKIT_FIXTURE_FIRMWARE_BIN, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+class RunControl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SimulatorSetup setup;
+    setup.options = "-O64";  // caches off: every read goes to the target
+    sim_ = std::make_unique<DriverOnSimulator>(setup);
+    ASSERT_TRUE(sim_->Target().LoadFlash(0, Firmware()));
+    sim_->Target().ResetAndHalt();
+    ASSERT_EQ(sim_->Connect(), 0);
+    Driver().Session().breakpointHead = &head_;
+  }
+
+  nvprobe::Driver& Driver() { return sim_->Driver(); }
+  AgStopRecord& Stop() { return sim_->DebugState().stop; }
+
+  AgBreakpoint& Add(uint32_t flags, uint32_t address) {
+    AgBreakpoint& bp = records_.emplace_back();
+    bp.flags = flags | AG_BP_ENABLED;
+    bp.address = address;
+    bp.count = 1;
+    bp.number = static_cast<uint16_t>(records_.size());
+    AgBreakpoint* previous = nullptr;
+    for (AgBreakpoint& record : records_) {
+      record.previous = previous;
+      if (previous != nullptr) previous->next = &record;
+      previous = &record;
+    }
+    head_ = &records_.front();
+    return bp;
+  }
+  AgBreakpoint& Break(uint32_t address) { return Add(AG_BP_EXECUTION, address); }
+  AgBreakpoint& Watch(uint32_t address, uint32_t size, uint16_t kind) {
+    AgBreakpoint& bp = Add(AG_BP_ACCESS, address);
+    bp.accessSize = size;
+    bp.accessKind = kind;
+    return bp;
+  }
+
+  void Run(uint32_t type = AG_GO_RUN, uint32_t* address = nullptr) {
+    nvprobe::GoStep(Driver(), type, 0, address);
+    sim_->Pump();
+  }
+  uint32_t Pc() {
+    uint32_t pc = 0;
+    EXPECT_TRUE(sim_->Target().ReadCoreRegister(15, pc));
+    return pc;
+  }
+  uint32_t TargetWord(uint32_t address) {
+    std::array<uint8_t, 4> bytes{};
+    EXPECT_TRUE(sim_->Target().ReadMemory(address, bytes));
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+  }
+  void StartInRam() {
+    ASSERT_TRUE(sim_->Target().WriteMemory(kRamCode, kRamLoop));
+    ASSERT_TRUE(sim_->Target().WriteCoreRegister(15, kRamCode));
+    Driver().InvalidateCaches();
+  }
+
+  std::unique_ptr<DriverOnSimulator> sim_;
+  std::list<AgBreakpoint> records_;
+  AgBreakpoint* head_ = nullptr;
+};
+
+TEST_F(RunControl, TheDebugUnitsAreFoundThroughTheRomTable) {
+  ASSERT_TRUE(Driver().FindDebugUnits());
+  const nvprobe::DebugUnits& units = Driver().Run().units;
+  EXPECT_EQ(units.CoreName(), "Cortex-M0 r0p0");
+  EXPECT_EQ(units.scsBase, 0xE000E000u);
+  EXPECT_EQ(units.dwtBase, 0xE0001000u);
+  EXPECT_EQ(units.fpbBase, 0xE0002000u);
+  EXPECT_EQ(units.itmBase, 0u);
+  EXPECT_EQ(units.tpiuBase, 0u);
+  EXPECT_EQ(units.fpbComparators, 4u);
+  EXPECT_EQ(units.dwtComparators, 2u);
+}
+
+TEST_F(RunControl, FlashBreakpointStopsAtTheFunctionWithItsNumber) {
+  Break(kMarkProgress).number = 7;
+  Run();
+  EXPECT_EQ(Pc(), kMarkProgress);
+  EXPECT_EQ(Stop().cause, AG_STOP_BREAKPOINT);
+  EXPECT_EQ(Stop().breakpointNumber, 7);
+  EXPECT_EQ(Stop().pc, kMarkProgress);
+  EXPECT_EQ(sim_->ProgramCounter(), kMarkProgress);
+  EXPECT_EQ(TargetWord(kLoopCounter), 0x100u);
+}
+
+TEST_F(RunControl, CountThreeLetsTwoHitsPassAndStopsAtTheThird) {
+  Break(kMarkProgress).count = 3;
+  Run();
+  EXPECT_EQ(Pc(), kMarkProgress);
+  EXPECT_EQ(TargetWord(kLoopCounter), 0x300u);
+}
+
+TEST_F(RunControl, ARunStartedOnABreakpointStepsOverIt) {
+  Break(kMarkProgress);
+  Run();
+  ASSERT_EQ(TargetWord(kLoopCounter), 0x100u);
+  Run();
+  EXPECT_EQ(Pc(), kMarkProgress);
+  EXPECT_EQ(TargetWord(kLoopCounter), 0x200u);
+}
+
+TEST_F(RunControl, RunToAnAddressStopsThereAndLeavesNoTemporaryBehind) {
+  uint32_t until = kMarkProgress + 4;
+  Run(AG_GO_UNTIL, &until);
+  EXPECT_EQ(Pc(), until);
+  EXPECT_EQ(TargetWord(0xE0002008), 0u) << "comparator left armed";
+}
+
+TEST_F(RunControl, FiveFlashBreakpointsAreRefusedWithoutStartingTheTarget) {
+  for (uint32_t i = 0; i < 5; ++i) Break(kMarkProgress + 2 * i);
+  Run();
+  EXPECT_EQ(sim_->BoxTexts(), std::vector<std::string>{kTooManyBreakpoints});
+  EXPECT_NE(sim_->DebugState().runFlags & AG_RUN_BREAKPOINTS_NOT_PLACED, 0u);
+  EXPECT_TRUE(sim_->Target().IsHalted());
+  EXPECT_EQ(TargetWord(kLoopCounter), 0u);
+}
+
+TEST_F(RunControl, RamBreakpointIsABkptRestoredAtTheHalt) {
+  StartInRam();
+  Break(kRamCode + 2);
+  Run();
+  EXPECT_EQ(Pc(), kRamCode + 2);
+  EXPECT_EQ(Stop().cause, AG_STOP_BREAKPOINT);
+  std::vector<uint8_t> code(kRamLoop.size());
+  ASSERT_TRUE(sim_->Target().ReadMemory(kRamCode, code));
+  EXPECT_EQ(code, kRamLoop);
+  EXPECT_EQ(records_.front().softwareKind, AG_SWBP_NONE);
+}
+
+TEST_F(RunControl, WithARamBreakpointAFlashOneFallsBackToAComparator) {
+  Break(0x20003000);  // never reached; makes every breakpoint try BKPT first
+  Break(kMarkProgress);
+  Run();
+  EXPECT_EQ(Pc(), kMarkProgress);
+  EXPECT_TRUE(sim_->BoxTexts().empty());
+  EXPECT_EQ(TargetWord(kMarkProgress), 0x4A044B03u) << "flash code changed";
+}
+
+TEST_F(RunControl, WriteWatchpointStopsRightAfterTheWritingInstruction) {
+  uint32_t main = kMain;  // past the start-up code, which zeroes the variable too
+  Run(AG_GO_UNTIL, &main);
+  ASSERT_EQ(Pc(), kMain);
+  Watch(kLastMarked, 4, AG_ACCESS_WRITE).number = 4;
+  Run();
+  // The DWT halts once the store at 0x80 has completed.
+  EXPECT_EQ(Pc(), 0x82u);
+  EXPECT_EQ(Stop().cause, AG_STOP_OTHER_WATCH);
+  EXPECT_EQ(Stop().breakpointNumber, 4);
+  EXPECT_EQ(TargetWord(kLastMarked), 0x100u);
+}
+
+struct RefusedWatch {
+  uint32_t address;
+  uint32_t size;
+};
+
+class RunControlRefusedWatch : public RunControl,
+                               public ::testing::WithParamInterface<RefusedWatch> {};
+
+TEST_P(RunControlRefusedWatch, IsRefusedWithTheWatchpointMessage) {
+  Watch(GetParam().address, GetParam().size, AG_ACCESS_WRITE);
+  Run();
+  EXPECT_EQ(sim_->BoxTexts(), std::vector<std::string>{kUnsupportedWatch});
+  EXPECT_EQ(TargetWord(kLoopCounter), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, RunControlRefusedWatch,
+                         ::testing::Values(RefusedWatch{kLastMarked, 3},
+                                           RefusedWatch{kLastMarked + 2, 4},
+                                           RefusedWatch{kLastMarked, 0},
+                                           RefusedWatch{kLastMarked, 0x10000}));
+
+TEST_F(RunControl, MoreWatchpointsThanComparatorsAreRefused) {
+  for (uint32_t i = 0; i < 3; ++i) Watch(kLastMarked + 4 * i, 4, AG_ACCESS_WRITE);
+  Run();
+  ASSERT_EQ(sim_->BoxTexts().size(), 1u);
+  EXPECT_EQ(sim_->BoxTexts()[0].rfind("This target device does not support all the defined "
+                                      "watchpoints!",
+                                      0),
+            0u);
+}
+
+// The core stepped by itself from the same state gives the sequence the driver must report.
+TEST_F(RunControl, SteppingFollowsThePcSequenceTheCoreExecutes) {
+  constexpr int kSteps = 12;
+  auto reference = sim::CortexMTarget::Create(sim::CortexMConfig{});
+  ASSERT_TRUE(reference);
+  ASSERT_TRUE(reference->LoadFlash(0, Firmware()));
+  reference->ResetAndHalt();
+  std::vector<uint32_t> expected;
+  std::vector<uint32_t> reported;
+  for (int i = 0; i < kSteps; ++i) {
+    ASSERT_TRUE(reference->Step());
+    uint32_t pc = 0;
+    ASSERT_TRUE(reference->ReadCoreRegister(15, pc));
+    expected.push_back(pc);
+    nvprobe::GoStep(Driver(), AG_GO_STEP, 1, nullptr);
+    reported.push_back(sim_->ProgramCounter());
+  }
+  EXPECT_EQ(reported, expected);
+  EXPECT_EQ(Stop().cause, AG_STOP_BREAKPOINT);
+  EXPECT_EQ(Stop().breakpointNumber, -1);
+}
+
+TEST_F(RunControl, StepCountZeroFillsTheStopRecordWithoutStepping) {
+  const uint32_t before = Pc();
+  nvprobe::GoStep(Driver(), AG_GO_STEP, 0, nullptr);
+  EXPECT_EQ(Pc(), before);
+  EXPECT_EQ(Stop().cause, AG_STOP_BREAKPOINT);
+  EXPECT_EQ(Stop().pc, before);
+}
+
+// Waits (bounded) until the run loop has the target running.
+bool WaitUntilRunning(DriverOnSimulator& sim) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < limit) {
+    if (sim.Driver().Session().running && !sim.Target().IsHalted()) return true;
+    std::this_thread::yield();
+  }
+  return false;
+}
+
+TEST_F(RunControl, StopRequestFromAnotherThreadHaltsTheRunWhileMemoryIsRead) {
+  std::thread run([&] { nvprobe::GoStep(Driver(), AG_GO_RUN, 0, nullptr); });
+  ASSERT_TRUE(WaitUntilRunning(*sim_));
+  uint32_t previous = 0;
+  int reads = 0;
+  for (int i = 0; i < 20; ++i) {
+    const MemoryResult read = ReadMemory(Driver(), AG_MEM_READ, kLoopCounter, 4);
+    ASSERT_EQ(read.result, AG_MEM_OK);
+    const uint32_t value = read.bytes[0] | read.bytes[1] << 8 | read.bytes[2] << 16 |
+                           static_cast<uint32_t>(read.bytes[3]) << 24;
+    EXPECT_GE(value, previous);
+    previous = value;
+    ++reads;
+  }
+  nvprobe::GoStep(Driver(), AG_GO_STOP, 0, nullptr);
+  run.join();
+  sim_->Pump();
+  EXPECT_TRUE(sim_->Target().IsHalted());
+  EXPECT_EQ(Stop().cause, AG_STOP_REQUESTED);
+  EXPECT_EQ(Stop().pc, Pc());
+  EXPECT_FALSE(Driver().Session().running);
+  EXPECT_EQ(sim_->SessionClosedMessages(), 0);
+  EXPECT_EQ(reads, 20);
+}
+
+TEST_F(RunControl, TwoHalfwordsOfOneWordShareOneComparatorWhileArmed) {
+  Break(kLiteralPool);
+  Break(kLiteralPool + 2);
+  std::thread run([&] { nvprobe::GoStep(Driver(), AG_GO_RUN, 0, nullptr); });
+  ASSERT_TRUE(WaitUntilRunning(*sim_));
+  const uint32_t first = TargetWord(0xE0002008);
+  const uint32_t second = TargetWord(0xE000200C);
+  nvprobe::GoStep(Driver(), AG_GO_STOP, 0, nullptr);
+  run.join();
+  EXPECT_EQ(first, 0xC0000000u | kLiteralPool | 1u);
+  EXPECT_EQ(second & 1u, 0u);
+  EXPECT_EQ(TargetWord(0xE0002008), 0u) << "comparator left armed after the halt";
+}
+
+TEST_F(RunControl, ConditionalBreakpointsAreRefused) {
+  Add(AG_BP_CONDITIONAL, kMarkProgress);
+  Run();
+  ASSERT_EQ(sim_->BoxTexts().size(), 1u);
+  EXPECT_EQ(sim_->BoxTexts()[0].rfind("This target device does not support conditional", 0), 0u);
+  EXPECT_EQ(TargetWord(kLoopCounter), 0u);
+}
+
+// While the target runs, a breakpoint set through AG_BpInfo takes effect at once, and the IDE's
+// question whether a new record may be accepted is answered with the executing status.
+TEST_F(RunControl, BreakpointSetWhileRunningStopsTheRunAndAcceptIsRefused) {
+  std::thread run([&] { nvprobe::GoStep(Driver(), AG_GO_RUN, 0, nullptr); });
+  ASSERT_TRUE(WaitUntilRunning(*sim_));
+  AgBreakpoint& bp = Break(kMarkProgress);
+  EXPECT_EQ(nvprobe::BreakFunction(Driver(), AG_BREAK_ACCEPT, &bp.address, &bp), AG_BREAK_REFUSED);
+  uint32_t address = kMarkProgress;
+  const uint32_t word = nvprobe::BreakpointInfo(Driver(), AG_BPINFO_SET, &address);
+  run.join();
+  sim_->Pump();
+  EXPECT_EQ(word & AG_ATTR_BP_MASK, uint32_t{AG_ATTR_BP_ENABLED});
+  EXPECT_EQ(Pc(), kMarkProgress);
+  EXPECT_EQ(Stop().cause, AG_STOP_BREAKPOINT);
+  EXPECT_EQ(sim_->Lines(), std::vector<std::string>{"Not possible while target is executing\n"});
+}
+
+struct LostAdapter {
+  const char* name;
+  sim::FaultAction action;
+};
+
+class RunControlLostAdapter : public RunControl,
+                              public ::testing::WithParamInterface<LostAdapter> {};
+
+TEST_P(RunControlLostAdapter, EndsTheRunAndTheSessionWithoutABreakpointStop) {
+  Break(kMarkProgress).count = 1000000;  // would keep the run going for a long time
+  std::thread run([&] { nvprobe::GoStep(Driver(), AG_GO_RUN, 0, nullptr); });
+  ASSERT_TRUE(WaitUntilRunning(*sim_));
+  sim_->AddFault(sim::ReportKind::Output, 1, GetParam().action);
+  run.join();
+  sim_->Pump();
+  EXPECT_TRUE(Driver().Fatal());
+  EXPECT_EQ(sim_->SessionClosedMessages(), 1);
+  EXPECT_FALSE(Driver().Session().running);
+  EXPECT_NE(Stop().cause, AG_STOP_BREAKPOINT);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RunControlLostAdapter,
+                         ::testing::Values(LostAdapter{"StopsAnswering",
+                                                       sim::FaultAction::StopAnswering},
+                                           LostAdapter{"Unplugged", sim::FaultAction::Disconnect}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace nvkit::e2e
