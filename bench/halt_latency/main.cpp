@@ -3,21 +3,14 @@
 // driver takes to notice (its status polls) and return. Prints the median and spread over the
 // rounds, with the USB timing model off and on.
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <thread>
 #include <vector>
 
-#include "ide/driver_library.h"
-#include "ide/ide_session.h"
-#include "platform/message_box.h"
-#include "sim/probe/cortexm_probe.h"
-#include "sim/vhid/bus_server.h"
+#include "driver_on_simulator.h"
 
 namespace {
 
@@ -27,7 +20,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 40;
 constexpr uint32_t kLoop = 0x20001000;
 const std::vector<uint8_t> kBranchToSelf{0xFE, 0xE7};
-constexpr const char* kOptions = "-O64";
 
 double Percentile(std::vector<double> values, double p) {
   std::sort(values.begin(), values.end());
@@ -44,43 +36,13 @@ bool WaitRunning(sim::CortexMTarget& target) {
 }
 
 bool Measure(bool usbTiming) {
-  std::string error;
-  std::shared_ptr<sim::CortexMTarget> target = sim::CortexMTarget::Create({}, error);
-  if (!target) {
-    fmt::print("target: {}\n", error);
-    return false;
-  }
-  sim::ProbeConfig probe;
-  const std::string socket =
-      (std::filesystem::temp_directory_path() / fmt::format("halt-latency-{}.sock", ::getpid()))
-          .string();
-  sim::BusOptions options;
-  options.usbTiming = usbTiming;
-  sim::VirtualHidBus bus(socket, options);
-  bus.AddDevice(std::make_unique<sim::CortexMProbe>(probe, target));
-  if (!bus.Start(&error)) {
-    fmt::print("bus: {}\n", error);
-    return false;
-  }
-  setenv("NV_VHID_SOCKET", socket.c_str(), 1);
-  nvkit::host::DriverLibrary driver;
-  if (!driver.Load(NVPROBE_PATH)) {
-    fmt::print("{}\n", driver.Error());
-    return false;
-  }
-  nvkit::host::SessionSettings settings;
-  settings.driverPath = NVPROBE_PATH;
-  settings.project.options = kOptions;
-  nvkit::platform::ConsoleMessageBox boxes(
-      nvkit::platform::ConsoleMessageBox::Policy::DefaultButton);
-  nvkit::host::IdeSession session(driver.Exports(), settings, boxes,
-                                  [](std::string_view line) { fmt::print("{}", line); });
-  session.OpenProject();
-  session.HandOver();
-  if (session.Connect() != 0) {
-    fmt::print("connect failed\n");
-    return false;
-  }
+  nvkit::bench::DriverOnSimulator simulator;
+  nvkit::bench::SimulatorSetup setup;
+  setup.usbTiming = usbTiming;
+  setup.name = "halt-latency";
+  if (!simulator.Connect(setup)) return false;
+  nvkit::host::IdeSession& session = simulator.Session();
+  sim::CortexMTarget* target = &simulator.Target();
   std::mt19937 random(7);
   std::uniform_int_distribution<int> wait(0, 250);
   std::vector<double> latencies;
@@ -104,9 +66,6 @@ bool Measure(bool usbTiming) {
       "{:6.1f} ms, max {:6.1f} ms\n",
       usbTiming ? "on" : "off", kRounds, Percentile(latencies, 0.5), Percentile(latencies, 0.1),
       Percentile(latencies, 0.9), Percentile(latencies, 1.0));
-  session.EndSession();
-  bus.Stop();
-  target->Halt();
   return true;
 }
 

@@ -4,20 +4,13 @@
 // time, the reports the bus carried, and the protocol's minimum: a command waits for its reply,
 // so a transfer takes at least one frame per report in either direction.
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <vector>
 
-#include "ide/driver_library.h"
-#include "ide/ide_session.h"
-#include "platform/message_box.h"
-#include "sim/probe/cortexm_probe.h"
-#include "sim/vhid/bus_server.h"
+#include "driver_on_simulator.h"
 
 namespace {
 
@@ -29,8 +22,6 @@ constexpr uint32_t kRam = 0x20000000;
 constexpr uint32_t kBytes = 64 * 1024;
 constexpr uint32_t kKiB = kBytes / 1024;
 constexpr int kRounds = 3;
-// SW port only: no caches, no reset after connect.
-constexpr const char* kOptions = "-O64";
 
 struct Frames {
   uint32_t out;
@@ -97,45 +88,15 @@ bool Run(uint16_t firmwareMajor) {
   sim::CortexMConfig config;
   config.ramBase = kRam;
   config.ramSize = kBytes;
-  std::string error;
-  std::shared_ptr<sim::CortexMTarget> target = sim::CortexMTarget::Create(config, error);
-  if (!target) {
-    fmt::print("target: {}\n", error);
-    return false;
-  }
   sim::ProbeConfig probe;
   probe.firmwareMajor = firmwareMajor;
-  const std::string socket = (std::filesystem::temp_directory_path() /
-                              fmt::format("nvprobe-throughput-{}.sock", ::getpid()))
-                                 .string();
-  sim::BusOptions options;
-  options.usbTiming = true;
-  sim::VirtualHidBus bus(socket, options);
-  bus.AddDevice(std::make_unique<sim::CortexMProbe>(probe, target));
-  if (!bus.Start(&error)) {
-    fmt::print("bus: {}\n", error);
-    return false;
-  }
-  setenv("NV_VHID_SOCKET", socket.c_str(), 1);
-
-  nvkit::host::DriverLibrary driver;
-  if (!driver.Load(NVPROBE_PATH)) {
-    fmt::print("{}\n", driver.Error());
-    return false;
-  }
-  nvkit::host::SessionSettings settings;
-  settings.driverPath = NVPROBE_PATH;
-  settings.project.options = kOptions;
-  nvkit::platform::ConsoleMessageBox boxes(
-      nvkit::platform::ConsoleMessageBox::Policy::DefaultButton);
-  nvkit::host::IdeSession session(driver.Exports(), settings, boxes,
-                                  [](std::string_view line) { fmt::print("{}", line); });
-  session.OpenProject();
-  session.HandOver();
-  if (session.Connect() != 0) {
-    fmt::print("connect failed\n");
-    return false;
-  }
+  nvkit::bench::DriverOnSimulator simulator;
+  nvkit::bench::SimulatorSetup setup;
+  setup.core = config;
+  setup.probe = probe;
+  setup.name = "nvprobe-throughput";
+  if (!simulator.Connect(setup)) return false;
+  nvkit::host::IdeSession& session = simulator.Session();
   std::vector<uint8_t> data(kBytes);
   for (uint32_t i = 0; i < kBytes; ++i) data[i] = static_cast<uint8_t>(i * 7 + 3);
   auto access = [&](uint32_t type) {
@@ -144,14 +105,12 @@ bool Run(uint16_t firmwareMajor) {
   };
   fmt::print("{} block transfers (firmware major {}), 64 KiB, USB timing on:\n",
              combined ? "combined" : "three-step", firmwareMajor);
-  const std::string path = probe.path;
+  sim::VirtualHidBus& bus = simulator.Bus();
+  const std::string& path = simulator.ProbePath();
   Print("write", Measure(bus, path, [&] { return access(AG_MEM_WRITE); }),
         WriteFramesPerKiB(combined));
   Print("read", Measure(bus, path, [&] { return access(AG_MEM_READ); }),
         ReadFramesPerKiB(combined));
-  session.EndSession();
-  bus.Stop();
-  target->Halt();
   return true;
 }
 
