@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "driver_on_simulator.h"
 #include "frame/init_dispatch.h"
@@ -11,6 +13,7 @@
 #include "link/commands.h"
 #include "options/options_string.h"
 #include "platform/message_box.h"
+#include "run/run_entry.h"
 #include "settings/settings_change.h"
 
 namespace nvkit::e2e {
@@ -145,6 +148,33 @@ TEST_F(SettingsExchangeE2e, MenuChangeWhileRunningStopsTheTargetFirst) {
   EXPECT_FALSE(Driver().Exchange().reconfigurePending);
   EXPECT_FALSE(Driver().Fatal());
   EXPECT_EQ(ide.Clock().value.u32, 72000000u);
+}
+
+TEST_F(SettingsExchangeE2e, AChangeMadeWhileRunningIsCarriedOutWhenTheRunEnds) {
+  Connect();
+  const uint32_t loop = kRamBase + kRamSize - 4;
+  ASSERT_TRUE(simulator.Target().WriteMemory(loop, std::vector<uint8_t>{0xFE, 0xE7, 0xFE, 0xE7}));
+  ASSERT_TRUE(simulator.Target().WriteCoreRegister(sim::kRegPC, loop));
+  Driver().Registers().Invalidate();
+  std::thread run([this] { nvprobe::GoStep(Driver(), AG_GO_RUN, 0, nullptr); });
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!Driver().Session().running && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const bool wasRunning = Driver().Session().running;
+  SheetDoes([](DriverOptions& o) { o.coreClock = 48000000; }, true);
+  if (wasRunning) {
+    ChooseDebugSettings();
+  } else {
+    Driver().Session().stopRequest = true;  // never hang the test on a run that did not start
+  }
+  run.join();  // the change's stop request ends the run
+  ASSERT_TRUE(wasRunning);
+  simulator.Pump();
+  EXPECT_FALSE(Driver().Exchange().reconfigurePending);
+  EXPECT_FALSE(Driver().Fatal());
+  EXPECT_EQ(ide.Clock().value.u32, 48000000u);
+  EXPECT_TRUE(simulator.Target().IsHalted());
 }
 
 TEST_F(SettingsExchangeE2e, EnablingTraceDuringASessionEndsIt) {
