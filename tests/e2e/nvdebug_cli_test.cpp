@@ -86,16 +86,6 @@ std::vector<uint8_t> DumpBytes(const std::string& dump) {
   return bytes;
 }
 
-// True once `text` shows up in the file, within a generous bound.
-bool WaitForText(const std::string& path, const std::string& text) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (ReadFile(path).find(text) == std::string::npos) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
 // A program that opens the adapter holds it until it closes it: another program is refused at
 // once and told who holds it, and nothing of the two interleaves.
 TEST_F(NvdebugProgram, AnAdapterHeldByAnotherProgramIsRefusedAtOnce) {

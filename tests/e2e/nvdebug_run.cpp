@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -18,8 +21,17 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
+bool WaitForText(const std::string& path, const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (ReadFile(path).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 StartedNvdebug StartNvdebug(const TempFolder& folder, std::vector<std::string> arguments,
-                            const std::string& tag) {
+                            const std::string& tag, bool pipeInput) {
   StartedNvdebug run{-1, folder.Path() + "/out" + tag + ".txt",
                      folder.Path() + "/err" + tag + ".txt"};
   arguments.insert(arguments.begin(), NVDEBUG_PATH);
@@ -28,6 +40,11 @@ StartedNvdebug StartNvdebug(const TempFolder& folder, std::vector<std::string> a
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  int pipeEnds[2] = {-1, -1};
+  if (pipeInput && pipe2(pipeEnds, O_CLOEXEC) == 0) {
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], 0);
+    run.input = pipeEnds[1];
+  }
   posix_spawn_file_actions_addopen(&actions, 1, run.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
   posix_spawn_file_actions_addopen(&actions, 2, run.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -36,11 +53,13 @@ StartedNvdebug StartNvdebug(const TempFolder& folder, std::vector<std::string> a
     run.pid = -1;
   }
   posix_spawn_file_actions_destroy(&actions);
+  if (pipeEnds[0] >= 0) close(pipeEnds[0]);
   return run;
 }
 
 RunResult FinishNvdebug(const StartedNvdebug& run) {
   RunResult result;
+  if (run.input >= 0) close(run.input);
   if (run.pid > 0) {
     int wstatus = 0;
     waitpid(run.pid, &wstatus, 0);

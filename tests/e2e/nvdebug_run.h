@@ -23,15 +23,18 @@ struct StartedNvdebug {
   pid_t pid = -1;
   std::string outPath;
   std::string errPath;
+  int input = -1;  // write end of the program's standard input when asked for, else -1
 };
 StartedNvdebug StartNvdebug(const TempFolder& folder, std::vector<std::string> arguments,
-                            const std::string& tag);
-// Waits for the run to end.
+                            const std::string& tag, bool pipeInput = false);
+// Waits for the run to end (closing its input first).
 RunResult FinishNvdebug(const StartedNvdebug& run);
 // True while the run has not ended (never waits).
 bool StillRunning(const StartedNvdebug& run);
 
 // The whole file as text ("" when it cannot be read).
 std::string ReadFile(const std::string& path);
+// True once `text` shows up in the file, within a generous bound.
+bool WaitForText(const std::string& path, const std::string& text);
 
 }  // namespace nvkit::e2e

@@ -1,8 +1,11 @@
 // nvdebug session, go and step against the simulator running the firmware fixture: the stop
 // lines scripts rely on, names from the ELF file, failed commands that do not end the session.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <regex>
 
 #include "nvdebug_run.h"
 #include "nvkit/fixtures_paths.h"
@@ -10,6 +13,18 @@
 
 namespace nvkit::e2e {
 namespace {
+
+// Global options, then the session on the firmware's symbols; the time-out only guards against a
+// run that never stops.
+std::vector<std::string> SessionArguments(const TempFolder& folder) {
+  return {"--project", folder.Path() + "/project.ini", "session",
+          "--elf",     NVKIT_FIXTURE_FIRMWARE_ELF,     "--run-timeout",
+          "30"};
+}
+
+bool Type(const StartedNvdebug& run, const std::string& text) {
+  return write(run.input, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
 
 class NvdebugSession : public ::testing::Test {
  protected:
@@ -20,9 +35,9 @@ class NvdebugSession : public ::testing::Test {
   RunResult Session(const std::string& script) {
     const std::string path = folder.Path() + "/script.txt";
     std::ofstream(path) << script;
-    // The time-out only guards against a run that never stops.
-    return Run(
-        {"session", "--elf", NVKIT_FIXTURE_FIRMWARE_ELF, "--script", path, "--run-timeout", "30"});
+    std::vector<std::string> arguments = SessionArguments(folder);
+    arguments.insert(arguments.end(), {"--script", path});
+    return RunNvdebug(folder, std::move(arguments));
   }
 
   TempFolder folder;
@@ -70,12 +85,61 @@ TEST_F(NvdebugSession, AFailedCommandIsReportedAndTheSessionGoesOn) {
 TEST_F(NvdebugSession, OneShotGoHaltsAtTheTimeoutAndStepStepsN) {
   const RunResult go = Run({"go", "--run-timeout", "0.3"});
   ASSERT_EQ(go.status, 0) << go.err;
-  EXPECT_EQ(go.out.rfind("stopped at 0x000000"), 0u) << go.out;
+  EXPECT_EQ(go.out.rfind("running\nstopped at 0x000000"), 0u) << go.out;
   EXPECT_NE(go.out.find(" timeout\n"), std::string::npos) << go.out;
   const RunResult step = Run({"step", "2"});
   ASSERT_EQ(step.status, 0) << step.err;
   EXPECT_EQ(std::count(step.out.begin(), step.out.end(), '\n'), 2) << step.out;
 }
+
+TEST_F(NvdebugSession, AValueMatchWatchIsRefusedByTheDriverAndTheSessionGoesOn) {
+  const RunResult run = Session("watch lastMarked 4 write 3\ngo\nread 0x20000000 4\n");
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.err.find("This target device supports only the following watchpoints:"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out.find("stopped at"), std::string::npos) << "a refused run printed a stop";
+  EXPECT_NE(run.out.find("20000000: "), std::string::npos) << "the session ended early";
+}
+
+// Stopping a run from the keyboard while it goes on: a `halt` line or Ctrl-C. A line typed
+// during the run waits its turn and runs once the target has stopped.
+struct InteractiveStop {
+  const char* name;
+  const char* typedDuringRun;
+  bool interrupt;  // Ctrl-C after the typed lines
+};
+
+class NvdebugSessionStop : public NvdebugSession,
+                           public ::testing::WithParamInterface<InteractiveStop> {};
+
+TEST_P(NvdebugSessionStop, StopsTheRunWithAHaltRequestLine) {
+  const InteractiveStop& stop = GetParam();
+  const StartedNvdebug run = StartNvdebug(folder, SessionArguments(folder), "", true);
+  ASSERT_GE(run.input, 0);
+  ASSERT_TRUE(Type(run, "go\n"));
+  ASSERT_TRUE(WaitForText(run.outPath, "running\n")) << ReadFile(run.errPath);
+  ASSERT_TRUE(Type(run, stop.typedDuringRun));
+  if (stop.interrupt) {
+    ASSERT_EQ(kill(run.pid, SIGINT), 0);
+  }
+  EXPECT_TRUE(WaitForText(run.outPath, " halt request\n")) << ReadFile(run.outPath);
+  // The end of the input ends the halted session.
+  const RunResult result = FinishNvdebug(run);
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::regex stopThenRegisters(
+      "running\nstopped at 0x([0-9A-F]{8}) halt request\n"
+      "(.*\n)*PC: 0x\\1\n");
+  EXPECT_TRUE(std::regex_search(result.out, stopThenRegisters)) << result.out;
+  EXPECT_EQ(result.out.find("timeout"), std::string::npos) << result.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keyboard, NvdebugSessionStop,
+                         ::testing::Values(InteractiveStop{"HaltLine", "regs\nhalt\n", false},
+                                           InteractiveStop{"CtrlC", "regs\n", true}),
+                         [](const ::testing::TestParamInfo<InteractiveStop>& test) {
+                           return test.param.name;
+                         });
 
 }  // namespace
 }  // namespace nvkit::e2e

@@ -48,10 +48,15 @@ std::optional<uint32_t> DebugSession::Location(const std::string& text) const {
   return std::nullopt;
 }
 
-void DebugSession::RequestStop() {
-  if (!running_) return;
+bool DebugSession::RequestStop() {
+  if (!running_) return false;
   stopRequested_ = true;
   session_.GoStep(AG_GO_STOP, 0, nullptr);
+  return true;
+}
+
+bool DebugSession::HaltDuringRun(const std::string& line) {
+  return Words(line) == std::vector<std::string>{"halt"} && RequestStop();
 }
 
 std::string DebugSession::StopReason(bool timedOut) const {
@@ -82,6 +87,9 @@ bool DebugSession::Go(std::optional<uint32_t> until) {
     std::lock_guard lock(runMutex_);
     running_ = true;
   }
+  // Tells whoever drives the session that a `halt` or Ctrl-C now stops something.
+  fmt::print("running\n");
+  std::fflush(stdout);
   if (options_.runTimeout) {
     watchdog = std::thread([this, &timedOut] {
       std::unique_lock lock(runMutex_);
@@ -152,21 +160,27 @@ bool DebugSession::Delete(const std::vector<std::string>& words) {
   return true;
 }
 
-// watch LOC [LEN] [read|write|access]
+// watch LOC [LEN] [read|write|access] [VALUE]: the first number is the length, the second the
+// value to match.
 bool DebugSession::Watch(const std::vector<std::string>& words) {
-  if (words.size() < 2 || words.size() > 4)
-    return Fail("usage: watch LOC [LEN] [read|write|access]");
+  if (words.size() < 2 || words.size() > 5)
+    return Fail("usage: watch LOC [LEN] [read|write|access] [VALUE]");
   WatchSpec watch;
   const auto address = Location(words[1]);
   if (!address) return false;
   watch.address = *address;
+  bool sized = false;
   for (std::size_t i = 2; i < words.size(); ++i) {
+    const auto number = ParseNumber(words[i]);
     if (auto kind = AccessKind(words[i])) {
       watch.kind = *kind;
-    } else if (auto size = ParseNumber(words[i])) {
-      watch.size = *size;
+    } else if (number && !sized) {
+      watch.size = *number;
+      sized = true;
+    } else if (number && !watch.value) {
+      watch.value = number;
     } else {
-      return Fail(fmt::format("'{}' is neither a length nor read, write or access", words[i]));
+      return Fail(fmt::format("'{}' is not a length, read, write, access or a value", words[i]));
     }
   }
   const AgBreakpoint* bp = breakpoints_.AddWatch(watch);
@@ -201,7 +215,7 @@ bool DebugSession::Reset() {
 }
 
 bool DebugSession::Halt() {
-  // Commands run one after the other: a run has ended before `halt` is read.
+  // A `halt` read during a run stops it from the input thread; here the target is halted.
   fmt::print("{}", StopLine(session_.ProgramCounter(), "halt request"));
   return true;
 }
@@ -248,11 +262,11 @@ bool DebugSession::Execute(const std::string& line) {
   return Dispatch(words);
 }
 
-int DebugSession::RunScript(std::istream& input) {
+int DebugSession::RunScript(const std::function<std::optional<std::string>()>& next) {
   int status = 0;
-  for (std::string line; !Closed() && std::getline(input, line);) {
-    if (Words(line) == std::vector<std::string>{"quit"}) break;
-    if (!Execute(line)) status = 1;
+  for (std::optional<std::string> line; !Closed() && (line = next());) {
+    if (Words(*line) == std::vector<std::string>{"quit"}) break;
+    if (!Execute(*line)) status = 1;
     std::fflush(stdout);
   }
   return status;

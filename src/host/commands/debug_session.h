@@ -7,7 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <istream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -39,11 +39,13 @@ class DebugSession {
 
   // Runs one command line; false when it failed (its error printed on stderr).
   bool Execute(const std::string& line);
-  // Runs every line of `input` until `quit` or the end; the exit status (non-zero when a command
-  // failed or the driver closed the connection).
-  int RunScript(std::istream& input);
-  // Stops a run in progress (any thread; the Ctrl-C handler calls it). Ignored when halted.
-  void RequestStop();
+  // Runs every line `next` gives until `quit` or the end (no line); the exit status (non-zero when
+  // a command failed or the driver closed the connection).
+  int RunScript(const std::function<std::optional<std::string>()>& next);
+  // Stops a run in progress (any thread; the Ctrl-C handler calls it); false when halted.
+  bool RequestStop();
+  // A `halt` line read while a run goes on stops that run at once (any thread); true when it did.
+  bool HaltDuringRun(const std::string& line);
   bool Closed() const { return session_.SessionClosedMessages() > 0; }
 
   bool Go(std::optional<uint32_t> until);

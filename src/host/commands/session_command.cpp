@@ -1,13 +1,15 @@
 // nvdebug session / go / step: run control on one connection. The session reads commands from
 // standard input or a script; go and step are the one-shot forms for scripts.
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <fstream>
-#include <iostream>
+#include <sstream>
 #include <thread>
 
+#include "commands/command_input.h"
 #include "commands/debug_session.h"
 #include "commands/host_command.h"
 #include "commands/number_argument.h"
@@ -72,26 +74,41 @@ std::optional<SessionOptions> MakeOptions(const RunArguments& arguments) {
   return options;
 }
 
+// Input read on its own thread, so a `halt` typed during a run stops it. When the input ends
+// during a run, the run goes on until it stops by itself or at --run-timeout: the user asked for
+// it, and Ctrl-C still stops it.
+int RunInput(DebugSession& debug, int fd) {
+  CommandInput input(fd, [&debug](const std::string& line) { return debug.HaltDuringRun(line); });
+  return debug.RunScript([&input] { return input.Next(); });
+}
+
+int RunLines(DebugSession& debug, const std::string& lines) {
+  std::istringstream input(lines);
+  return debug.RunScript([&input]() -> std::optional<std::string> {
+    std::string line;
+    if (!std::getline(input, line)) return std::nullopt;
+    return line;
+  });
+}
+
 int RunSession(const HostOptions& host, const RunArguments& arguments, const std::string& lines) {
   const auto options = MakeOptions(arguments);
   if (!options) return 1;
-  std::ifstream script;
+  int fd = STDIN_FILENO;
   if (!arguments.script.empty()) {
-    script.open(arguments.script);
-    if (!script) {
+    fd = open(arguments.script.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
       fmt::print(stderr, "nvdebug: cannot read the script {}\n", arguments.script);
       return 1;
     }
   }
-  return RunConnected(host, [&](IdeSession& session) {
+  const int status = RunConnected(host, [&](IdeSession& session) {
     DebugSession debug(session, *options);
     InterruptThread interrupt(debug);
-    if (!lines.empty()) {
-      std::istringstream input(lines);
-      return debug.RunScript(input);
-    }
-    return debug.RunScript(arguments.script.empty() ? std::cin : script);
+    return lines.empty() ? RunInput(debug, fd) : RunLines(debug, lines);
   });
+  if (fd != STDIN_FILENO) close(fd);
+  return status;
 }
 
 void AddRunOptions(CLI::App* command, RunArguments& arguments) {
@@ -110,7 +127,7 @@ void AddSessionCommands(CLI::App& app, const HostOptions& options) {
   CLI::App* session = app.add_subcommand(
       "session",
       "Connect and run commands, one per line from standard input or --script, until quit: "
-      "break LOC [COUNT], delete LOC|all, watch LOC [LEN] [read|write|access], go [LOC], "
+      "break LOC [COUNT], delete LOC|all, watch LOC [LEN] [read|write|access] [VALUE], go [LOC], "
       "step [N], halt, regs, read ADDR LEN, write ADDR HEX, reset, list");
   session->add_option("--script", arguments->script, "read the commands from this file")
       ->check(CLI::ExistingFile);

@@ -46,7 +46,20 @@ const AgBreakpoint* BreakpointBook::AddWatch(const WatchSpec& watch) {
   record.accessSize = watch.size;
   record.accessKind = watch.kind;
   record.count = 1;
-  return Append(record);
+  AgBreakpoint* added = Append(record);
+  if (watch.value) AttachCondition(*added, *watch.value);
+  return added;
+}
+
+void BreakpointBook::AttachCondition(AgBreakpoint& record, uint32_t value) {
+  Condition& condition = conditions_[&record];
+  condition[1] = AgExpression{AG_EXPR_MEMORY, nullptr, nullptr, record.address};
+  condition[2] = AgExpression{AG_EXPR_CONSTANT, nullptr, nullptr, value};
+  condition[0] = AgExpression{AG_EXPR_EQUAL, &condition[1], &condition[2], 0};
+  record.condition = &condition[0];
+  record.matchFlags |= AG_BP_VALUE_MATCH;
+  record.watchedSource = record.address;
+  record.matchValue = value;
 }
 
 uint32_t BreakpointBook::Delete(uint32_t address) {
@@ -59,6 +72,7 @@ uint32_t BreakpointBook::Delete(uint32_t address) {
     if ((it->flags & AG_BP_KIND_MASK) == AG_BP_EXECUTION) {
       session_.BreakFunction(AG_BREAK_DELETED, &*it);
     }
+    conditions_.erase(&*it);
     it = records_.erase(it);
     ++removed;
   }
@@ -69,6 +83,7 @@ uint32_t BreakpointBook::Delete(uint32_t address) {
 uint32_t BreakpointBook::DeleteAll() {
   session_.BreakpointInfo(AG_BPINFO_KILL_ALL, 0);
   const auto count = static_cast<uint32_t>(records_.size());
+  conditions_.clear();
   records_.clear();
   Relink();
   return count;

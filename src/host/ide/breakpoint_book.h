@@ -5,8 +5,11 @@
 
 #include <nvkit/agdi.h>
 
+#include <array>
 #include <cstdint>
 #include <list>
+#include <map>
+#include <optional>
 #include <vector>
 
 #include "ide/ide_session.h"
@@ -17,6 +20,7 @@ struct WatchSpec {
   uint32_t address = 0;
   uint32_t size = 4;
   uint16_t kind = AG_ACCESS_WRITE;
+  std::optional<uint32_t> value;  // stop only when this value is accessed
 };
 
 class BreakpointBook {
@@ -40,8 +44,14 @@ class BreakpointBook {
   AgBreakpoint* Append(const AgBreakpoint& record);
   void Relink();
 
+  // The condition "the watched location == value" of a value-match watchpoint, as the IDE hands
+  // it to the driver: comparison, the location read, the constant.
+  using Condition = std::array<AgExpression, 3>;
+  void AttachCondition(AgBreakpoint& record, uint32_t value);
+
   IdeSession& session_;
   std::list<AgBreakpoint> records_;
+  std::map<const AgBreakpoint*, Condition> conditions_;
   uint16_t nextNumber_ = 1;
 };
 
