@@ -110,6 +110,10 @@ struct InteractiveStop {
   bool interrupt;  // Ctrl-C after the typed lines
 };
 
+void PrintTo(const InteractiveStop& stop, std::ostream* out) {
+  *out << stop.name;
+}
+
 class NvdebugSessionStop : public NvdebugSession,
                            public ::testing::WithParamInterface<InteractiveStop> {};
 
