@@ -2,12 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <sstream>
 #include <thread>
 
 #include "commands/host_command.h"
 #include "commands/memory_dump.h"
 #include "commands/number_argument.h"
+#include "commands/space_address.h"
 #include "commands/target_memory.h"
 
 namespace nvkit::host {
@@ -34,18 +36,30 @@ std::optional<uint16_t> AccessKind(const std::string& text) {
 
 }  // namespace
 
-std::string StopLine(uint32_t pc, std::string_view reason) {
-  return fmt::format("stopped at 0x{:08X} {}\n", pc, reason);
+std::string StopLine(const SessionDialect& dialect, uint32_t pc, std::string_view reason) {
+  return fmt::format("stopped at {} {}\n", CodeAddressText(dialect, pc), reason);
 }
 
 DebugSession::DebugSession(IdeSession& session, SessionOptions options)
-    : session_(session), options_(std::move(options)), breakpoints_(session) {}
+    : session_(session),
+      options_(std::move(options)),
+      dialect_(DialectOf(session.Family())),
+      breakpoints_(session) {}
 
-std::optional<uint32_t> DebugSession::Location(const std::string& text) const {
-  if (auto number = ParseNumber(text)) return number;
+std::optional<uint32_t> DebugSession::Symbol(const std::string& text) const {
   if (auto it = options_.symbols.find(text); it != options_.symbols.end()) return it->second;
-  Fail(fmt::format("'{}' is neither an address nor a symbol of the ELF file", text));
+  Fail(fmt::format("'{}' is neither an address nor a symbol of the symbol file", text));
   return std::nullopt;
+}
+
+std::optional<uint32_t> DebugSession::CodeLocation(const std::string& text) const {
+  if (auto address = ParseCodeLocation(dialect_, text)) return address;
+  return Symbol(text);
+}
+
+std::optional<uint32_t> DebugSession::DataLocation(const std::string& text) const {
+  if (auto address = ParseTargetAddress(text)) return address;
+  return Symbol(text);
 }
 
 bool DebugSession::RequestStop() {
@@ -68,8 +82,18 @@ std::string DebugSession::StopReason(bool timedOut) const {
     case AG_STOP_OTHER_WATCH:
       return "watchpoint";
     default:
-      return stopRequested_ ? "halt request" : "halt";
+      break;
   }
+  if (stopRequested_) return "halt request";
+  // A driver that reports no cause stopped at a breakpoint when one lies at the PC.
+  return BreakpointAt(session_.ProgramCounter()) ? "breakpoint" : "halt";
+}
+
+bool DebugSession::BreakpointAt(uint32_t address) const {
+  const auto records = breakpoints_.Records();
+  return std::any_of(records.begin(), records.end(), [address](const AgBreakpoint* bp) {
+    return (bp->flags & AG_BP_KIND_MASK) != AG_BP_ACCESS && bp->address == address;
+  });
 }
 
 // The driver ends the session after a failure it cannot recover from; nothing more can run.
@@ -77,6 +101,15 @@ bool DebugSession::AfterRun() {
   session_.Pump();
   if (Closed()) return Fail("the driver closed the connection");
   return true;
+}
+
+// The session counts the hits a driver leaves uncounted, the run going on until the count.
+bool DebugSession::PassOverHit(std::optional<uint32_t> until) {
+  if (dialect_.driverCountsHits || stopRequested_) return false;
+  session_.Pump();
+  const uint32_t pc = session_.ProgramCounter();
+  if (Closed() || (until && pc == *until)) return false;
+  return breakpoints_.PassHit(pc);
 }
 
 bool DebugSession::Go(std::optional<uint32_t> until) {
@@ -100,9 +133,11 @@ bool DebugSession::Go(std::optional<uint32_t> until) {
       }
     });
   }
-  uint32_t address = until.value_or(0);
-  session_.DebugState().runFlags &= ~uint32_t{AG_RUN_BREAKPOINTS_NOT_PLACED};
-  session_.GoStep(until ? AG_GO_UNTIL : AG_GO_RUN, 0, until ? &address : nullptr);
+  do {
+    uint32_t address = until.value_or(0);
+    session_.DebugState().runFlags &= ~uint32_t{AG_RUN_BREAKPOINTS_NOT_PLACED};
+    session_.GoStep(until ? AG_GO_UNTIL : AG_GO_RUN, 0, until ? &address : nullptr);
+  } while (PassOverHit(until));
   {
     std::lock_guard lock(runMutex_);
     running_ = false;
@@ -114,9 +149,9 @@ bool DebugSession::Go(std::optional<uint32_t> until) {
     return Fail("the run did not start: the breakpoints could not be placed");
   }
   if (until && session_.ProgramCounter() == *until && !stopRequested_) {
-    fmt::print("{}", StopLine(session_.ProgramCounter(), "breakpoint"));
+    fmt::print("{}", StopLine(dialect_, session_.ProgramCounter(), "breakpoint"));
   } else {
-    fmt::print("{}", StopLine(session_.ProgramCounter(), StopReason(timedOut)));
+    fmt::print("{}", StopLine(dialect_, session_.ProgramCounter(), StopReason(timedOut)));
   }
   std::fflush(stdout);
   return true;
@@ -126,7 +161,7 @@ bool DebugSession::Step(uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
     session_.GoStep(AG_GO_STEP, 1, nullptr);
     if (!AfterRun()) return false;
-    fmt::print("{}", StopLine(session_.ProgramCounter(), "step"));
+    fmt::print("{}", StopLine(dialect_, session_.ProgramCounter(), "step"));
   }
   std::fflush(stdout);
   return true;
@@ -134,14 +169,14 @@ bool DebugSession::Step(uint32_t count) {
 
 bool DebugSession::Break(const std::vector<std::string>& words) {
   if (words.size() < 2 || words.size() > 3) return Fail("usage: break LOC [COUNT]");
-  const auto address = Location(words[1]);
+  const auto address = CodeLocation(words[1]);
   if (!address) return false;
   std::optional<uint32_t> count = words.size() == 3 ? ParseNumber(words[2]) : 1u;
   if (!count || *count == 0) return Fail("COUNT must be a number above 0");
   const AgBreakpoint* bp = breakpoints_.AddBreak(*address, *count);
   if (bp == nullptr)
-    return Fail(fmt::format("the driver refused a breakpoint at 0x{:08X}", *address));
-  fmt::print("breakpoint {} at 0x{:08X}\n", bp->number, bp->address);
+    return Fail(fmt::format("the driver refused a breakpoint at {}", Code(*address)));
+  fmt::print("breakpoint {} at {}\n", bp->number, Code(bp->address));
   return true;
 }
 
@@ -151,12 +186,12 @@ bool DebugSession::Delete(const std::vector<std::string>& words) {
     fmt::print("deleted {}\n", breakpoints_.DeleteAll());
     return true;
   }
-  const auto address = Location(words[1]);
+  const auto address = CodeLocation(words[1]);
   if (!address) return false;
   if (breakpoints_.Delete(*address) == 0) {
-    return Fail(fmt::format("no breakpoint at 0x{:08X}", *address));
+    return Fail(fmt::format("no breakpoint at {}", Code(*address)));
   }
-  fmt::print("deleted 0x{:08X}\n", *address);
+  fmt::print("deleted {}\n", Code(*address));
   return true;
 }
 
@@ -165,8 +200,9 @@ bool DebugSession::Delete(const std::vector<std::string>& words) {
 bool DebugSession::Watch(const std::vector<std::string>& words) {
   if (words.size() < 2 || words.size() > 5)
     return Fail("usage: watch LOC [LEN] [read|write|access] [VALUE]");
+  if (!dialect_.hasWatchpoints) return Fail("watch: this driver has no watchpoints");
   WatchSpec watch;
-  const auto address = Location(words[1]);
+  const auto address = DataLocation(words[1]);
   if (!address) return false;
   watch.address = *address;
   bool sized = false;
@@ -190,7 +226,7 @@ bool DebugSession::Watch(const std::vector<std::string>& words) {
 
 bool DebugSession::Read(const std::vector<std::string>& words) {
   if (words.size() != 3) return Fail("usage: read ADDR LEN");
-  const auto address = Location(words[1]);
+  const auto address = DataLocation(words[1]);
   const auto length = ParseNumber(words[2]);
   if (!address || !length) return Fail("read: ADDR and LEN must be numbers");
   if (!RangeFits(*address, *length)) return false;
@@ -202,7 +238,7 @@ bool DebugSession::Read(const std::vector<std::string>& words) {
 
 bool DebugSession::Write(const std::vector<std::string>& words) {
   if (words.size() != 3) return Fail("usage: write ADDR HEX");
-  const auto address = Location(words[1]);
+  const auto address = DataLocation(words[1]);
   const auto bytes = ParseHexBytes(words[2]);
   if (!address || !bytes) return Fail("write: ADDR must be a number and HEX pairs of digits");
   if (!RangeFits(*address, bytes->size())) return false;
@@ -216,7 +252,7 @@ bool DebugSession::Reset() {
 
 bool DebugSession::Halt() {
   // A `halt` read during a run stops it from the input thread; here the target is halted.
-  fmt::print("{}", StopLine(session_.ProgramCounter(), "halt request"));
+  fmt::print("{}", StopLine(dialect_, session_.ProgramCounter(), "halt request"));
   return true;
 }
 
@@ -225,7 +261,7 @@ bool DebugSession::List() {
     if ((bp->flags & AG_BP_KIND_MASK) == AG_BP_ACCESS) {
       fmt::print("{}: watch 0x{:08X} size {}\n", bp->number, bp->address, bp->accessSize);
     } else {
-      fmt::print("{}: break 0x{:08X} count {}\n", bp->number, bp->address, bp->count);
+      fmt::print("{}: break {} count {}\n", bp->number, Code(bp->address), bp->count);
     }
   }
   return true;
@@ -245,7 +281,7 @@ bool DebugSession::Dispatch(const std::vector<std::string>& words) {
   if (name == "go") {
     if (words.size() > 2) return Fail("usage: go [LOC]");
     std::optional<uint32_t> until;
-    if (words.size() == 2 && !(until = Location(words[1]))) return false;
+    if (words.size() == 2 && !(until = CodeLocation(words[1]))) return false;
     return Go(until);
   }
   if (name == "step") {

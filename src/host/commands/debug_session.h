@@ -1,6 +1,6 @@
 // nvdebug's interactive session: one connection, many commands, one per line. Runs end at a
 // breakpoint, a watchpoint, `halt`, Ctrl-C or the run time-out, and every stop prints one line
-// "stopped at 0xXXXXXXXX <reason>".
+// "stopped at 0x<pc> <reason>", the pc as wide as the driver family's code addresses.
 #pragma once
 
 #include <atomic>
@@ -14,13 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "commands/session_dialect.h"
 #include "ide/breakpoint_book.h"
 #include "ide/ide_session.h"
 
 namespace nvkit::host {
 
-// Function and variable names of an ELF file's symbol table with their addresses (Thumb bit
-// cleared for functions).
+// Function and variable names of a symbol file with their driver addresses (Thumb bit cleared for
+// functions).
 using SymbolTable = std::map<std::string, uint32_t, std::less<>>;
 // Empty with `error` set when the file cannot be read as a 32-bit ELF file.
 SymbolTable ReadElfSymbols(const std::string& path, std::string& error);
@@ -30,8 +31,8 @@ struct SessionOptions {
   SymbolTable symbols;
 };
 
-// "stopped at 0x0000012A breakpoint"
-std::string StopLine(uint32_t pc, std::string_view reason);
+// "stopped at 0x0000012A breakpoint", "stopped at 0x0062 step" (8051)
+std::string StopLine(const SessionDialect& dialect, uint32_t pc, std::string_view reason);
 
 class DebugSession {
  public:
@@ -53,7 +54,12 @@ class DebugSession {
 
  private:
   bool Dispatch(const std::vector<std::string>& words);
-  std::optional<uint32_t> Location(const std::string& text) const;
+  // Where break, go and delete point: a bare number is a code address.
+  std::optional<uint32_t> CodeLocation(const std::string& text) const;
+  // Where read, write and watch point: a bare number is the driver's address.
+  std::optional<uint32_t> DataLocation(const std::string& text) const;
+  std::optional<uint32_t> Symbol(const std::string& text) const;
+  std::string Code(uint32_t address) const { return CodeAddressText(dialect_, address); }
   bool Break(const std::vector<std::string>& words);
   bool Delete(const std::vector<std::string>& words);
   bool Watch(const std::vector<std::string>& words);
@@ -63,10 +69,13 @@ class DebugSession {
   bool Reset();
   bool List();
   std::string StopReason(bool timedOut) const;
+  bool BreakpointAt(uint32_t address) const;
+  bool PassOverHit(std::optional<uint32_t> until);
   bool AfterRun();
 
   IdeSession& session_;
   SessionOptions options_;
+  SessionDialect dialect_;
   BreakpointBook breakpoints_;
   std::atomic<bool> running_{false};
   std::atomic<bool> stopRequested_{false};

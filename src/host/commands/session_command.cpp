@@ -13,6 +13,7 @@
 #include "commands/debug_session.h"
 #include "commands/host_command.h"
 #include "commands/number_argument.h"
+#include "commands/symbol_files.h"
 
 namespace nvkit::host {
 namespace {
@@ -20,6 +21,7 @@ namespace {
 struct RunArguments {
   std::string script;
   std::string elf;
+  std::string symbols;    // ELF file or SDCC linker map
   double runTimeout = 0;  // seconds; 0 none
   std::string location;
   uint32_t steps = 1;
@@ -63,9 +65,10 @@ std::optional<SessionOptions> MakeOptions(const RunArguments& arguments) {
     options.runTimeout =
         std::chrono::milliseconds(static_cast<int64_t>(arguments.runTimeout * 1000.0));
   }
-  if (!arguments.elf.empty()) {
+  const std::string& file = arguments.elf.empty() ? arguments.symbols : arguments.elf;
+  if (!file.empty()) {
     std::string error;
-    options.symbols = ReadElfSymbols(arguments.elf, error);
+    options.symbols = ReadSymbolFile(file, error);
     if (options.symbols.empty()) {
       fmt::print(stderr, "nvdebug: {}\n", error);
       return std::nullopt;
@@ -112,8 +115,14 @@ int RunSession(const HostOptions& host, const RunArguments& arguments, const std
 }
 
 void AddRunOptions(CLI::App* command, RunArguments& arguments) {
-  command->add_option("--elf", arguments.elf, "ELF file whose symbols name locations")
-      ->check(CLI::ExistingFile);
+  CLI::Option* elf =
+      command->add_option("--elf", arguments.elf, "ELF file whose symbols name locations")
+          ->check(CLI::ExistingFile);
+  command
+      ->add_option("--symbols", arguments.symbols,
+                   "ELF file or SDCC linker .map file whose symbols name locations")
+      ->check(CLI::ExistingFile)
+      ->excludes(elf);
   command
       ->add_option("--run-timeout", arguments.runTimeout,
                    "halt a run after this many seconds and say so")

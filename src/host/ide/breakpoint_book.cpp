@@ -80,6 +80,19 @@ uint32_t BreakpointBook::Delete(uint32_t address) {
   return removed;
 }
 
+bool BreakpointBook::PassHit(uint32_t address) {
+  for (AgBreakpoint& record : records_) {
+    if ((record.flags & AG_BP_KIND_MASK) != AG_BP_EXECUTION ||
+        (record.flags & AG_BP_ENABLED) == 0 || record.address != address) {
+      continue;
+    }
+    if (record.count <= 1) return false;
+    --record.count;
+    return true;
+  }
+  return false;
+}
+
 uint32_t BreakpointBook::DeleteAll() {
   session_.BreakpointInfo(AG_BPINFO_KILL_ALL, 0);
   const auto count = static_cast<uint32_t>(records_.size());

@@ -37,6 +37,10 @@ class BreakpointBook {
   uint32_t Delete(uint32_t address);
   uint32_t DeleteAll();
   std::vector<const AgBreakpoint*> Records() const;
+  // For drivers that stop at every hit when running in real time: counts one hit of the enabled
+  // execution breakpoint at `address` as the driver does when stepping; true when its count was
+  // above 1, so the run goes on.
+  bool PassHit(uint32_t address);
   // The record with this number, or null.
   const AgBreakpoint* Find(int number) const;
 
