@@ -61,6 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ScriptCase{"BreakAtACodeAddressThenStep", "break C:0x0067\ngo\nstep 2\nregs\n",
                    "breakpoint 1 at 0x0067\n"
+                   "running\n"
                    "stopped at 0x0067 breakpoint\n"
                    "stopped at 0x0069 step\n"
                    "stopped at 0x006B step\n"
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"ACountStopsAtThatHit", "go main\nbreak main 3\ngo\nread counter 1\nlist\n",
                    "stopped at 0x0062 breakpoint\nF0000008: 03"},
         ScriptCase{"ACountIsUsedUp", "break C:0x0067 2\ngo\nlist\ngo\nread _counter 1\n",
-                   "1: break 0x0067 count 1\nstopped at 0x0067 breakpoint\nF0000008: 03"},
+                   "1: break 0x0067 count 1\nrunning\nstopped at 0x0067 breakpoint\nF0000008: 03"},
         ScriptCase{"VariablesLiveInTheirSpace", "break C:0x0067\ngo\ngo\nread D:0x08 1\n",
                    "F0000008: 02"},
         ScriptCase{"ListAndDelete",
