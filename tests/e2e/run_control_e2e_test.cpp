@@ -128,6 +128,36 @@ TEST_F(RunControl, FlashBreakpointStopsAtTheFunctionWithItsNumber) {
   EXPECT_EQ(TargetWord(kLoopCounter), 0x100u);
 }
 
+// The IDE's side of a breakpoint command: records each command text; the second one asks for a
+// stop, as a user would after watching the output.
+class RunControlCommands : public RunControl {
+ protected:
+  static intptr_t Notify(uint32_t code, void* argument) {
+    if (code != AG_NOTIFY_RUN_COMMAND) return forward_(code, argument);
+    commands_.emplace_back(static_cast<const char*>(argument));
+    if (commands_.size() == 2) session_->stopRequest = true;
+    return 0;
+  }
+  void Intercept() {
+    commands_.clear();
+    session_ = &Driver().Session();
+    forward_ = session_->notify;
+    session_->notify = &Notify;
+  }
+  static inline std::vector<std::string> commands_;
+  static inline nvprobe::SessionState* session_ = nullptr;
+  static inline AgNotifyFn forward_ = nullptr;
+};
+
+TEST_F(RunControlCommands, ACommandTextRunsAtEveryHitAndTheTargetRunsOn) {
+  Intercept();
+  Break(kMarkProgress).command = "LOG hit";
+  Run();
+  EXPECT_EQ(commands_, (std::vector<std::string>{"LOG hit", "LOG hit"}));
+  EXPECT_TRUE(sim_->Target().IsHalted());
+  EXPECT_GE(TargetWord(kLoopCounter), 0x200u) << "the target ran on after the first hit";
+}
+
 TEST_F(RunControl, CountThreeLetsTwoHitsPassAndStopsAtTheThird) {
   Break(kMarkProgress).count = 3;
   Run();
