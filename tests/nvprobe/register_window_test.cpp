@@ -30,12 +30,17 @@ TEST(RegisterLayout, DefaultTableHasThirtyItemsInFourGroups) {
                                      0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 2, 2, 3, 3};
   for (std::size_t n = 0; n < items.size(); ++n) {
     SCOPED_TRACE(items[n].name);
-    EXPECT_EQ(items[n].kind, 1);
-    EXPECT_EQ(items[n].group, groups[n]);
-    const bool editable =
-        items[n].number != 0x10F && items[n].number != 0x30 && items[n].number != 0x32;
-    EXPECT_EQ(items[n].isEditable, editable ? 1 : 0);
-    EXPECT_EQ(items[n].isProgramCounter, items[n].number == 15 ? 1 : 0);
+    // Packed fields: copied, never bound to a reference.
+    const int kind = items[n].kind;
+    const uint16_t group = items[n].group;
+    const uint16_t number = items[n].number;
+    const int isEditable = items[n].isEditable;
+    const int isProgramCounter = items[n].isProgramCounter;
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(group, groups[n]);
+    const bool editable = number != 0x10F && number != 0x30 && number != 0x32;
+    EXPECT_EQ(isEditable, editable ? 1 : 0);
+    EXPECT_EQ(isProgramCounter, number == 15 ? 1 : 0);
   }
   const auto groupTable = RegisterGroups(false);
   ASSERT_EQ(groupTable.size(), 4u);
@@ -67,8 +72,8 @@ TEST(RegisterLayout, EveryCoreTypeGetsASupersetInTheSameOrder) {
     EXPECT_EQ(next, base.size()) << c.count;
   }
   const auto fpu = RegisterItems(CoreType::kType3, true);
-  EXPECT_EQ(fpu[38].number, 0x40);
-  EXPECT_EQ(fpu.back().number, 0x80F);
+  EXPECT_EQ(+fpu[38].number, 0x40);
+  EXPECT_EQ(+fpu.back().number, 0x80F);
   EXPECT_STREQ(fpu[fpu.size() - 8].name, "RMode");
 }
 
@@ -156,7 +161,7 @@ TEST(RegisterValues, ChangedAndRefreshedFlagsFollowTheValue) {
     EXPECT_EQ(item.changed != 0, s.changed) << s.r0;
     EXPECT_EQ(item.refreshed != 0, s.refreshed) << s.r0;
     EXPECT_STREQ(item.text, s.text);
-    EXPECT_EQ(item.previous, s.r0);
+    EXPECT_EQ(+item.previous, s.r0);
   }
 
   AgRegisterItem states{};
@@ -166,10 +171,10 @@ TEST(RegisterValues, ChangedAndRefreshedFlagsFollowTheValue) {
   copy.core.cycles[1] = 1;
   FormatItem(states, copy, nullptr);
   EXPECT_STREQ(states.text, "4294967303");
-  EXPECT_EQ(states.changed, 0);
-  EXPECT_EQ(states.refreshed, 1);
-  EXPECT_EQ(states.previous, 7u);
-  EXPECT_EQ(states.previousHigh, 1u);
+  EXPECT_EQ(+states.changed, 0);
+  EXPECT_EQ(+states.refreshed, 1);
+  EXPECT_EQ(+states.previous, 7u);
+  EXPECT_EQ(+states.previousHigh, 1u);
 }
 
 TEST(RegisterEdit, EachKindChangesItsPartAndNamesItsMask) {
@@ -200,34 +205,34 @@ TEST(RegisterEdit, EachKindChangesItsPartAndNamesItsMask) {
     ASSERT_TRUE(edit);
     EXPECT_FALSE(edit->fpuBlock);
     EXPECT_EQ(edit->mask, c.mask);
-    EXPECT_EQ(copy.core.*c.word, c.expected);
+    EXPECT_EQ(+(copy.core.*c.word), c.expected);
   }
 
   DisplayCopy copy;
   AgValue value{};
   value.u32 = 0xDEADBEEF;
   ASSERT_EQ(ApplyEdit(7, value, copy)->mask, 1ull << 7);
-  EXPECT_EQ(copy.core.r[7], 0xDEADBEEFu);
+  EXPECT_EQ(+copy.core.r[7], 0xDEADBEEFu);
   value.u32 = 0x1FF;
   ASSERT_EQ(ApplyEdit(0x23, value, copy)->mask, 1ull << 20);
-  EXPECT_EQ(copy.core.control, 0xFF);
-  EXPECT_EQ(copy.core.primask, 0) << "only the edited byte";
+  EXPECT_EQ(+copy.core.control, 0xFF);
+  EXPECT_EQ(+copy.core.primask, 0) << "only the edited byte";
 
   value.u32 = 0x12345678;
   auto edit = ApplyEdit(0x45, value, copy);
   EXPECT_TRUE(edit->fpuBlock);
   EXPECT_EQ(edit->mask, 1ull << 37);
-  EXPECT_EQ(copy.fpu.s[5], 0x12345678u);
+  EXPECT_EQ(+copy.fpu.s[5], 0x12345678u);
   value.f64 = -2.25;
   EXPECT_EQ(ApplyEdit(0x65, value, copy)->mask, 1ull << 37);
-  EXPECT_EQ(copy.fpu.s[5], std::bit_cast<uint32_t>(-2.25f));
+  EXPECT_EQ(+copy.fpu.s[5], std::bit_cast<uint32_t>(-2.25f));
   value = AgValue{};
   value.u32 = 0x3F800000;  // a tiny double: the integer bits are taken
   ApplyEdit(0x65, value, copy);
-  EXPECT_EQ(copy.fpu.s[5], 0x3F800000u);
+  EXPECT_EQ(+copy.fpu.s[5], 0x3F800000u);
   value.u32 = 2;
   ApplyEdit(0x808, value, copy);
-  EXPECT_EQ(copy.fpu.fpscr, 0x00800000u);
+  EXPECT_EQ(+copy.fpu.fpscr, 0x00800000u);
 }
 
 TEST(RegisterEdit, ItemsWithoutAnEditChangeNothing) {
@@ -237,9 +242,9 @@ TEST(RegisterEdit, ItemsWithoutAnEditChangeNothing) {
     AgValue value{};
     value.u32 = 0xFFFFFFFF;
     EXPECT_FALSE(ApplyEdit(number, value, copy)) << std::hex << number;
-    EXPECT_EQ(copy.core.xpsr, 0x01000000u);
-    EXPECT_EQ(copy.core.control, 0);
-    EXPECT_EQ(copy.fpu.fpscr, 0u);
+    EXPECT_EQ(+copy.core.xpsr, 0x01000000u);
+    EXPECT_EQ(+copy.core.control, 0);
+    EXPECT_EQ(+copy.fpu.fpscr, 0u);
   }
 }
 
