@@ -16,7 +16,7 @@ enum Shown : uint8_t {
   kType3 = 0x08,
 };
 
-struct ItemSpec {
+struct ItemRow {
   uint16_t number;
   const char* name;
   uint16_t group;
@@ -25,7 +25,7 @@ struct ItemSpec {
 };
 
 // The full table in the IDE's order; each layout takes the rows it shows.
-constexpr ItemSpec kItems[] = {
+constexpr ItemRow kItems[] = {
     {0, "R0", kGroupCore, true, kAll},
     {1, "R1", kGroupCore, true, kAll},
     {2, "R2", kGroupCore, true, kAll},
@@ -122,9 +122,9 @@ std::vector<AgRegisterGroup> RegisterGroups(bool fpu) {
 std::vector<AgRegisterItem> RegisterItems(CoreType core, bool fpu) {
   const uint8_t bit = LayoutBit(core);
   std::vector<AgRegisterItem> items;
-  for (const ItemSpec& spec : kItems) {
-    if ((spec.shown & bit) != 0) {
-      items.push_back(MakeItem(spec.number, spec.name, spec.group, spec.editable));
+  for (const ItemRow& row : kItems) {
+    if ((row.shown & bit) != 0) {
+      items.push_back(MakeItem(row.number, row.name, row.group, row.editable));
     }
   }
   if (core == CoreType::kType3 && fpu) AddFpuItems(items);
