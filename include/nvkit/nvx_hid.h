@@ -23,6 +23,11 @@ enum {
   NVX_HID_MONITOR2_TAG = 1126  /* ... and of monitor 2's */
 };
 
+/* When this environment variable names a USB serial number, a scan counts only the adapter
+ * with that serial: a host picks one of several attached adapters by setting it before the
+ * driver opens the adapter. Unset or empty, every matching adapter counts. */
+#define NVX_HID_SERIAL_VARIABLE "NV_PROBE_SERIAL"
+
 /* Filled by NVX_GetHIDInfo. */
 typedef struct NvxHidInfo {
   uint32_t index;

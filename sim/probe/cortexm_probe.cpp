@@ -22,7 +22,8 @@ CortexMProbe::CortexMProbe(ProbeConfig config, std::shared_ptr<CortexMTarget> ta
     : config_(std::move(config)), target_(std::move(target)), log_(log) {}
 
 DeviceDescriptor CortexMProbe::Descriptor() const {
-  return probe::ProbeDescriptor(config_.vendorId, config_.productId, config_.path, config_.serial);
+  return probe::ProbeDescriptor(config_.vendorId, config_.productId, config_.path, config_.serial,
+                                config_.firmwareMajor, config_.firmwareMinor);
 }
 
 void CortexMProbe::Attach(InputReportSink& inputs) {

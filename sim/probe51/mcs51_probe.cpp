@@ -18,7 +18,8 @@ Mcs51Probe::Mcs51Probe(Probe51Config config, std::shared_ptr<mcs51::Mcs51Target>
     : config_(std::move(config)), target_(std::move(target)), log_(log) {}
 
 DeviceDescriptor Mcs51Probe::Descriptor() const {
-  return probe::ProbeDescriptor(config_.vendorId, config_.productId, config_.path, config_.serial);
+  return probe::ProbeDescriptor(config_.vendorId, config_.productId, config_.path, config_.serial,
+                                config_.firmwareMajor, config_.firmwareMinor);
 }
 
 void Mcs51Probe::Attach(InputReportSink& inputs) {

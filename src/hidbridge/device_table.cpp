@@ -1,5 +1,9 @@
 #include "hidbridge/device_table.h"
 
+#include <nvkit/nvx_hid.h>
+
+#include <cstdlib>
+
 namespace nvkit::hidbridge {
 namespace {
 
@@ -17,13 +21,21 @@ DeviceEntry EntryOf(const platform::hid::DeviceInfo& device, uint32_t index) {
   return entry;
 }
 
+// The serial the host chose, or "" for any adapter.
+std::string ChosenSerial() {
+  const char* serial = std::getenv(NVX_HID_SERIAL_VARIABLE);
+  return serial != nullptr ? serial : "";
+}
+
 }  // namespace
 
 bool DeviceTable::Scan(uint16_t vendorId, uint16_t productId) {
   Clear();
+  const std::string serial = ChosenSerial();
   for (const auto& device : platform::hid::Enumerate()) {
     if (count_ == kCapacity) break;
     if (device.vendorId != vendorId || device.productId != productId) continue;
+    if (!serial.empty() && device.serial != serial) continue;
     entries_[count_] = EntryOf(device, count_);
     ++count_;
   }

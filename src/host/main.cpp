@@ -25,7 +25,12 @@ int main(int argc, char** argv) {
   app.add_option("--answer", options.answer,
                  "how the driver's message boxes are answered: default, yes or no [default]")
       ->check(CLI::IsMember({"default", "yes", "no"}));
+  app.add_option("--probe", options.probe,
+                 "serial of the NV-Probe to use when several are attached (see 'list') "
+                 "[the driver's choice: the first found]");
   app.require_subcommand(1);
+  nvkit::host::AddListCommand(app);
+  nvkit::host::AddDoctorCommand(app);
   nvkit::host::AddInfoCommand(app, options);
   nvkit::host::AddResetCommand(app, options);
   nvkit::host::AddReadCommand(app, options);

@@ -5,18 +5,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
-#include <vector>
 
-extern char** environ;
+#include "flock_process.h"
 
 namespace nvkit::platform::hid {
 namespace {
@@ -35,23 +30,9 @@ class DeviceClaimTest : public ::testing::Test {
 
   int OpenNode() const { return ::open(node_.c_str(), O_RDWR | O_CLOEXEC); }
 
-  // Runs the flock program with `arguments` in its own process group; its pid.
-  pid_t SpawnFlock(std::vector<std::string> arguments) const {
-    arguments.insert(arguments.begin(), "flock");
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, "flock", nullptr, &attributes, argv.data(), environ) != 0) pid = -1;
-    posix_spawnattr_destroy(&attributes);
-    return pid;
-  }
   // Whether another process could take the lock right now.
   bool FreeForOthers() const {
-    const pid_t pid = SpawnFlock({"--nonblock", node_, "true"});
+    const pid_t pid = testing::SpawnFlock({"--nonblock", node_, "true"});
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -80,14 +61,9 @@ TEST_F(DeviceClaimTest, HandlesOfOneProcessShareTheHoldUntilTheLastCloses) {
 }
 
 TEST_F(DeviceClaimTest, AnotherProcessesHoldIsRefusedWithItsPid) {
-  const std::string ready = (folder_ / "ready").string();
-  const pid_t holder = SpawnFlock({node_, "sh", "-c", "touch " + ready + "; exec sleep 60"});
+  testing::FlockHolder flock(node_, folder_.string());
+  const pid_t holder = flock.Pid();
   ASSERT_GT(holder, 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!fs::exists(ready) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_TRUE(fs::exists(ready));
 
   const int fd = OpenNode();
   OpenFailure failure;
@@ -96,9 +72,6 @@ TEST_F(DeviceClaimTest, AnotherProcessesHoldIsRefusedWithItsPid) {
   EXPECT_EQ(DescribeOpenFailure(failure, "adapter"),
             "adapter in use by another program (pid " + std::to_string(holder) + ")");
   ::close(fd);
-
-  ::kill(-holder, SIGTERM);
-  waitpid(holder, nullptr, 0);
 }
 
 }  // namespace

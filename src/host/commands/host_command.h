@@ -21,6 +21,7 @@ struct HostOptions {
   std::string projectPath;             // empty: DefaultProjectPath()
   std::optional<std::string> options;  // replaces the project's options text when set
   std::string answer = "default";      // how message boxes are answered: default, yes, no
+  std::string probe;                   // serial of the NV-Probe to use; empty: the driver's choice
 };
 
 // The command's work on a connected session; returns the exit status.
@@ -48,6 +49,10 @@ void AddMenuCommand(CLI::App& app, const HostOptions& options);
 void AddClockCommand(CLI::App& app, const HostOptions& options);
 // session, go and step.
 void AddSessionCommands(CLI::App& app, const HostOptions& options);
+
+// list: the attached NV-Probes; doctor: what stops this user from reaching one over USB.
+void AddListCommand(CLI::App& app);
+void AddDoctorCommand(CLI::App& app);
 
 // Prints the core registers as "NAME: 0xXXXXXXXX" lines; the exit status.
 int PrintRegisters(IdeSession& session);

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "commands/host_command.h"
+#include "commands/probe_selection.h"
 
 namespace nvkit::host {
 namespace {
@@ -54,6 +55,7 @@ std::string DriverPathOf(const HostOptions& options) {
 
 int RunConnected(const HostOptions& options, const SessionWork& work) {
   DriverLibrary driver;
+  if (std::string error; !SelectProbe(options.probe, error)) return Fail(error);
   const std::string driverPath = DriverPathOf(options);
   if (!driver.Load(driverPath)) return Fail(driver.Error());
 

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
+#include "platform/hid/access_doctor.h"
 #include "usbwriter/chips/chip_tables.h"
 #include "usbwriter/chips/shipped_defaults.h"
 #include "usbwriter/cli/cli_commands.h"
@@ -57,8 +58,19 @@ int main(int argc, char** argv) {
   programCommand->add_flag("--parallel", program.parallel,
                            "program the chosen devices at the same time, one worker each");
 
+  uint16_t doctorVendor = chips::kMakerVendorId;
+  CLI::App* doctorCommand = app.add_subcommand(
+      "doctor",
+      "check what stops this user from using the ISP chips over USB: chips attached, hidraw "
+      "nodes and their access rights, udev rules, another program holding them");
+  doctorCommand->add_option("--vid", doctorVendor, "USB vendor identifier [the maker's]");
+
   CLI11_PARSE(app, argc, argv);
   if (listCommand->parsed()) return cli::List(list, stdout);
+  if (doctorCommand->parsed()) {
+    namespace hid = nvkit::platform::hid;
+    return hid::PrintFindings(hid::ExamineDeviceAccess("ISP chip", doctorVendor, 0, {}));
+  }
   if (programCommand->parsed()) {
     if (yes) program.answers = cli::AnswerPolicy::kYes;
     if (no) program.answers = cli::AnswerPolicy::kNo;

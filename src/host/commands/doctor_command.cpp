@@ -1,0 +1,22 @@
+// nvdebug doctor: what stops this user from reaching an NV-Probe over USB, one line per finding.
+#include <CLI/CLI.hpp>
+#include <nvkit/build_config.h>
+
+#include "commands/host_command.h"
+#include "platform/hid/access_doctor.h"
+
+namespace nvkit::host {
+
+void AddDoctorCommand(CLI::App& app) {
+  CLI::App* command = app.add_subcommand(
+      "doctor",
+      "check what stops this user from using an NV-Probe over USB: device attached, hidraw node "
+      "and its access rights, udev rules, another program holding it");
+  command->callback([] {
+    namespace hid = platform::hid;
+    throw CLI::RuntimeError(
+        hid::PrintFindings(hid::ExamineDeviceAccess("NV-Probe", NVKIT_ADAPTER_VID, 0, {})));
+  });
+}
+
+}  // namespace nvkit::host

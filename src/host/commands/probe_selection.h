@@ -1,0 +1,25 @@
+// The NV-Probes attached (on the simulator's virtual bus or over USB) and the choice of one of
+// them: the host names the chosen serial to NvxHidCtrlLib, so the driver opens that adapter.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace nvkit::host {
+
+struct AttachedProbe {
+  uint16_t productId = 0;
+  std::string serial;
+  uint16_t release = 0;  // the firmware version the adapter's USB descriptor gives
+  std::string path;
+};
+
+// Every attached NV-Probe, in enumeration order.
+std::vector<AttachedProbe> AttachedProbes();
+
+// Makes the adapter with `serial` the one the driver opens. False, with `error` saying why, when
+// no attached NV-Probe carries that serial. An empty serial leaves the driver's own choice.
+bool SelectProbe(const std::string& serial, std::string& error);
+
+}  // namespace nvkit::host
