@@ -70,8 +70,9 @@ TEST_F(NvdebugFlash51, TheProgramIsFlashedVerifiedAndRunsToItsResult) {
     EXPECT_NE(flashed.out.find(line), std::string::npos) << line << " in\n" << flashed.out;
   }
 
-  const RunResult ran = Run({"--symbols", NVKIT_FIXTURE_MCS51_FLASH_SUM_MAP, "--run-timeout", "30",
-                             "session", "--script", WriteScript("go Finished\nread checksum 2\n")});
+  const RunResult ran =
+      Run({"session", "--script", WriteScript("go Finished\nread checksum 2\n"), "--symbols",
+           NVKIT_FIXTURE_MCS51_FLASH_SUM_MAP, "--run-timeout", "30"});
   ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
   EXPECT_NE(ran.out.find("F0000008: 00 7c"), std::string::npos) << ran.out;
 
