@@ -1,8 +1,28 @@
 #include "timed_download.h"
 
+#include <fmt/format.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 
 namespace nvkit::bench {
+
+std::unique_ptr<sim::VirtualHidBus> StartTimedBus(const std::string& name,
+                                                  std::unique_ptr<sim::DeviceModel> device,
+                                                  std::string& error) {
+  const std::string socket =
+      (std::filesystem::temp_directory_path() / fmt::format("{}-{}.sock", name, ::getpid()))
+          .string();
+  sim::BusOptions options;
+  options.usbTiming = true;
+  auto bus = std::make_unique<sim::VirtualHidBus>(socket, options);
+  bus->AddDevice(std::move(device));
+  if (!bus->Start(&error)) return nullptr;
+  setenv("NV_VHID_SOCKET", socket.c_str(), 1);
+  return bus;
+}
 
 TimedDownload::TimedDownload(const host::DriverExports& driver,
                              const host::SessionSettings& settings)

@@ -1,11 +1,12 @@
-// A flash download measured end to end: a driver loaded as the IDE loads it is connected with
-// the given project texts, then AG_Init's download items run over the ranges while the clock and
-// the bus's report counters for the probe are read around them.
+// The bus a download bench runs on, and a flash download measured end to end: a driver loaded as
+// the IDE loads it is connected with the given project texts, then AG_Init's download items run
+// over the ranges while the clock and the bus's report counters for the probe are read around them.
 #pragma once
 
 #include <nvkit/agdi.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,13 @@
 #include "sim/vhid/bus_server.h"
 
 namespace nvkit::bench {
+
+// Starts a virtual HID bus with the USB timing model serving `device` on a socket of its own
+// (named after `name` and this process) and points NV_VHID_SOCKET at it; null with `error` set
+// when it cannot start.
+std::unique_ptr<sim::VirtualHidBus> StartTimedBus(const std::string& name,
+                                                  std::unique_ptr<sim::DeviceModel> device,
+                                                  std::string& error);
 
 struct DownloadMeasurement {
   int32_t result = 1;  // the driver's: 0 done

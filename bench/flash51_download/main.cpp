@@ -5,11 +5,9 @@
 // Printed beside a model: every exchange is one request and one reply frame (Connect and erase,
 // then ceil(n/56) program and ceil(n/56) read-back exchanges), plus the flash busy time.
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <chrono>
-#include <filesystem>
 #include <vector>
 
 #include "ide/driver_library.h"
@@ -47,16 +45,10 @@ class Bench {
     chip.flashTiming.chipErase = std::chrono::milliseconds(timing_.chipEraseMs);
     chip.flashTiming.byteProgram = std::chrono::microseconds(timing_.byteProgramUs);
     target_ = std::make_shared<sim::mcs51::Mcs51Target>(chip);
-    const std::string socket = (std::filesystem::temp_directory_path() /
-                                fmt::format("flash51-download-bench-{}.sock", ::getpid()))
-                                   .string();
-    sim::BusOptions options;
-    options.usbTiming = true;
-    bus_ = std::make_unique<sim::VirtualHidBus>(socket, options);
-    bus_->AddDevice(std::make_unique<sim::Mcs51Probe>(probe_, target_));
     std::string error;
-    if (!bus_->Start(&error)) return Fail("bus: " + error);
-    setenv("NV_VHID_SOCKET", socket.c_str(), 1);
+    bus_ = nvkit::bench::StartTimedBus("flash51-download-bench",
+                                       std::make_unique<sim::Mcs51Probe>(probe_, target_), error);
+    if (!bus_) return Fail("bus: " + error);
     if (!driver_.Load(NVPROBE51_PATH)) return Fail(driver_.Error());
     return true;
   }

@@ -6,10 +6,8 @@
 // unchanged image. Each is printed beside a model: one frame per report the bus carried (a
 // command waits for its reply) plus the flash controller's busy time.
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <vector>
 
 #include "ide/driver_library.h"
@@ -58,15 +56,9 @@ class Bench {
     std::string error;
     target_ = sim::CortexMTarget::Create(config, error);
     if (!target_) return Fail("target: " + error);
-    const std::string socket = (std::filesystem::temp_directory_path() /
-                                fmt::format("flash-download-bench-{}.sock", ::getpid()))
-                                   .string();
-    sim::BusOptions options;
-    options.usbTiming = true;
-    bus_ = std::make_unique<sim::VirtualHidBus>(socket, options);
-    bus_->AddDevice(std::make_unique<sim::CortexMProbe>(probe_, target_));
-    if (!bus_->Start(&error)) return Fail("bus: " + error);
-    setenv("NV_VHID_SOCKET", socket.c_str(), 1);
+    bus_ = nvkit::bench::StartTimedBus("flash-download-bench",
+                                       std::make_unique<sim::CortexMProbe>(probe_, target_), error);
+    if (!bus_) return Fail("bus: " + error);
     if (!driver_.Load(NVPROBE_PATH)) return Fail(driver_.Error());
     return true;
   }

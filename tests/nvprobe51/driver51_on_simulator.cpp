@@ -185,6 +185,23 @@ std::vector<std::string> Driver51OnSimulator::ProbeCommands() const {
   return lines;
 }
 
+void PrintTo(const WireFault& fault, std::ostream* out) {
+  *out << fault.name;
+}
+
+std::vector<WireFault> WireFaults() {
+  using sim::FaultAction;
+  using sim::ReportKind;
+  return {{"RequestDropped", ReportKind::Output, FaultAction::Drop, false},
+          {"RequestCorrupted", ReportKind::Output, FaultAction::Corrupt, false},
+          {"RequestRefused", ReportKind::Output, FaultAction::Refuse, false},
+          {"ReplyDropped", ReportKind::Input, FaultAction::Drop, false},
+          {"ReplyCorrupted", ReportKind::Input, FaultAction::Corrupt, false},
+          {"ReplyDelayed", ReportKind::Input, FaultAction::Delay, true},
+          {"DeviceStopsAnswering", ReportKind::Output, FaultAction::StopAnswering, false},
+          {"DeviceDisconnects", ReportKind::Output, FaultAction::Disconnect, false}};
+}
+
 Access51 Read51(Driver51& driver, uint32_t address, uint32_t count, uint32_t type) {
   Access51 access;
   access.bytes.assign(count, 0xEE);  // untouched bytes keep the mark

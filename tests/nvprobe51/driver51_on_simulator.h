@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "sim/mcs51/mcs51_target.h"
 #include "sim/probe/command_log.h"
 #include "sim/vhid/bus_server.h"
+#include "sim/vhid/fault_plan.h"
 
 namespace nvkit::nvprobe51::testing {
 
@@ -120,6 +122,19 @@ class Driver51OnSimulator {
   AgRegisterWindow window51_{};
   bool hasWindow_ = false;
 };
+
+// A fault the bus can inject on the adapter's reports, and whether an exchange survives it (a
+// delay within the reply time-out).
+struct WireFault {
+  const char* name;
+  sim::ReportKind kind;
+  sim::FaultAction action;
+  bool harmless;
+};
+void PrintTo(const WireFault& fault, std::ostream* out);
+// Every kind of fault once; armed with a delay of 300 ms where it delays.
+std::vector<WireFault> WireFaults();
+inline constexpr uint32_t kWireFaultDelayMs = 300;
 
 // AG_MemAcc through the driver: the result, the bytes and the record after the call.
 struct Access51 {

@@ -296,26 +296,14 @@ INSTANTIATE_TEST_SUITE_P(
 // Faults on the wire while programming or reading back: the failing chunk is named, nothing is
 // reported done, and a download after the fault has cleared works.
 
-struct TransferFaultCase {
-  const char* name;
-  sim::ReportKind kind;
-  sim::FaultAction action;
-  bool succeeds;  // a delay within the reply time-out is no failure
-};
-
-void PrintTo(const TransferFaultCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 struct PhaseCase {
   const char* name;
   uint32_t options;
   const char* failure;  // the line for a fault on the third chunk
 };
 
-class TransferFaults51
-    : public Flash51,
-      public ::testing::WithParamInterface<std::tuple<PhaseCase, TransferFaultCase>> {};
+class TransferFaults51 : public Flash51,
+                         public ::testing::WithParamInterface<std::tuple<PhaseCase, WireFault>> {};
 
 TEST_P(TransferFaults51, NameTheFailingChunkAndNeverReportSuccess) {
   const auto& [phase, fault] = GetParam();
@@ -326,11 +314,11 @@ TEST_P(TransferFaults51, NameTheFailingChunkAndNeverReportSuccess) {
   rule.kind = fault.kind;
   rule.action = fault.action;
   rule.nth = 3;  // the third chunk: 0x0070
-  rule.delayMs = 300;
+  rule.delayMs = kWireFaultDelayMs;
   sim_.Bus().AddFault(rule);
 
   const int32_t result = Download();
-  if (fault.succeeds) {
+  if (fault.harmless) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ChipFlash(), ExpectedFlash());
     return;
@@ -351,25 +339,12 @@ TEST_P(TransferFaults51, NameTheFailingChunkAndNeverReportSuccess) {
 
 INSTANTIATE_TEST_SUITE_P(
     Wire, TransferFaults51,
-    ::testing::Combine(
-        ::testing::Values(PhaseCase{"Program", options51::kProgram | options51::kVerify,
-                                    "*** Error: Flash Write Failed at 0070\n"},
-                          PhaseCase{"Verify", options51::kVerify,
-                                    "*** Error: Flash Verify Failed at 0070\n"}),
-        ::testing::Values(TransferFaultCase{"RequestDropped", sim::ReportKind::Output,
-                                            sim::FaultAction::Drop, false},
-                          TransferFaultCase{"RequestCorrupted", sim::ReportKind::Output,
-                                            sim::FaultAction::Corrupt, false},
-                          TransferFaultCase{"RequestRefused", sim::ReportKind::Output,
-                                            sim::FaultAction::Refuse, false},
-                          TransferFaultCase{"ReplyDropped", sim::ReportKind::Input,
-                                            sim::FaultAction::Drop, false},
-                          TransferFaultCase{"ReplyCorrupted", sim::ReportKind::Input,
-                                            sim::FaultAction::Corrupt, false},
-                          TransferFaultCase{"ReplyDelayed", sim::ReportKind::Input,
-                                            sim::FaultAction::Delay, true},
-                          TransferFaultCase{"DeviceDisconnects", sim::ReportKind::Output,
-                                            sim::FaultAction::Disconnect, false})),
+    ::testing::Combine(::testing::Values(PhaseCase{"Program",
+                                                   options51::kProgram | options51::kVerify,
+                                                   "*** Error: Flash Write Failed at 0070\n"},
+                                         PhaseCase{"Verify", options51::kVerify,
+                                                   "*** Error: Flash Verify Failed at 0070\n"}),
+                       ::testing::ValuesIn(WireFaults())),
     [](const auto& test) {
       return std::string(std::get<0>(test.param).name) + std::get<1>(test.param).name;
     });
