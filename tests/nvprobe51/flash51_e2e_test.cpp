@@ -229,6 +229,16 @@ TEST_F(Flash51, ARangeTooLongToReadBackFailsAtItsStart) {
   EXPECT_TRUE(ProbeCommandsFrom(before).empty());
 }
 
+TEST_F(Flash51, ARangePastTheCodeSpaceFailsAtItsStartWithoutWrapping) {
+  UseRanges({{0xFFF0, Pattern(0x20, 10)}});
+  ASSERT_EQ(Prepare(), 0);
+  const std::size_t before = sim_.ProbeCommands().size();
+  EXPECT_EQ(Download(), 1);
+  EXPECT_EQ(sim_.Lines().back(), "*** Error: Flash Write Failed at FFF0\n");
+  EXPECT_TRUE(ProbeCommandsFrom(before).empty());
+  EXPECT_EQ(ChipFlash(), std::vector<uint8_t>(kFlashSize, 0xFF));
+}
+
 TEST_F(Flash51, ProgrammingOverBytesNotErasedFailsAtThatChunk) {
   SetOptions(options51::kProgram | options51::kVerify);  // no erase
   UseRanges({{0x0000, Pattern(200, 7)}});

@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* kProgramLabel = "Loading...";
 constexpr const char* kVerifyLabel = "Verifying...";
+constexpr uint64_t kCodeSpaceSize = 0x10000;
 
 // The IDE's progress indicator and download ranges, reached through its notification function.
 class DownloadHost {
@@ -58,6 +59,12 @@ class RunningTotal {
   uint32_t bytes_ = 0;
 };
 
+// Only 16 bits of an address travel: a range running past the code space would wrap round and
+// land on the start of flash, so it fails at its start instead.
+bool FitsCodeSpace(const AgDownloadRange& range) {
+  return (range.start & 0xFFFFu) + uint64_t{range.length} <= kCodeSpaceSize;
+}
+
 // A failed program or verify step leaves the session running; its line names the address, and
 // the link failure behind it must not surface later as the cause of something else.
 bool ReportStepFailure(Driver51& driver, const std::string& text) {
@@ -73,7 +80,8 @@ bool ProgramAll(Driver51& driver, DownloadHost& host) {
   for (const AgDownloadRange* range = host.NextRange(nullptr); range != nullptr;
        range = host.NextRange(range)) {
     uint32_t failing = range->start;
-    if (driver.Link().ProgramBlock(static_cast<uint16_t>(range->start), range->data, range->length,
+    if (!FitsCodeSpace(*range) ||
+        driver.Link().ProgramBlock(static_cast<uint16_t>(range->start), range->data, range->length,
                                    failing) != 0) {
       return ReportStepFailure(driver, fmt::format("Flash Write Failed at {:04X}", failing));
     }
@@ -88,7 +96,7 @@ bool ProgramAll(Driver51& driver, DownloadHost& host) {
 // The address that fails verification of `range`, if any.
 std::optional<uint32_t> VerifyRange(Driver51& driver, const AgDownloadRange& range,
                                     std::vector<uint8_t>& buffer) {
-  if (range.length > kVerifyBufferSize) return range.start;
+  if (range.length > kVerifyBufferSize || !FitsCodeSpace(range)) return range.start;
   uint32_t failing = range.start;
   if (driver.Link().ReadBackBlock(static_cast<uint16_t>(range.start), buffer.data(), range.length,
                                   failing) != 0) {
