@@ -6,23 +6,19 @@
 // unchanged image. Each is printed beside a model: one frame per report the bus carried (a
 // command waits for its reply) plus the flash controller's busy time.
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <vector>
 
 #include "ide/driver_library.h"
-#include "ide/ide_session.h"
 #include "nvkit/fixtures_paths.h"
-#include "platform/message_box.h"
 #include "sim/probe/cortexm_probe.h"
 #include "sim/vhid/bus_server.h"
+#include "timed_download.h"
 
 namespace {
 
 namespace sim = nvkit::sim;
-using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kFlashSize = 128 * 1024;
 constexpr uint32_t kSectorSize = 1024;
@@ -60,15 +56,9 @@ class Bench {
     std::string error;
     target_ = sim::CortexMTarget::Create(config, error);
     if (!target_) return Fail("target: " + error);
-    const std::string socket = (std::filesystem::temp_directory_path() /
-                                fmt::format("flash-download-bench-{}.sock", ::getpid()))
-                                   .string();
-    sim::BusOptions options;
-    options.usbTiming = true;
-    bus_ = std::make_unique<sim::VirtualHidBus>(socket, options);
-    bus_->AddDevice(std::make_unique<sim::CortexMProbe>(probe_, target_));
-    if (!bus_->Start(&error)) return Fail("bus: " + error);
-    setenv("NV_VHID_SOCKET", socket.c_str(), 1);
+    bus_ = nvkit::bench::StartTimedBus("flash-download-bench",
+                                       std::make_unique<sim::CortexMProbe>(probe_, target_), error);
+    if (!bus_) return Fail("bus: " + error);
     if (!driver_.Load(NVPROBE_PATH)) return Fail(driver_.Error());
     return true;
   }
@@ -90,30 +80,17 @@ class Bench {
     // SW port, no caches, no reset after connect; the fixture algorithm for all of flash.
     settings.project.options = fmt::format("-O64 -FO{} -FN1 -FF0nvfc128 -FS00 -FL0{:X} -FP0({})",
                                            job.flashOptions, kFlashSize, NVKIT_FIXTURE_ALGO);
-    nvkit::platform::ConsoleMessageBox boxes(
-        nvkit::platform::ConsoleMessageBox::Policy::DefaultButton);
-    std::vector<std::string> lines;
-    nvkit::host::IdeSession session(driver_.Exports(), settings, boxes,
-                                    [&](std::string_view line) { lines.emplace_back(line); });
-    session.OpenProject();
-    session.HandOver();
-    if (session.Connect() != 0) return Fail("connect failed");
-    session.SetDownloadRanges({AgDownloadRange{0, size, image.data(), size}});
-
-    const sim::BusCounters start = bus_->Counters(probe_.path);
+    nvkit::bench::TimedDownload download(driver_.Exports(), settings);
+    if (!download.Connect()) return Fail("connect failed");
     const uint64_t instructions = target_->InstructionCount();
-    const auto started = Clock::now();
-    const int32_t result = session.FlashDownload();
-    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    const sim::BusCounters end = bus_->Counters(probe_.path);
+    const nvkit::bench::DownloadMeasurement measured =
+        download.Run(*bus_, probe_.path, {AgDownloadRange{0, size, image.data(), size}});
     const uint64_t executed = target_->InstructionCount() - instructions;
-    session.EndSession();
-    if (result != 0) {
-      for (const std::string& line : lines) fmt::print("    {}\n", line);
+    if (measured.result != 0) {
+      for (const std::string& line : download.Lines()) fmt::print("    {}\n", line);
       return Fail(fmt::format("{}: download failed", job.name));
     }
-    Print(job, size, seconds, end.outputReports - start.outputReports,
-          end.inputReports - start.inputReports);
+    Print(job, size, measured.seconds, measured.reportsOut, measured.reportsIn);
     // What the model leaves out: the emulated core running the algorithm's code.
     fmt::print("  {:<26} target instructions executed: {:.2f} million\n", "", executed / 1e6);
     return true;

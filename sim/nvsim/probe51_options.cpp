@@ -46,6 +46,8 @@ void AddProbe51Options(CLI::App& app, Probe51Options& options) {
   app.add_flag("--fail-reset", options.probe.failReset,
                "answer Reset with the reset-failure status")
       ->group(kGroup);
+  app.add_flag("--fail-erase", options.probe.failErase, "answer Erase chip with the failure status")
+      ->group(kGroup);
   app.add_option_function<unsigned>(
          "--chip-erase-ms",
          [&options](unsigned ms) {

@@ -20,7 +20,7 @@ struct Probe51Options {
   mcs51::Mcs51Config chip;
 };
 
-// --chip-id, --customer-code, --bp-limit, --fail-reset and the flash timing.
+// --chip-id, --customer-code, --bp-limit, --fail-reset, --fail-erase and the flash timing.
 // The chip's flash size comes from the shared --flash-size.
 void AddProbe51Options(CLI::App& app, Probe51Options& options);
 

@@ -9,6 +9,8 @@ namespace nvkit::sim::probe51 {
 // The calibration erase erases as the plain one does; the chip's calibration data is not
 // modelled.
 std::string EraseChip(Command51Context& context, const Request51& request) {
+  if (context.config.failErase)
+    return ReplyStatus(context, request, kStatusFailed, "erase refused");
   context.target.EraseChip();
   return ReplyStatus(context, request, kStatusOk,
                      fmt::format("{} bytes erased{}", context.target.Config().flashSize,

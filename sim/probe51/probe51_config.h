@@ -23,6 +23,8 @@ struct Probe51Config {
   std::array<uint8_t, 16> customerCode{};
   // Answer Reset with the reset-failure status, as a chip that lost its connection does.
   bool failReset = false;
+  // Refuse both erase commands with the failure status, as a chip whose erase fails does.
+  bool failErase = false;
 };
 
 }  // namespace nvkit::sim

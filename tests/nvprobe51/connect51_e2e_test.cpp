@@ -113,7 +113,7 @@ TEST(Session51, ReconnectsAfterTheEndOfASession) {
 
 class Reset51 : public ::testing::TestWithParam<bool> {};
 
-TEST_P(Reset51, ARefusedResetShowsTheResetErrorAndEndsTheSession) {
+TEST_P(Reset51, ARefusedResetEndsTheSession) {
   const bool refused = GetParam();
   Sim51Setup setup;
   setup.failReset = refused;
@@ -123,10 +123,6 @@ TEST_P(Reset51, ARefusedResetShowsTheResetErrorAndEndsTheSession) {
   EXPECT_EQ(sim.Commands(), (std::vector<std::string>{"U $\n", "U $\n"}));
   EXPECT_EQ(sim.Driver().Fatal(), refused);
   EXPECT_EQ(sim.SessionEnds(), refused ? 1 : 0);
-  ASSERT_EQ(sim.Boxes().size(), refused ? 1u : 0u);
-  if (refused) {
-    EXPECT_EQ(sim.Boxes()[0].rfind("MCU connection has lost", 0), 0u);
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(AcceptedAndRefused, Reset51, ::testing::Bool());

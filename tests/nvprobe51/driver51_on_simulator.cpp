@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 
 #include "frame/init_dispatch51.h"
 #include "image/image.h"
@@ -67,9 +68,12 @@ Driver51OnSimulator::Driver51OnSimulator(const Sim51Setup& setup)
   probe.chipId = setup.chipId;
   probe.customerCode = setup.customerCode;
   probe.failReset = setup.failReset;
+  probe.failErase = setup.failErase;
+  logPath_ = root_ / "probe.log";
+  log_ = std::make_unique<sim::probe::CommandLog>(logPath_);
   const std::string socket = UniquePath("bus").string() + ".sock";
   bus_ = std::make_unique<sim::VirtualHidBus>(socket, sim::BusOptions{});
-  bus_->AddDevice(std::make_unique<sim::Mcs51Probe>(probe, target_));
+  bus_->AddDevice(std::make_unique<sim::Mcs51Probe>(probe, target_, log_.get()));
   std::string error;
   if (!bus_->Start(&error)) ADD_FAILURE() << "bus: " << error;
   setenv("NV_VHID_SOCKET", socket.c_str(), 1);
@@ -109,13 +113,21 @@ void Driver51OnSimulator::AddFault(sim::ReportKind kind, sim::FaultAction action
 }
 
 intptr_t Driver51OnSimulator::Notify(uint32_t code, void* argument) {
-  if (gCurrent == nullptr || argument == nullptr) return 0;
+  if (gCurrent == nullptr) return 0;
+  if (code == AG_NOTIFY_NEXT_RANGE) {
+    return reinterpret_cast<intptr_t>(
+        gCurrent->NextRange(static_cast<const AgDownloadRange*>(argument)));
+  }
+  if (argument == nullptr) return 0;
   switch (code) {
     case AG_NOTIFY_MESSAGE_BOX:
       gCurrent->boxes_.emplace_back(static_cast<const AgMessageBoxRequest*>(argument)->text);
       return 1;
     case AG_NOTIFY_RUN_COMMAND:
       gCurrent->commands_.emplace_back(static_cast<const char*>(argument));
+      return 0;
+    case AG_NOTIFY_PROGRESS:
+      gCurrent->RecordProgress(*static_cast<const AgProgress*>(argument));
       return 0;
     case AG_NOTIFY_REGISTER_WINDOW:
       gCurrent->window51_ = *static_cast<const AgRegisterWindow*>(argument);
@@ -132,8 +144,62 @@ intptr_t Driver51OnSimulator::OnWindowMessage(const platform::WindowMessage& mes
   if ((message.wParam == AG_WPARAM_OUTPUT || message.wParam == AG_WPARAM_OUTPUT_DOWNLOAD) &&
       message.lParam != 0) {
     lines_.emplace_back(reinterpret_cast<const char*>(message.lParam));
+    lineChannels_.push_back(message.wParam);
   }
   return 0;
+}
+
+// The range after `previous` (the first for null), or the end of the list.
+const AgDownloadRange* Driver51OnSimulator::NextRange(const AgDownloadRange* previous) const {
+  if (ranges_.empty()) return &endOfRanges_;
+  if (previous == nullptr) return ranges_.data();
+  const AgDownloadRange* last = ranges_.data() + ranges_.size() - 1;
+  if (previous < ranges_.data() || previous >= last) return &endOfRanges_;
+  return previous + 1;
+}
+
+void Driver51OnSimulator::RecordProgress(const AgProgress& progress) {
+  switch (progress.job) {
+    case AG_PROGRESS_START:
+      progress_.push_back(fmt::format("start {}", progress.label));
+      break;
+    case AG_PROGRESS_SET_POSITION:
+      progress_.push_back(fmt::format("position {}", progress.position));
+      break;
+    case AG_PROGRESS_CLOSE:
+      progress_.push_back("end");
+      break;
+    default:
+      progress_.push_back(fmt::format("job {}", progress.job));
+      break;
+  }
+}
+
+std::vector<std::string> Driver51OnSimulator::ProbeCommands() const {
+  std::ifstream in(logPath_);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t stamp = line.find("] ");  // "[   seconds] "
+    lines.push_back(stamp == std::string::npos ? line : line.substr(stamp + 2));
+  }
+  return lines;
+}
+
+void PrintTo(const WireFault& fault, std::ostream* out) {
+  *out << fault.name;
+}
+
+std::vector<WireFault> WireFaults() {
+  using sim::FaultAction;
+  using sim::ReportKind;
+  return {{"RequestDropped", ReportKind::Output, FaultAction::Drop, false},
+          {"RequestCorrupted", ReportKind::Output, FaultAction::Corrupt, false},
+          {"RequestRefused", ReportKind::Output, FaultAction::Refuse, false},
+          {"ReplyDropped", ReportKind::Input, FaultAction::Drop, false},
+          {"ReplyCorrupted", ReportKind::Input, FaultAction::Corrupt, false},
+          {"ReplyDelayed", ReportKind::Input, FaultAction::Delay, true},
+          {"DeviceStopsAnswering", ReportKind::Output, FaultAction::StopAnswering, false},
+          {"DeviceDisconnects", ReportKind::Output, FaultAction::Disconnect, false}};
 }
 
 Access51 Read51(Driver51& driver, uint32_t address, uint32_t count, uint32_t type) {

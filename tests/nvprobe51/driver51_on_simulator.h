@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,9 @@
 #include "nvkit/fixtures_paths.h"
 #include "platform/window_messages.h"
 #include "sim/mcs51/mcs51_target.h"
+#include "sim/probe/command_log.h"
 #include "sim/vhid/bus_server.h"
+#include "sim/vhid/fault_plan.h"
 
 namespace nvkit::nvprobe51::testing {
 
@@ -34,6 +37,7 @@ struct Sim51Setup {
   unsigned breakpointLimit = 4;
   std::string program;  // Intel HEX placed in code flash; "" for none
   bool failReset = false;
+  bool failErase = false;
   std::string libraryPath = NVX_LIBRARY_PATH;
 };
 
@@ -73,6 +77,15 @@ class Driver51OnSimulator {
   const std::vector<std::string>& Commands() const { return commands_; }
   int SessionEnds() const { return sessionEnds_; }
   const AgRegisterWindow* Window() const { return hasWindow_ ? &window51_ : nullptr; }
+  // wParam of each output line (the download channel or the normal one).
+  const std::vector<uintptr_t>& LineChannels() const { return lineChannels_; }
+
+  // The IDE's download ranges (their bytes must outlive the download) and what the driver did
+  // with its progress indicator: "start LABEL", "position N", "end".
+  void SetDownloadRanges(std::vector<AgDownloadRange> ranges) { ranges_ = std::move(ranges); }
+  const std::vector<std::string>& ProgressSteps() const { return progress_; }
+  // The probe's command log so far, one line per command ("0xCB01 Erase with calibration ...").
+  std::vector<std::string> ProbeCommands() const;
 
   // Arms a fault on the probe's reports; its count starts now.
   void AddFault(sim::ReportKind kind, sim::FaultAction action, uint32_t nth = 1);
@@ -85,6 +98,8 @@ class Driver51OnSimulator {
  private:
   static intptr_t Notify(uint32_t code, void* argument);
   intptr_t OnWindowMessage(const platform::WindowMessage& message);
+  const AgDownloadRange* NextRange(const AgDownloadRange* previous) const;
+  void RecordProgress(const AgProgress& progress);
 
   std::filesystem::path root_;
   std::shared_ptr<sim::mcs51::Mcs51Target> target_;
@@ -96,11 +111,30 @@ class Driver51OnSimulator {
   uint32_t pc_ = 0;
   std::vector<std::string> boxes_;
   std::vector<std::string> lines_;
+  std::vector<uintptr_t> lineChannels_;
+  std::vector<AgDownloadRange> ranges_;
+  AgDownloadRange endOfRanges_{};
+  std::vector<std::string> progress_;
+  std::filesystem::path logPath_;
+  std::unique_ptr<sim::probe::CommandLog> log_;
   std::vector<std::string> commands_;
   int sessionEnds_ = 0;
   AgRegisterWindow window51_{};
   bool hasWindow_ = false;
 };
+
+// A fault the bus can inject on the adapter's reports, and whether an exchange survives it (a
+// delay within the reply time-out).
+struct WireFault {
+  const char* name;
+  sim::ReportKind kind;
+  sim::FaultAction action;
+  bool harmless;
+};
+void PrintTo(const WireFault& fault, std::ostream* out);
+// Every kind of fault once; armed with a delay of 300 ms where it delays.
+std::vector<WireFault> WireFaults();
+inline constexpr uint32_t kWireFaultDelayMs = 300;
 
 // AG_MemAcc through the driver: the result, the bytes and the record after the call.
 struct Access51 {

@@ -7,21 +7,10 @@
 namespace nvkit::nvprobe51::testing {
 namespace {
 
-struct FaultCase {
-  const char* name;
-  sim::ReportKind kind;
-  sim::FaultAction action;
-  bool readSucceeds;  // a delay within the reply time-out is no failure
-};
-
-void PrintTo(const FaultCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
-class Faults51 : public ::testing::TestWithParam<FaultCase> {};
+class Faults51 : public ::testing::TestWithParam<WireFault> {};
 
 TEST_P(Faults51, EndInTheSpecifiedFailure) {
-  const FaultCase& c = GetParam();
+  const WireFault& c = GetParam();
   Sim51Setup setup;
   setup.program = NVKIT_FIXTURE_MCS51_COUNTER;
   Driver51OnSimulator sim(setup);
@@ -30,12 +19,12 @@ TEST_P(Faults51, EndInTheSpecifiedFailure) {
   rule.kind = c.kind;
   rule.action = c.action;
   rule.nth = 2;  // the second chunk of the read
-  rule.delayMs = 300;
+  rule.delayMs = kWireFaultDelayMs;
   sim.Bus().AddFault(rule);
 
   const Access51 read = Read51(sim.Driver(), 0xFF000000, 100);
   sim.Pump();
-  if (c.readSucceeds) {
+  if (c.harmless) {
     EXPECT_EQ(read.result, static_cast<uint32_t>(AG_MEM_OK));
     EXPECT_EQ(read.bytes[0], 0x02);
     EXPECT_EQ(sim.SessionEnds(), 0);
@@ -56,20 +45,10 @@ TEST_P(Faults51, EndInTheSpecifiedFailure) {
   EXPECT_EQ(again.bytes[0], 0x02);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BusFaults, Faults51,
-    ::testing::Values(
-        FaultCase{"RequestDropped", sim::ReportKind::Output, sim::FaultAction::Drop, false},
-        FaultCase{"RequestCorrupted", sim::ReportKind::Output, sim::FaultAction::Corrupt, false},
-        FaultCase{"RequestRefused", sim::ReportKind::Output, sim::FaultAction::Refuse, false},
-        FaultCase{"ReplyDropped", sim::ReportKind::Input, sim::FaultAction::Drop, false},
-        FaultCase{"ReplyCorrupted", sim::ReportKind::Input, sim::FaultAction::Corrupt, false},
-        FaultCase{"ReplyDelayed", sim::ReportKind::Input, sim::FaultAction::Delay, true},
-        FaultCase{"DeviceStopsAnswering", sim::ReportKind::Output, sim::FaultAction::StopAnswering,
-                  false},
-        FaultCase{"DeviceDisconnects", sim::ReportKind::Output, sim::FaultAction::Disconnect,
-                  false}),
-    [](const ::testing::TestParamInfo<FaultCase>& test) { return test.param.name; });
+INSTANTIATE_TEST_SUITE_P(BusFaults, Faults51, ::testing::ValuesIn(WireFaults()),
+                         [](const ::testing::TestParamInfo<WireFault>& test) {
+                           return test.param.name;
+                         });
 
 }  // namespace
 }  // namespace nvkit::nvprobe51::testing

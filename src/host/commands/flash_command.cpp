@@ -1,6 +1,7 @@
 // nvdebug flash FILE [ADDR]: connect, download an image into flash through the driver's flash
 // download (erase, program, verify, reset and run as the options and flags say), disconnect.
-// Exits 0 only when the driver reports the download done.
+// Exits 0 only when the driver reports the download done. The 8051 driver erases, programs and
+// verifies by adapter commands as its options word says.
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <regex>
 
 #include "commands/flash_options_text.h"
+#include "commands/flash_options_text51.h"
 #include "commands/flash_progress.h"
 #include "commands/host_command.h"
 #include "commands/image_argument.h"
@@ -65,6 +67,26 @@ int Download(IdeSession& session, const image::Image& program) {
   return 0;
 }
 
+// The options text of this run in the driver's own dialect; nothing when a choice does not fit
+// the driver (the reason printed).
+std::optional<std::string> RunOptionsText(const std::string& driverPath, const std::string& base,
+                                          const FlashChoices& choices) {
+  DriverLibrary driver;
+  if (!driver.Load(driverPath)) {
+    fmt::print(stderr, "nvdebug: {}\n", driver.Error());
+    return std::nullopt;
+  }
+  std::string error;
+  if (driver.Exports().enumUv351 == nullptr) {
+    if (choices.erase != "calibration") return FlashRunOptions(base, choices);
+    fmt::print(stderr, "nvdebug: only the 8051 driver erases with calibration\n");
+    return std::nullopt;
+  }
+  std::optional<std::string> text = FlashRunOptions51(base, choices, error);
+  if (!text) fmt::print(stderr, "nvdebug: {}\n", error);
+  return text;
+}
+
 int FlashImage(const HostOptions& options, const FlashArguments& arguments) {
   const std::optional<image::Image> read = ReadImageArgument(arguments.image);
   if (!read) return 1;
@@ -72,15 +94,18 @@ int FlashImage(const HostOptions& options, const FlashArguments& arguments) {
   // The flags and the default algorithm hold for this run only: the project keeps its text.
   const std::string projectPath =
       options.projectPath.empty() ? DefaultProjectPath() : options.projectPath;
-  const std::string kept = ReadProject(projectPath).options;
+  const std::string driverPath = DriverPathOf(options);
+  const std::string section = ProjectSection(driverPath);
+  const std::string kept = ReadProject(projectPath, section).options;
   HostOptions run = options;
   run.projectPath = projectPath;
-  run.options = FlashRunOptions(options.options.value_or(kept), arguments.choices);
+  run.options = RunOptionsText(driverPath, options.options.value_or(kept), arguments.choices);
+  if (!run.options) return 1;
   const int status =
       RunConnected(run, [&](IdeSession& session) { return Download(session, program); });
-  ProjectTexts after = ReadProject(projectPath);
+  ProjectTexts after = ReadProject(projectPath, section);
   after.options = options.options.value_or(kept);
-  WriteProject(projectPath, after);
+  WriteProject(projectPath, after, section);
   return status;
 }
 
@@ -97,9 +122,11 @@ void AddFlashCommand(CLI::App& app, const HostOptions& options) {
   auto arguments = std::make_shared<FlashArguments>();
   AddImageArgument(*command, arguments->image);
   command
-      ->add_option("--erase", arguments->choices.erase,
-                   "erase the whole chip, only the sectors the image touches, or nothing")
-      ->check(CLI::IsMember({"chip", "sectors", "none"}));
+      ->add_option(
+          "--erase", arguments->choices.erase,
+          "erase the whole chip, only the sectors the image touches, or nothing (8051: chip, "
+          "calibration or none)")
+      ->check(CLI::IsMember({"chip", "sectors", "calibration", "none"}));
   command->add_flag("--no-verify", arguments->choices.noVerify, "do not verify");
   command->add_flag("--run", arguments->choices.run, "reset the target and let it run afterwards");
   command->add_flag("--skip-unchanged", arguments->choices.skipUnchanged,

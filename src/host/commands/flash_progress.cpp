@@ -37,6 +37,7 @@ void FlashProgress::Draw() {
 
 void FlashProgress::OnProgress(const AgProgress& progress) {
   switch (progress.job) {
+    case AG_PROGRESS_START:  // the 8051 driver's start, always 0 to 100
     case AG_PROGRESS_OPEN:
       label_ = progress.label != nullptr ? progress.label : "";
       percent_ = 0;

@@ -156,7 +156,9 @@ int32_t IdeSession::Reset() {
 }
 
 int32_t IdeSession::FlashDownload() {
-  const int32_t result = driver_.init(AG_GROUP_HANDOVER | AG_HANDOVER_FLASH_DOWNLOAD, nullptr);
+  // Prepare (the 8051 driver erases here; the Cortex-M driver answers 0), then download.
+  int32_t result = driver_.init(AG_GROUP_HANDOVER | AG_HANDOVER_PREPARE_DOWNLOAD, nullptr);
+  if (result == 0) result = driver_.init(AG_GROUP_HANDOVER | AG_HANDOVER_FLASH_DOWNLOAD, nullptr);
   Pump();
   return result;
 }

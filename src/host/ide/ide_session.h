@@ -71,7 +71,7 @@ class IdeSession {
   // AG_Init 0x0400 item 13.
   int32_t Reset();
   // The ranges the driver fetches for a flash download (their bytes must outlive it), and
-  // AG_Init 0x0300 item 20 with them: 0 done, 1 failed.
+  // AG_Init 0x0300 items 19 (prepare) and 20 with them: 0 done, 1 failed.
   void SetDownloadRanges(std::vector<AgDownloadRange> ranges) { ranges_ = std::move(ranges); }
   int32_t FlashDownload();
   // Receives the driver's progress notifications.

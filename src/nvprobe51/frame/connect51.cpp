@@ -1,17 +1,13 @@
 // Opening the adapter, chip identification, connect, reset and the end of the session.
 #include "chip/chip_tables.h"
 #include "frame/driver51.h"
+#include "frame/reset_error_dialog51.h"
 #include "platform/message_box.h"
 
 namespace nvkit::nvprobe51 {
 namespace {
 
 constexpr const char* kShowCodeAtPc = "U $\n";
-constexpr const char* kResetErrorText =
-    "MCU connection has lost while starting debug session. To resolve this problem, you need to "
-    "confirm,\n1. Keil project has an appropriate NVE5xxx_OPTIONS.A51 file,\n2. setting in the "
-    "file (clock source and reset) cooperates with your hardware,\n3. switch on your "
-    "microcontroller's power again and reload your program.";
 
 }  // namespace
 
@@ -21,17 +17,21 @@ bool Driver51::OpenAdapter() {
   return true;
 }
 
-bool Driver51::IdentifyChip() {
-  if (!link_.Open() || !link_.QueryAdapterInfo()) return false;
+Driver51::Identification Driver51::IdentifyChip() {
+  if (!link_.Open()) return Identification::kNoAdapter;
+  if (!link_.QueryAdapterInfo()) return Identification::kNoInformation;
   const ChipMode mode = ModeOfDriverPath(driverPath_);
   const AdapterInfo51& info = link_.Info();
-  if (!CustomerCodeFitsMode(mode, info.customerCode)) return false;
-  return LookupChip(root_, mode, info.chipId, info.customerCode, link_.ChipTable());
+  if (!CustomerCodeFitsMode(mode, info.customerCode) ||
+      !LookupChip(root_, mode, info.chipId, info.customerCode, link_.ChipTable())) {
+    return Identification::kNoChip;
+  }
+  return Identification::kChip;
 }
 
 int32_t Driver51::Connect() {
   link_.ClearFailure();
-  if (!IdentifyChip()) {
+  if (IdentifyChip() != Identification::kChip) {
     ShowMessage("Not supported chip id!", platform::MB_OK);
     return 1;
   }
@@ -68,7 +68,7 @@ void Driver51::Reset() {
   if (!fatal_ && handovers_.mainWindow == nullptr) return;
   if (!fatal_) {
     if (!link_.SendCommand(command51::kReset)) {
-      if (link_.ResetError()) ShowMessage(kResetErrorText, platform::MB_OK);
+      if (link_.ResetError()) ShowResetErrorDialog();
       fatal_ = true;
     }
     RunIdeCommand(kShowCodeAtPc);

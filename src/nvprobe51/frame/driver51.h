@@ -15,6 +15,7 @@
 #include "link/adapter_link51.h"
 #include "link/register_image51.h"
 #include "regwin/register_table.h"
+#include "settings/settings51.h"
 #include "target/attribute_maps.h"
 
 namespace nvkit::nvprobe51 {
@@ -24,16 +25,6 @@ inline constexpr const char* kDriverName = "NVPROBE51";
 inline constexpr uint32_t kFeaturesConnected = 1u << 6;
 inline constexpr uint32_t kFeatureMemoryWhileRunning = 1u << 0;
 inline constexpr uint32_t kFeatureRegistersWhileRunning = 1u << 1;
-
-// Settings block carried in the project as "-S%d -B%d -O%d".
-struct Settings51 {
-  int serialPort = 1;
-  int baudRate = 115200;
-  uint32_t options = 0x700;
-  std::string projectPath;
-};
-Settings51 ParseSettings(std::string_view optionsText);
-std::string SettingsText(const Settings51& settings);
 
 struct Handovers51 {
   void* item11 = nullptr;  // kept, not used
@@ -66,6 +57,7 @@ class Driver51 {
   Settings51& Settings() { return settings_; }
   AttributeMaps& Attributes() { return attributes_; }
   const std::string& Root() const { return root_; }
+  const std::string& DriverPath() const { return driverPath_; }
   const RegisterLayout& Layout() const { return layout_; }
   AgProjectRecord*& Project() { return project_; }
 
@@ -97,7 +89,10 @@ class Driver51 {
 
   // Session (connect51.cpp).
   bool OpenAdapter();  // AG_Init item 11; clears the adapter-closed flag when found
-  bool IdentifyChip();
+  // Opens the adapter, reads its information and looks the chip up in the mode's table (the
+  // link's chip-table data then describes it); how far that got.
+  enum class Identification { kNoAdapter, kNoInformation, kNoChip, kChip };
+  Identification IdentifyChip();
   int32_t Connect();
   void EndSession();
   void Reset();

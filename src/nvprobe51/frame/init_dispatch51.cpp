@@ -2,38 +2,25 @@
 
 #include <cstring>
 
-#include "platform/message_box.h"
+#include "flash/flash_download51.h"
+#include "menu/extension_menu51.h"
+#include "settings/setup_sheet51.h"
 
 namespace nvkit::nvprobe51 {
 namespace {
 
 constexpr uint32_t kFeatureItems = 7;
 
-// The setup sheet belongs to the settings dialogs; until they exist the entries do nothing.
-void OpenTargetSettings() {}
-void ToggleModelessDialog() {}
-void UpdateNothing() {}
-void CloseNothing() {}
-
-AgWindowState gModelessRecord{0, nullptr, 0, -1, -1, -1, -1, &UpdateNothing, &CloseNothing};
-AgMenuEntry gMenu[] = {
-    {AG_MENU_COMMAND, "Target Settings", &OpenTargetSettings, 0, 0, nullptr},
-    {AG_MENU_COMMAND, "Modeless Dialog", &ToggleModelessDialog, 0, 0, &gModelessRecord},
-    {AG_MENU_END, nullptr, nullptr, 0, 0, nullptr},
-};
-
-// The function of item 8: updates every open driver window.
-void UpdateAllWindows() {
-  for (const AgMenuEntry& entry : gMenu) {
-    if (entry.state != nullptr && entry.state->update != nullptr) entry.state->update();
-  }
+int32_t WithCommonTail(Driver51& driver, int32_t result) {
+  driver.CommonTail();
+  return result;
 }
 
 int32_t HandOver(Driver51& driver, uint32_t item, void* argument) {
   Handovers51& handovers = driver.Handovers();
   switch (item) {
     case AG_HANDOVER_MENU:
-      if (argument != nullptr) *static_cast<AgMenuEntry**>(argument) = gMenu;
+      if (argument != nullptr) *static_cast<AgMenuEntry**>(argument) = ExtensionMenu();
       return 0;
     case AG_HANDOVER_UPDATE_ALL:
       if (argument != nullptr) *static_cast<void (**)(void)>(argument) = &UpdateAllWindows;
@@ -60,9 +47,9 @@ int32_t HandOver(Driver51& driver, uint32_t item, void* argument) {
       handovers.notify = reinterpret_cast<AgNotifyFn>(argument);
       return 0;
     case AG_HANDOVER_PREPARE_DOWNLOAD:
+      return WithCommonTail(driver, PrepareDownload(driver));
     case AG_HANDOVER_FLASH_DOWNLOAD:
-      // Flash download is not part of this driver yet: refused, nothing sent.
-      return 1;
+      return WithCommonTail(driver, DownloadRanges(driver));
     default:
       return 0;
   }
@@ -71,6 +58,7 @@ int32_t HandOver(Driver51& driver, uint32_t item, void* argument) {
 int32_t SessionItem(Driver51& driver, uint32_t item) {
   switch (item) {
     case AG_SESSION_END:
+      CloseOpenWindows();
       driver.EndSession();
       return 0;
     case AG_SESSION_RESET:
@@ -100,13 +88,18 @@ int32_t DispatchInit(Driver51& driver, uint32_t code, void* argument) {
   }
 }
 
-uint32_t Capability(Driver51&, uint32_t code, void*) {
+uint32_t Capability(Driver51& driver, uint32_t code, void* record) {
   switch (code) {
+    case AG_CAP_SETUP:
+      return SetupFromProject(driver, static_cast<AgSetupRecord*>(record), SheetPage::kDebug);
+    case AG_CAP_FLASH_SETUP:
+      return SetupFromProject(driver, static_cast<AgSetupRecord*>(record),
+                              SheetPage::kFlashDownload);
     case AG_CAP_FAMILY:
       return AG_FAMILY_8051;
     case AG_CAP_PRESENT:
       return 1;
-    default:  // the setup sheet (codes 1 and 110) is not offered yet: as if cancelled
+    default:
       return 0;
   }
 }
@@ -114,11 +107,9 @@ uint32_t Capability(Driver51&, uint32_t code, void*) {
 uint32_t EnumerateProject(Driver51& driver, AgProjectRecord* record, uint32_t code) {
   if (code != AG_ENUM_PROJECT || record == nullptr) return 0;
   driver.Project() = record;
-  Settings51 settings = ParseSettings(
+  driver.Settings() = ParseSettings(
+      std::string_view(record->path, strnlen(record->path, sizeof(record->path))),
       std::string_view(record->options, strnlen(record->options, sizeof(record->options))));
-  settings.projectPath =
-      std::string(record->path, strnlen(record->path, sizeof(record->path))).substr(0, 263);
-  driver.Settings() = settings;
   return AG_FAMILY_8051;
 }
 

@@ -1,10 +1,9 @@
-// The settings block's options text "-S%d -B%d -O%d".
 #include <fmt/format.h>
 
 #include <cctype>
 #include <charconv>
 
-#include "frame/driver51.h"
+#include "settings/settings51.h"
 
 namespace nvkit::nvprobe51 {
 namespace {
@@ -45,6 +44,12 @@ Settings51 ParseSettings(std::string_view optionsText) {
         break;
     }
   }
+  return settings;
+}
+
+Settings51 ParseSettings(std::string_view pathText, std::string_view optionsText) {
+  Settings51 settings = ParseSettings(optionsText);
+  settings.projectPath = std::string(pathText.substr(0, kProjectPathLimit));
   return settings;
 }
 
