@@ -48,6 +48,7 @@ void AddMenuCommand(CLI::App& app, const HostOptions& options);
 void AddClockCommand(CLI::App& app, const HostOptions& options);
 // session, go and step.
 void AddSessionCommands(CLI::App& app, const HostOptions& options);
+void AddGdbServerCommand(CLI::App& app, const HostOptions& options);
 
 // Prints the core registers as "NAME: 0xXXXXXXXX" lines; the exit status.
 int PrintRegisters(IdeSession& session);
