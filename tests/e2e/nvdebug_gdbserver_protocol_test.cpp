@@ -13,6 +13,7 @@
 
 #include "elf_file.h"
 #include "gdbserver/rsp_framing.h"
+#include "gdbserver/rsp_request.h"
 #include "gdbserver_process.h"
 #include "nvkit/fixtures_paths.h"
 #include "simulator_process.h"
@@ -21,6 +22,7 @@ namespace nvkit::e2e {
 namespace {
 
 using host::gdb::FramePacket;
+using host::gdb::RegisterHex;
 using host::gdb::ToHex;
 
 // Generous: a reply waits behind whatever the loaded machine is doing.
@@ -79,7 +81,8 @@ class GdbServerProtocol : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(simulator_.Running());
-    server_ = std::make_unique<GdbServerProcess>(folder_);
+    server_ = std::make_unique<GdbServerProcess>(
+        folder_, std::vector<std::string>{"--elf", NVKIT_FIXTURE_FIRMWARE_ELF});
     ASSERT_NE(server_->Port(), 0);
     const auto elf = test::ReadElfFile(NVKIT_FIXTURE_FIRMWARE_ELF);
     ASSERT_TRUE(elf);
@@ -113,13 +116,16 @@ std::string Framed(const std::string& payload) {
 
 // One connection, in order; each row's reply shows the server took the broken rows before it
 // without harm.
-std::vector<Exchange> AckModeExchanges() {
+// `resetPc`: where the core stands after a reset, as GDB's p packet shows it.
+std::vector<Exchange> AckModeExchanges(const std::string& resetPc) {
   return {
       {"Supported",
        Framed("qSupported:multiprocess+;swbreak+;xmlRegisters=arm"),
        '+',
        {"PacketSize=4000;qXfer:features:read\\+;qXfer:memory-map:read\\+;QStartNoAckMode\\+;"
-        "vContSupported\\+"}},
+        "vContSupported\\+;qXfer:exec-file:read\\+"}},
+      {"ProgramFile", Framed("qXfer:exec-file:read::0,fff"), '+',
+       {"l/.*/firmware/blinky\\.elf"}},
       {"UnknownPacketIsUnsupported", Framed("vMustReplyEmpty"), '+', {""}},
       {"EmptyPacket", "$#00", '+', {""}},
       {"BadChecksum", "$g#00", '-', {}},
@@ -173,6 +179,11 @@ std::vector<Exchange> AckModeExchanges() {
       {"PacketsWhileRunningAreIgnored", Framed("g"), '+', {}},
       {"InterruptStopsTheRun", "\x03", 0, {"T02thread:1;"}},
       {"StatusAfterTheInterrupt", Framed("?"), '+', {"T02thread:1;"}},
+      {"StopActionWhileHalted", Framed("vCont;t"), '+', {"T00thread:1;"}},
+      {"ExtendedMode", Framed("!"), '+', {"OK"}},
+      {"KillResetsAndHalts", Framed("k"), '+', {}},
+      {"StatusAfterKill", Framed("?"), '+', {"T05thread:1;"}},
+      {"PcAtTheResetVector", Framed("pf"), '+', {resetPc}},
       {"NoAcknowledgements", Framed("QStartNoAckMode"), '+', {"OK"}},
   };
 }
@@ -180,7 +191,10 @@ std::vector<Exchange> AckModeExchanges() {
 TEST_F(GdbServerProtocol, ExchangesInAckModeThenWithoutAcknowledgements) {
   RawClient client(server_->Port());
   ASSERT_TRUE(client.Connected());
-  for (const Exchange& exchange : AckModeExchanges()) {
+  const auto vectors = elf_.BytesAt(0, 8);
+  ASSERT_TRUE(vectors);
+  const uint32_t resetVector = elf_.Word(*vectors, 4) & ~1u;
+  for (const Exchange& exchange : AckModeExchanges(RegisterHex(resetVector))) {
     Expect(client, exchange);
     if (HasFatalFailure()) return;
   }

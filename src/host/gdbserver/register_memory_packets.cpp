@@ -94,10 +94,6 @@ bool RegisterMemoryPackets::WritePc(uint32_t pc) {
   return WriteRegisterNumber(kPcNumber, pc);
 }
 
-bool RegisterMemoryPackets::ReadPc(uint32_t& pc) {
-  return session_.ReadRegister(RegisterOfNumber(kPcNumber)->index, pc);
-}
-
 std::string RegisterMemoryPackets::ReadMemory(std::string_view arguments) {
   const auto range = ParseAddressLength(arguments);
   if (!range) return kMalformed;

@@ -18,7 +18,6 @@ class RegisterMemoryPackets {
   std::string Handle(std::string_view packet);
   // Writes the PC (for c/s with an address); false when the driver refused.
   bool WritePc(uint32_t pc);
-  bool ReadPc(uint32_t& pc);
 
  private:
   std::string ReadAll();
