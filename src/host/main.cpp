@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
   nvkit::host::AddMenuCommand(app, options);
   nvkit::host::AddClockCommand(app, options);
   nvkit::host::AddSessionCommands(app, options);
+  nvkit::host::AddGdbServerCommand(app, options);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

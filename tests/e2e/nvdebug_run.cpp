@@ -30,11 +30,13 @@ bool WaitForText(const std::string& path, const std::string& text) {
   return true;
 }
 
-StartedNvdebug StartNvdebug(const TempFolder& folder, std::vector<std::string> arguments,
-                            const std::string& tag, bool pipeInput) {
+namespace {
+
+StartedNvdebug Start(const TempFolder& folder, const std::string& program,
+                     std::vector<std::string> arguments, const std::string& tag, bool pipeInput) {
   StartedNvdebug run{-1, folder.Path() + "/out" + tag + ".txt",
                      folder.Path() + "/err" + tag + ".txt"};
-  arguments.insert(arguments.begin(), NVDEBUG_PATH);
+  arguments.insert(arguments.begin(), program);
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -49,12 +51,24 @@ StartedNvdebug StartNvdebug(const TempFolder& folder, std::vector<std::string> a
                                    0600);
   posix_spawn_file_actions_addopen(&actions, 2, run.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
-  if (posix_spawn(&run.pid, NVDEBUG_PATH, &actions, nullptr, argv.data(), environ) != 0) {
+  if (posix_spawnp(&run.pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
     run.pid = -1;
   }
   posix_spawn_file_actions_destroy(&actions);
   if (pipeEnds[0] >= 0) close(pipeEnds[0]);
   return run;
+}
+
+}  // namespace
+
+StartedNvdebug StartNvdebug(const TempFolder& folder, std::vector<std::string> arguments,
+                            const std::string& tag, bool pipeInput) {
+  return Start(folder, NVDEBUG_PATH, std::move(arguments), tag, pipeInput);
+}
+
+StartedNvdebug StartProgram(const TempFolder& folder, const std::string& program,
+                            std::vector<std::string> arguments, const std::string& tag) {
+  return Start(folder, program, std::move(arguments), tag, false);
 }
 
 RunResult FinishNvdebug(const StartedNvdebug& run) {

@@ -27,6 +27,9 @@ struct StartedNvdebug {
 };
 StartedNvdebug StartNvdebug(const TempFolder& folder, std::vector<std::string> arguments,
                             const std::string& tag, bool pipeInput = false);
+// Any program (found on PATH when `program` has no slash), started the same way.
+StartedNvdebug StartProgram(const TempFolder& folder, const std::string& program,
+                            std::vector<std::string> arguments, const std::string& tag);
 // Waits for the run to end (closing its input first).
 RunResult FinishNvdebug(const StartedNvdebug& run);
 // True while the run has not ended (never waits).

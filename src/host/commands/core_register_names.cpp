@@ -71,6 +71,12 @@ uint32_t FieldOf(const CoreRegisterName& reg, uint32_t word) {
   return reg.byte < 0 ? word : (word >> (8 * reg.byte)) & 0xFF;
 }
 
+uint32_t WithField(const CoreRegisterName& reg, uint32_t word, uint32_t value) {
+  if (reg.byte < 0) return value;
+  const uint32_t shift = 8 * static_cast<uint32_t>(reg.byte);
+  return (word & ~(0xFFu << shift)) | ((value & 0xFF) << shift);
+}
+
 uint32_t ValueOf(const RgARMCM& core, const CoreRegisterName& reg) {
   uint32_t words[23];
   static_assert(sizeof(words) == sizeof(RgARMCM));

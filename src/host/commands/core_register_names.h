@@ -23,6 +23,8 @@ std::span<const CoreRegisterName> CoreRegisterNames();
 std::optional<CoreRegisterName> FindCoreRegister(std::string_view name);
 // The register's part of its word (the word, or its system-register byte).
 uint32_t FieldOf(const CoreRegisterName& reg, uint32_t word);
+// `word` with the register's part replaced by `value` (the whole word for a full register).
+uint32_t WithField(const CoreRegisterName& reg, uint32_t word, uint32_t value);
 // The register's value in a core block.
 uint32_t ValueOf(const RgARMCM& core, const CoreRegisterName& reg);
 // "0x%08X", or "0x%02X" for a system-register byte.

@@ -49,6 +49,7 @@ void AddMenuCommand(CLI::App& app, const HostOptions& options);
 void AddClockCommand(CLI::App& app, const HostOptions& options);
 // session, go and step.
 void AddSessionCommands(CLI::App& app, const HostOptions& options);
+void AddGdbServerCommand(CLI::App& app, const HostOptions& options);
 
 // list: the attached NV-Probes; doctor: what stops this user from reaching one over USB.
 void AddListCommand(CLI::App& app);

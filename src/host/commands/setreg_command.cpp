@@ -18,13 +18,9 @@ struct SetRegisterArguments {
 
 // A system-register byte is written as its word with the other three bytes kept.
 bool WriteRegister(IdeSession& session, const CoreRegisterName& reg, uint32_t value) {
-  uint32_t word = value;
-  if (reg.byte >= 0) {
-    if (!session.ReadRegister(reg.index, word)) return false;
-    const uint32_t shift = 8 * static_cast<uint32_t>(reg.byte);
-    word = (word & ~(0xFFu << shift)) | (value << shift);
-  }
-  return session.WriteRegister(reg.index, word);
+  uint32_t word = 0;
+  if (reg.byte >= 0 && !session.ReadRegister(reg.index, word)) return false;
+  return session.WriteRegister(reg.index, WithField(reg, word, value));
 }
 
 int SetRegister(const HostOptions& options, const SetRegisterArguments& arguments) {

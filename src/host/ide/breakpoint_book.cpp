@@ -62,6 +62,14 @@ void BreakpointBook::AttachCondition(AgBreakpoint& record, uint32_t value) {
   record.matchValue = value;
 }
 
+std::list<AgBreakpoint>::iterator BreakpointBook::Erase(std::list<AgBreakpoint>::iterator it) {
+  if ((it->flags & AG_BP_KIND_MASK) == AG_BP_EXECUTION) {
+    session_.BreakFunction(AG_BREAK_DELETED, &*it);
+  }
+  conditions_.erase(&*it);
+  return records_.erase(it);
+}
+
 uint32_t BreakpointBook::Delete(uint32_t address) {
   uint32_t removed = 0;
   for (auto it = records_.begin(); it != records_.end();) {
@@ -69,15 +77,20 @@ uint32_t BreakpointBook::Delete(uint32_t address) {
       ++it;
       continue;
     }
-    if ((it->flags & AG_BP_KIND_MASK) == AG_BP_EXECUTION) {
-      session_.BreakFunction(AG_BREAK_DELETED, &*it);
-    }
-    conditions_.erase(&*it);
-    it = records_.erase(it);
+    it = Erase(it);
     ++removed;
   }
   Relink();
   return removed;
+}
+
+void BreakpointBook::Remove(const AgBreakpoint* record) {
+  for (auto it = records_.begin(); it != records_.end(); ++it) {
+    if (&*it != record) continue;
+    Erase(it);
+    Relink();
+    return;
+  }
 }
 
 bool BreakpointBook::PassHit(uint32_t address) {

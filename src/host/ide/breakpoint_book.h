@@ -36,6 +36,8 @@ class BreakpointBook {
   // Removes every record at `address`; how many.
   uint32_t Delete(uint32_t address);
   uint32_t DeleteAll();
+  // Removes this one record (from AddBreak or AddWatch).
+  void Remove(const AgBreakpoint* record);
   std::vector<const AgBreakpoint*> Records() const;
   // For drivers that stop at every hit when running in real time: counts one hit of the enabled
   // execution breakpoint at `address` as the driver does when stepping; true when its count was
@@ -46,6 +48,7 @@ class BreakpointBook {
 
  private:
   AgBreakpoint* Append(const AgBreakpoint& record);
+  std::list<AgBreakpoint>::iterator Erase(std::list<AgBreakpoint>::iterator it);
   void Relink();
 
   // The condition "the watched location == value" of a value-match watchpoint, as the IDE hands

@@ -1,0 +1,147 @@
+// nvdebug gdbserver: connect once and serve GDB's remote protocol on 127.0.0.1, one client at a
+// time, until Ctrl-C or SIGTERM. The target is reached through the driver like every other
+// command; flash is programmed by the driver's flash download.
+#include <fmt/format.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <filesystem>
+
+#include "commands/flash_options_text.h"
+#include "commands/host_command.h"
+#include "gdbserver/flash_regions.h"
+#include "gdbserver/gdb_server.h"
+
+namespace nvkit::host {
+namespace {
+
+struct GdbServerArguments {
+  uint16_t port = 3333;
+  std::string elf;
+};
+
+// SIGINT and SIGTERM arrive as a readable descriptor, so the server ends between packets with
+// the target halted and the session ended properly.
+class QuitSignals {
+ public:
+  QuitSignals() {
+    sigemptyset(&set_);
+    sigaddset(&set_, SIGINT);
+    sigaddset(&set_, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set_, &previous_);
+    fd_ = signalfd(-1, &set_, SFD_CLOEXEC | SFD_NONBLOCK);
+  }
+  ~QuitSignals() {
+    // Taken now, a pending signal would end the process once unblocked.
+    signalfd_siginfo taken{};
+    while (fd_ >= 0 && read(fd_, &taken, sizeof(taken)) == sizeof(taken)) {
+    }
+    if (fd_ >= 0) close(fd_);
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  QuitSignals(const QuitSignals&) = delete;
+  QuitSignals& operator=(const QuitSignals&) = delete;
+  int Fd() const { return fd_; }
+
+ private:
+  sigset_t set_{};
+  sigset_t previous_{};
+  int fd_ = -1;
+};
+
+bool Readable(int fdA, int fdB, int& which) {
+  pollfd ready[2] = {{fdA, POLLIN, 0}, {fdB, POLLIN, 0}};
+  while (poll(ready, 2, -1) < 0) {
+    if (errno != EINTR) return false;
+  }
+  which = ready[0].revents != 0 ? fdA : fdB;
+  return true;
+}
+
+gdb::ServerSettings SettingsOf(IdeSession& session, const HostOptions& run,
+                               const GdbServerArguments& arguments) {
+  gdb::ServerSettings settings;
+  std::vector<std::string> problems;
+  settings.flash = gdb::FlashRegionsOf(DriverPathOf(run), run.options.value_or(""), problems);
+  for (const std::string& problem : problems) fmt::print(stderr, "nvdebug: {}\n", problem);
+  // GDB reads the program from its own file system: the path must not depend on a folder.
+  if (!arguments.elf.empty()) settings.programPath = std::filesystem::absolute(arguments.elf);
+  NvprobeDebugUnits units{};
+  if (session.DebugUnits(units)) {
+    settings.breakComparators = units.breakpointComparators;
+    settings.watchComparators = units.watchpointComparators;
+  }
+  return settings;
+}
+
+int Serve(IdeSession& session, const HostOptions& run, const GdbServerArguments& arguments,
+          gdb::TcpListener& listener, const QuitSignals& quit) {
+  if (session.Family() != AG_FAMILY_CORTEX_M) {
+    fmt::print(stderr, "nvdebug: gdbserver serves Cortex-M targets only\n");
+    return 1;
+  }
+  gdb::GdbServer server(session, SettingsOf(session, run, arguments));
+  fmt::print("Listening for GDB on 127.0.0.1:{}\n", listener.Port());
+  std::fflush(stdout);
+  for (;;) {
+    int ready = -1;
+    if (!Readable(listener.Fd(), quit.Fd(), ready) || ready == quit.Fd()) break;
+    const int fd = listener.Accept();
+    if (fd < 0) continue;
+    fmt::print("GDB connected\n");
+    std::fflush(stdout);
+    gdb::RspConnection client(fd, gdb::kPacketSize);
+    const gdb::GdbServer::End end = server.Serve(client, listener, quit.Fd());
+    fmt::print("GDB disconnected\n");
+    std::fflush(stdout);
+    if (end == gdb::GdbServer::End::kDriverClosed) return 1;
+    if (end == gdb::GdbServer::End::kQuit) break;
+  }
+  server.HaltDetachedRun();
+  return 0;
+}
+
+int RunGdbServer(const HostOptions& options, const GdbServerArguments& arguments) {
+  QuitSignals quit;
+  gdb::TcpListener listener;
+  std::string error;
+  if (quit.Fd() < 0 || !listener.Open(arguments.port, error)) {
+    fmt::print(stderr, "nvdebug: {}\n", error.empty() ? "cannot watch for signals" : error);
+    return 1;
+  }
+  // GDB's load erases the sectors it writes; the choice holds for this run only.
+  const std::string projectPath =
+      options.projectPath.empty() ? DefaultProjectPath() : options.projectPath;
+  const std::string kept = ReadProject(projectPath).options;
+  HostOptions run = options;
+  run.projectPath = projectPath;
+  run.options = FlashRunOptions(options.options.value_or(kept), FlashChoices{"sectors"});
+  const int status = RunConnected(
+      run, [&](IdeSession& session) { return Serve(session, run, arguments, listener, quit); });
+  ProjectTexts after = ReadProject(projectPath);
+  after.options = options.options.value_or(kept);
+  WriteProject(projectPath, after);
+  return status;
+}
+
+}  // namespace
+
+void AddGdbServerCommand(CLI::App& app, const HostOptions& options) {
+  CLI::App* command = app.add_subcommand(
+      "gdbserver",
+      "Connect and serve GDB's remote protocol on 127.0.0.1 until Ctrl-C, one GDB at a time: "
+      "gdb-multiarch -ex 'target extended-remote :3333' app.elf. GDB's load programs flash "
+      "through the driver's flash download");
+  auto arguments = std::make_shared<GdbServerArguments>();
+  command->add_option("--port", arguments->port, "TCP port; 0 picks a free one [3333]");
+  command->add_option("--elf", arguments->elf, "program GDB is offered when started without one")
+      ->check(CLI::ExistingFile);
+  command->callback(
+      [&options, arguments] { throw CLI::RuntimeError(RunGdbServer(options, *arguments)); });
+}
+
+}  // namespace nvkit::host

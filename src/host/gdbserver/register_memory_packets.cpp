@@ -1,0 +1,116 @@
+#include "gdbserver/register_memory_packets.h"
+
+#include "commands/target_memory.h"
+#include "gdbserver/error_replies.h"
+#include "gdbserver/rsp_framing.h"
+#include "gdbserver/rsp_request.h"
+#include "gdbserver/target_description.h"
+
+namespace nvkit::host::gdb {
+namespace {
+
+constexpr uint32_t kPcNumber = 15;
+constexpr std::size_t kRegisterHexDigits = 8;
+
+}  // namespace
+
+std::string RegisterMemoryPackets::Handle(std::string_view packet) {
+  const std::string_view arguments = packet.substr(1);
+  switch (packet.front()) {
+    case 'g':
+      return ReadAll();
+    case 'G':
+      return WriteAll(arguments);
+    case 'p':
+      return ReadOne(arguments);
+    case 'P':
+      return WriteOne(arguments);
+    case 'm':
+      return ReadMemory(arguments);
+    case 'M': {
+      const auto write = ParseHexWrite(arguments);
+      return write ? WriteMemory(write->address, write->bytes) : kMalformed;
+    }
+    case 'X': {
+      const auto write = ParseBinaryWrite(arguments);
+      return write ? WriteMemory(write->address, write->bytes) : kMalformed;
+    }
+    default:
+      return "";
+  }
+}
+
+std::string RegisterMemoryPackets::ReadAll() {
+  RgARMCM core{};
+  if (!session_.ReadAllRegisters(core)) return kTargetAccess;
+  std::string hex;
+  for (uint32_t number = 0; number < RegisterCount(); ++number) {
+    hex += RegisterHex(ValueOf(core, *RegisterOfNumber(number)));
+  }
+  return hex;
+}
+
+// Only the registers whose value changes are written: SP and MSP name one register, and writing
+// an unchanged MSP after a changed SP would undo the change.
+std::string RegisterMemoryPackets::WriteAll(std::string_view hex) {
+  if (hex.size() != RegisterCount() * kRegisterHexDigits) return kMalformed;
+  RgARMCM core{};
+  if (!session_.ReadAllRegisters(core)) return kTargetAccess;
+  for (uint32_t number = 0; number < RegisterCount(); ++number) {
+    const auto value =
+        ParseRegisterHex(hex.substr(number * kRegisterHexDigits, kRegisterHexDigits));
+    if (!value) return kMalformed;
+    if (*value == ValueOf(core, *RegisterOfNumber(number))) continue;
+    if (!WriteRegisterNumber(number, *value)) return kTargetAccess;
+  }
+  return "OK";
+}
+
+std::string RegisterMemoryPackets::ReadOne(std::string_view number) {
+  const auto parsed = ParseHex32(number);
+  if (!parsed) return kMalformed;
+  const auto reg = RegisterOfNumber(*parsed);
+  // An unknown number reads as unavailable, as GDB expects of registers a target lacks.
+  if (!reg) return "xxxxxxxx";
+  uint32_t word = 0;
+  if (!session_.ReadRegister(reg->index, word)) return kTargetAccess;
+  return RegisterHex(FieldOf(*reg, word));
+}
+
+std::string RegisterMemoryPackets::WriteOne(std::string_view assignment) {
+  const auto write = ParseRegisterWrite(assignment);
+  if (!write || !RegisterOfNumber(write->number)) return kMalformed;
+  return WriteRegisterNumber(write->number, write->value) ? "OK" : kTargetAccess;
+}
+
+bool RegisterMemoryPackets::WriteRegisterNumber(uint32_t number, uint32_t value) {
+  const CoreRegisterName reg = *RegisterOfNumber(number);
+  uint32_t word = 0;
+  if (reg.byte >= 0 && !session_.ReadRegister(reg.index, word)) return false;
+  return session_.WriteRegister(reg.index, WithField(reg, word, value));
+}
+
+bool RegisterMemoryPackets::WritePc(uint32_t pc) {
+  return WriteRegisterNumber(kPcNumber, pc);
+}
+
+std::string RegisterMemoryPackets::ReadMemory(std::string_view arguments) {
+  const auto range = ParseAddressLength(arguments);
+  if (!range) return kMalformed;
+  // A shorter reply is allowed; GDB asks again for the rest.
+  const uint32_t length = std::min(range->length, maxRead_);
+  if (length == 0) return "";
+  const auto bytes = ReadTarget(session_, range->address, length);
+  if (!bytes) return kTargetAccess;
+  return ToHex(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
+std::string RegisterMemoryPackets::WriteMemory(uint32_t address, const std::string& bytes) {
+  if (bytes.empty()) return "OK";
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  return WriteTarget(session_, AG_MEM_WRITE, address, std::span(data, bytes.size()))
+             ? "OK"
+             : kTargetAccess;
+}
+
+}  // namespace nvkit::host::gdb
