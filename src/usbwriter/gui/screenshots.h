@@ -1,0 +1,17 @@
+// Pictures of the program's windows for the documentation and for looking at them: the main
+// window and each dialog rendered to PNG files without user interaction.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace nvkit::usbwriter::gui {
+
+struct WindowOptions;
+
+// Writes main-window.png, chip-list.png, device-list.png, rolling-code.png and about.png into
+// `folder` (created when missing). Returns the files written; `error` says what failed.
+QStringList RenderScreenshots(const QString& folder, const WindowOptions& options,
+                              QString& error);
+
+}  // namespace nvkit::usbwriter::gui
