@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"nvf_image_too_large", Resources("NVU101", 0x8401), false},
                       ModeCase{"unknown_chip", Resources("NVX999", 0x100), false},
                       ModeCase{"name_only_from_a_built_in_image", Resources("NVU161", 0x100), true}),
-    [](const ::testing::TestParamInfo<ModeCase>& info) { return named.param.label; });
+    [](const ::testing::TestParamInfo<ModeCase>& named) { return named.param.label; });
 
 TEST(BuiltInMode, AHostileSettingsArchiveIsLoggedButNoBoxIsShown) {
   GuiBench bench;

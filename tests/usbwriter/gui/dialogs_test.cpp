@@ -59,6 +59,8 @@ TEST(ChipList, AClickChoosesAndADoubleClickClosesWithOk) {
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, CentreOf(list, 3));
   EXPECT_EQ(dialog.ChosenName(), list->item(3)->text());
   EXPECT_TRUE(OkOf(dialog)->isEnabled());
+  // A double click as the window system delivers it: a press and release, then the second press.
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, CentreOf(list, 5));
   QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, CentreOf(list, 5));
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(dialog.ChosenName(), list->item(5)->text());

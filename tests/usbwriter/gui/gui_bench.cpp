@@ -17,10 +17,11 @@ namespace {
 
 template <typename T>
 T Next(std::deque<T>& queue, T otherwise) {
-  if (queue.empty()) return otherwise;
-  T answer = queue.front();
-  queue.pop_front();
-  return answer;
+  if (!queue.empty()) {
+    otherwise = std::move(queue.front());
+    queue.pop_front();
+  }
+  return otherwise;
 }
 
 }  // namespace
@@ -39,8 +40,10 @@ usbwriter::gui::WindowOptions GuiBench::Options() {
   options.settingsFile = QString::fromStdString(folder_ + "/UsbWriter.ini");
   options.password = usbwriter::chips::kShippedIspPassword;
   options.delay = [](uint32_t) {};
-  options.prompts.chooseChip = [this](QWidget*, const QString&) {
-    return Next(chipAnswers, std::optional<QString>());
+  options.prompts.chooseChip = [this](QWidget*, const QString&) -> std::optional<QString> {
+    const QString chip = Next(chipAnswers, QString());
+    if (chip.isEmpty()) return std::nullopt;
+    return chip;
   };
   options.prompts.openFile = [this](QWidget*, const QString&, const QString&, const QString&) {
     return Next(fileAnswers, QString());
@@ -48,7 +51,8 @@ usbwriter::gui::WindowOptions GuiBench::Options() {
   options.prompts.saveFile = options.prompts.openFile;
   options.prompts.chooseDevices = [this](QWidget*, const QStringList& names) {
     offeredDevices = names;
-    return Next(deviceAnswers, std::optional<int>());
+    const int mask = Next(deviceAnswers, -1);
+    return mask < 0 ? std::nullopt : std::optional<int>(mask);
   };
   options.prompts.editRollingCode = [this](QWidget*, const QString&, int) { ++rollingCodeEdits; };
   options.prompts.about = [](QWidget*) {};

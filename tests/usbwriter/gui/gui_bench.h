@@ -48,9 +48,9 @@ class GuiBench {
   // Start clicked; waits (generously) for the end of the run; its result.
   bool StartAndWait();
 
-  std::deque<std::optional<QString>> chipAnswers;
-  std::deque<QString> fileAnswers;
-  std::deque<std::optional<int>> deviceAnswers;
+  std::deque<QString> chipAnswers;  // an empty name cancels CHIP LIST
+  std::deque<QString> fileAnswers;  // an empty path cancels the file dialog
+  std::deque<int> deviceAnswers;    // -1 cancels DEVICE LIST
   QStringList offeredDevices;
   int rollingCodeEdits = 0;
 

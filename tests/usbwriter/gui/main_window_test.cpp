@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MainWindow, CancelledChipListLeavesLoadFileWithoutEffect) {
   GuiBench bench;
   bench.Open();
-  bench.chipAnswers.push_back(std::nullopt);
+  bench.chipAnswers.push_back(QString());
   bench.fileAnswers.push_back(bench.WriteImage("NVU101", "nvf"));
   bench.Click("loadFileButton");
   EXPECT_EQ(bench.Window().UiFlags(), kInitialUiFlags);
@@ -255,7 +255,7 @@ TEST(MainWindow, CancelledDeviceListStartsNoRun) {
   bench.Open();
   bench.Load("NVM31x", bench.WriteImage("NVM31x", "bin"));
   bench.Type("pidField", ProductIdText("NVM31x"));
-  bench.deviceAnswers.push_back(std::nullopt);
+  bench.deviceAnswers.push_back(-1);
   bench.Click("startButton");
   EXPECT_FALSE(bench.Window().RunActive());
   EXPECT_EQ(bench.offeredDevices.size(), 2);
