@@ -17,6 +17,9 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   QFont bold = title->font();
   bold.setBold(true);
   title->setFont(bold);
+  auto* purpose = new QLabel("Programs the NVU100 and NVM chip families through their USB boot "
+                             "firmware.", this);
+  purpose->setWordWrap(true);
   auto* version = new QLabel(QString(), this);  // the version line is left empty
   version->setObjectName("aboutVersion");
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
@@ -24,6 +27,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
 
   auto* texts = new QVBoxLayout;
   texts->addWidget(title);
+  texts->addWidget(purpose);
   texts->addWidget(version);
   auto* top = new QHBoxLayout;
   top->addWidget(icon);
@@ -31,6 +35,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addWidget(buttons);
+  setMinimumWidth(360);
 }
 
 }  // namespace nvkit::usbwriter::gui

@@ -26,6 +26,11 @@ int main(int argc, char** argv) {
   app.add_option("--screenshot", screenshots,
                  "render the main window and each dialog as PNG files into this folder, then exit");
   app.add_option("--password", password, "the ISP password filled in at start [shipped value]");
+  std::string chip;
+  std::string file;
+  app.add_option("--chip", chip, "chip name of the chip-name table, for --file");
+  app.add_option("--file", file, "image to load at start (.NVF, .hex or .bin)")->needs(
+      app.get_option("--chip"));
   CLI11_PARSE(app, argc, argv);
 
   nvkit::platform::QtMessageBox boxes;
@@ -38,16 +43,20 @@ int main(int argc, char** argv) {
       QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
           .filePath("UsbWriter.ini");
 
+  const auto preload = [&](gui::CNVU100_ISPDlg& window) {
+    if (!file.empty()) window.LoadImageFor(QString::fromStdString(chip), QString::fromStdString(file));
+  };
   if (!screenshots.empty()) {
     QString error;
     const QStringList written =
-        gui::RenderScreenshots(QString::fromStdString(screenshots), options, error);
+        gui::RenderScreenshots(QString::fromStdString(screenshots), options, preload, error);
     for (const QString& path : written) std::printf("%s\n", qPrintable(path));
     if (!error.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(error));
     return error.isEmpty() ? 0 : 1;
   }
   nvkit::platform::SetMessageBoxSink(&boxes);
   gui::CNVU100_ISPDlg window(std::move(options));
+  preload(window);
   window.show();
   const int result = QApplication::exec();
   nvkit::platform::SetMessageBoxSink(nullptr);

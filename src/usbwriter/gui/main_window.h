@@ -56,6 +56,8 @@ class CNVU100_ISPDlg final : public QMainWindow {
   bool RunActive() const;
   // CHIP LIST, then loads `path` for the chosen chip: what Load File does after its file dialog.
   void LoadDroppedFile(const QString& path);
+  // Loads `path` for `chipName` as Load File does once both are chosen (normal mode only).
+  void LoadImageFor(const QString& chipName, const QString& path);
 
  signals:
   // The end-of-run handling is done (controls restored).
@@ -83,7 +85,6 @@ class CNVU100_ISPDlg final : public QMainWindow {
   int Box(const QString& text, const QString& caption, uint32_t style = 0);
   void SetConnectionState(int state);
   void OnLoadFile();
-  void LoadImageFor(const QString& chipName, const QString& path);
   void OnStart();
   bool CheckPassword(std::array<uint8_t, 4>& packed);
   bool FindDevices(int chipType, int& deviceMask);

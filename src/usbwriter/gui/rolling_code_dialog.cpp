@@ -35,6 +35,9 @@ CRollingCodeDlg::CRollingCodeDlg(const QString& settingsPath, RollingCodeMode mo
       count_(Field("rollingValue", this)),
       step_(Field("stepValue", this)) {
   setWindowTitle("Rolling Code");
+  // Wide enough for all 19 characters of a grouped value.
+  const int width = fontMetrics().horizontalAdvance(QString(kGroupedDigits + 4, '0'));
+  for (QLineEdit* field : {address_, wordLength_, count_, step_}) field->setMinimumWidth(width);
   count_->setMaxLength(kGroupedDigits);
   step_->setMaxLength(kGroupedDigits);
   auto* wordAlignment = Field("wordAlignment", this);

@@ -28,6 +28,7 @@ bool Render(QWidget& widget, const QString& path) {
 }  // namespace
 
 QStringList RenderScreenshots(const QString& folder, const WindowOptions& options,
+                              const std::function<void(CNVU100_ISPDlg&)>& prepare,
                               QString& error) {
   QStringList written;
   if (!QDir().mkpath(folder)) {
@@ -45,6 +46,7 @@ QStringList RenderScreenshots(const QString& folder, const WindowOptions& option
   };
   CNVU100_ISPDlg window(options);
   window.resize(760, 520);
+  if (prepare) prepare(window);
   save(window, "main-window.png");
   Chip_List chips("NVU102");
   save(chips, "chip-list.png");

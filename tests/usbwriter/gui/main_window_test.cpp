@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,6 +20,7 @@
 #include "platform/ini_profile.h"
 #include "usbwriter/chips/chip_tables.h"
 #include "usbwriter/gui/gui_bench.h"
+#include "usbwriter/gui/screenshots.h"
 #include "usbwriter/test_images.h"
 #include "usbwriter/workflow/ui_flags.h"
 
@@ -366,6 +368,27 @@ TEST(MainWindow, TheLogIsSavedLineByLine) {
   for (std::string line; std::getline(in, line);) lines.push_back(QString::fromStdString(line));
   EXPECT_EQ(lines, window.LogLines());
   EXPECT_FALSE(lines.isEmpty());
+}
+
+TEST(Screenshots, RenderTheWindowInTheChosenStateAndEveryDialog) {
+  GuiBench bench;
+  const QString image = bench.WriteImage("NVU101", "nvf");
+  QString error;
+  const QStringList written = usbwriter::gui::RenderScreenshots(
+      QString::fromStdString(bench.Folder() + "/shots"), bench.Options(),
+      [&](usbwriter::gui::CNVU100_ISPDlg& window) {
+        window.LoadImageFor("NVU101", image);
+        EXPECT_EQ(window.UiFlags() & kStartEnabled, kStartEnabled);
+      },
+      error);
+  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+  ASSERT_EQ(written.size(), 5);
+  for (const QString& path : written) {
+    const QImage picture(path);
+    EXPECT_FALSE(picture.isNull()) << path.toStdString();
+    EXPECT_GT(picture.width(), 100) << path.toStdString();
+  }
+  EXPECT_EQ(QImage(written.front()).size(), QSize(760, 520));
 }
 
 }  // namespace
