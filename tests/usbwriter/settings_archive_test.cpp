@@ -1,5 +1,7 @@
 // The settings archive and its extractor: the unpacking rules, and hostile or broken archives
 // that must neither write outside the target folder nor crash.
+#include "usbwriter/archive/settings_archive.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +14,6 @@
 #include <sstream>
 
 #include "usbwriter/archive/entry_path.h"
-#include "usbwriter/archive/settings_archive.h"
 #include "usbwriter/archive/unzipper.h"
 #include "usbwriter/zip_writer.h"
 
@@ -93,8 +94,8 @@ TEST_F(ArchiveTest, EntriesLandBelowTheFolderWithTheirFoldersAndDates) {
   EXPECT_EQ(ReadText(Target() / "win" / "style" / "back.ini"), "back");
   // The entry's DOS date and time, taken as local time.
   std::tm local{};
-  local.tm_year = 124, local.tm_mon = 5, local.tm_mday = 15, local.tm_hour = 12,
-  local.tm_min = 30, local.tm_isdst = -1;
+  local.tm_year = 124, local.tm_mon = 5, local.tm_mday = 15, local.tm_hour = 12, local.tm_min = 30,
+  local.tm_isdst = -1;
   struct stat status {};
   ASSERT_EQ(::stat((Target() / "top.ini").c_str(), &status), 0);
   EXPECT_EQ(status.st_mtime, std::mktime(&local));
@@ -160,13 +161,19 @@ struct Hostile {
   std::string reason;  // a part of the error text
 };
 
-void PrintTo(const Hostile& hostile, std::ostream* out) { *out << hostile.label; }
-
-std::function<std::vector<ZipEntry>(const fs::path&)> Named(const std::string& name) {
-  return [name](const fs::path&) { return std::vector<ZipEntry>{{"ok.ini", "ok", {}}, {name, "x", {}}}; };
+void PrintTo(const Hostile& hostile, std::ostream* out) {
+  *out << hostile.label;
 }
 
-std::string Block(std::size_t bytes, char c) { return std::string(bytes, c); }
+std::function<std::vector<ZipEntry>(const fs::path&)> Named(const std::string& name) {
+  return [name](const fs::path&) {
+    return std::vector<ZipEntry>{{"ok.ini", "ok", {}}, {name, "x", {}}};
+  };
+}
+
+std::string Block(std::size_t bytes, char c) {
+  return std::string(bytes, c);
+}
 
 std::vector<Hostile> HostileArchives() {
   const auto linkOut = [](const fs::path& root) {
@@ -178,9 +185,14 @@ std::vector<Hostile> HostileArchives() {
     fs::create_symlink(root / "outside" / "victim.txt", root / "target" / "victim.txt");
   };
   return {
-      {"absolute path", [](const fs::path& root) {
+      {"absolute path",
+       [](const fs::path& root) {
          return std::vector<ZipEntry>{{(root / "outside" / "abs.txt").string(), "x", {}}};
-       }, {}, {}, {}, "absolute path"},
+       },
+       {},
+       {},
+       {},
+       "absolute path"},
       {"absolute path with backslash", Named("\\outside\\abs.txt"), {}, {}, {}, "absolute path"},
       {"dot-dot with slash", Named("../outside/escape.txt"), {}, {}, {}, "\"..\""},
       {"dot-dot with backslash", Named("..\\outside\\escape.txt"), {}, {}, {}, "\"..\""},
@@ -188,42 +200,89 @@ std::vector<Hostile> HostileArchives() {
       {"dot-dot mixed separators", Named("sub\\..//..\\outside/escape.txt"), {}, {}, {}, "\"..\""},
       {"drive letter", Named("C:\\outside\\escape.txt"), {}, {}, {}, "drive letter"},
       {"drive-relative", Named("c:escape.txt"), {}, {}, {}, "drive letter"},
-      {"folder link inside the target pointing out", Named("link/escape.txt"), linkOut, {}, {},
+      {"folder link inside the target pointing out",
+       Named("link/escape.txt"),
+       linkOut,
+       {},
+       {},
        "not a plain folder"},
-      {"file link inside the target pointing out", Named("victim.txt"), fileLinkOut, {}, {},
+      {"file link inside the target pointing out",
+       Named("victim.txt"),
+       fileLinkOut,
+       {},
+       {},
        "symbolic link"},
-      {"symbolic link entry, then a file through it", [](const fs::path& root) {
+      {"symbolic link entry, then a file through it",
+       [](const fs::path& root) {
          return std::vector<ZipEntry>{{"lnk", (root / "outside").string(), S_IFLNK | 0777},
                                       {"lnk/escape.txt", "x", {}}};
-       }, {}, {}, {}, "not a plain folder"},
-      {"zip bomb", [](const fs::path&) {
+       },
+       {},
+       {},
+       {},
+       "not a plain folder"},
+      {"zip bomb",
+       [](const fs::path&) {
          return std::vector<ZipEntry>{{"bomb.bin", Block(8u << 20, '\0'), {}}};
-       }, {}, {}, ExtractLimits{16, 1u << 20}, "bytes in all"},
-      {"many small entries adding up", [](const fs::path&) {
+       },
+       {},
+       {},
+       ExtractLimits{16, 1u << 20},
+       "bytes in all"},
+      {"many small entries adding up",
+       [](const fs::path&) {
          std::vector<ZipEntry> entries;
-         for (int i = 0; i < 6; ++i) entries.push_back({"f" + std::to_string(i), Block(300000, 'a'), {}});
+         for (int i = 0; i < 6; ++i)
+           entries.push_back({"f" + std::to_string(i), Block(300000, 'a'), {}});
          return entries;
-       }, {}, {}, ExtractLimits{16, 1u << 20}, "bytes in all"},
-      {"too many entries", [](const fs::path&) {
+       },
+       {},
+       {},
+       ExtractLimits{16, 1u << 20},
+       "bytes in all"},
+      {"too many entries",
+       [](const fs::path&) {
          std::vector<ZipEntry> entries;
          for (int i = 0; i < 40; ++i) entries.push_back({"e" + std::to_string(i), "x", {}});
          return entries;
-       }, {}, {}, ExtractLimits{32, 1u << 20}, "entries"},
-      {"truncated archive", Named("second.ini"), {}, [](std::string& bytes) {
-         bytes.resize(bytes.size() / 2);
-       }, {}, ""},
-      {"corrupt compressed data", [](const fs::path&) {
+       },
+       {},
+       {},
+       ExtractLimits{32, 1u << 20},
+       "entries"},
+      {"truncated archive",
+       Named("second.ini"),
+       {},
+       [](std::string& bytes) { bytes.resize(bytes.size() / 2); },
+       {},
+       ""},
+      {"corrupt compressed data",
+       [](const fs::path&) {
          return std::vector<ZipEntry>{{"data.bin", Block(4096, 'q') + "tail", {}}};
-       }, {}, [](std::string& bytes) {
+       },
+       {},
+       [](std::string& bytes) {
          for (std::size_t i = 40; i < 52; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
-       }, {}, "data.bin"},
-      {"corrupt central directory", Named("second.ini"), {}, [](std::string& bytes) {
+       },
+       {},
+       "data.bin"},
+      {"corrupt central directory",
+       Named("second.ini"),
+       {},
+       [](std::string& bytes) {
          const std::size_t directory = bytes.rfind("PK\x01\x02");
          for (std::size_t i = directory; i < bytes.size(); i += 3) bytes[i] = '\xFF';
-       }, {}, ""},
-      {"same name as file then folder", [](const fs::path&) {
+       },
+       {},
+       ""},
+      {"same name as file then folder",
+       [](const fs::path&) {
          return std::vector<ZipEntry>{{"same", "file", {}}, {"same/inner.txt", "x", {}}};
-       }, {}, {}, {}, "not a plain folder"},
+       },
+       {},
+       {},
+       {},
+       "not a plain folder"},
       {"very long name", Named(Block(2000, 'n')), {}, {}, {}, "longer than"},
       {"very long path part", Named("ok/" + Block(300, 'p') + "/x"), {}, {}, {}, "longer than"},
       {"empty name", Named(""), {}, {}, {}, "empty name"},

@@ -4,7 +4,9 @@ namespace nvkit::usbwriter::archive {
 
 namespace {
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c) {
+  return c == '/' || c == '\\';
+}
 
 bool StartsWithDriveLetter(std::string_view name) {
   if (name.size() < 2 || name[1] != ':') return false;
@@ -14,7 +16,9 @@ bool StartsWithDriveLetter(std::string_view name) {
 
 }  // namespace
 
-bool IsFolderEntry(std::string_view name) { return !name.empty() && IsSeparator(name.back()); }
+bool IsFolderEntry(std::string_view name) {
+  return !name.empty() && IsSeparator(name.back());
+}
 
 std::optional<std::vector<std::string>> EntryComponents(std::string_view name, std::string& why) {
   if (name.size() > kMaxEntryNameBytes) {

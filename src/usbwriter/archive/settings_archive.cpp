@@ -34,8 +34,7 @@ bool UnpackSettings(const std::vector<uint8_t>& archive, const std::string& temp
     return false;
   }
   CUnzipper unzipper(archivePath);
-  const bool unpacked =
-      unzipper.UnzipTo(platform::JoinPath(tempFolder, kTargetFolderName), false);
+  const bool unpacked = unzipper.UnzipTo(platform::JoinPath(tempFolder, kTargetFolderName), false);
   if (!unpacked) error = "Settings archive: " + unzipper.Error();
   unzipper.Close();
   return unpacked;

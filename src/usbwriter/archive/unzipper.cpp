@@ -33,7 +33,9 @@ class Fd {
   int fd_;
 };
 
-unzFile Handle(void* archive) { return static_cast<unzFile>(archive); }
+unzFile Handle(void* archive) {
+  return static_cast<unzFile>(archive);
+}
 
 std::string WithoutExtension(const std::string& path) {
   const std::filesystem::path p(path);
@@ -70,7 +72,9 @@ CUnzipper::CUnzipper(const std::string& archivePath, ExtractLimits limits)
   archive_ = unzOpen64(archivePath.c_str());
 }
 
-CUnzipper::~CUnzipper() { Close(); }
+CUnzipper::~CUnzipper() {
+  Close();
+}
 
 void CUnzipper::Close() {
   if (archive_ != nullptr) unzClose(Handle(archive_));
@@ -104,7 +108,8 @@ bool CUnzipper::UnzipTo(const std::string& folder, bool ignorePaths) {
     if (!ExtractCurrent(folderFd.get(), ignorePaths, written)) return false;
     const int next = unzGoToNextFile(Handle(archive_));
     if (next == UNZ_END_OF_LIST_OF_FILE) return true;
-    if (next != UNZ_OK) return Fail("broken entry directory after entry " + std::to_string(entries));
+    if (next != UNZ_OK)
+      return Fail("broken entry directory after entry " + std::to_string(entries));
   }
 }
 
@@ -116,8 +121,8 @@ bool CUnzipper::ExtractCurrent(int folderFd, bool ignorePaths, uint64_t& written
   if (info.size_filename > kMaxEntryNameBytes)
     return Fail("entry name longer than " + std::to_string(kMaxEntryNameBytes) + " bytes");
   std::vector<char> nameBuffer(info.size_filename + 1, '\0');
-  unzGetCurrentFileInfo64(Handle(archive_), &info, nameBuffer.data(), nameBuffer.size(), nullptr,
-                          0, nullptr, 0);
+  unzGetCurrentFileInfo64(Handle(archive_), &info, nameBuffer.data(), nameBuffer.size(), nullptr, 0,
+                          nullptr, 0);
   const std::string name(nameBuffer.data(), info.size_filename);
   if (IsFolderEntry(name)) return true;
 

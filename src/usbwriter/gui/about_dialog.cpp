@@ -17,8 +17,10 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   QFont bold = title->font();
   bold.setBold(true);
   title->setFont(bold);
-  auto* purpose = new QLabel("Programs the NVU100 and NVM chip families through their USB boot "
-                             "firmware.", this);
+  auto* purpose = new QLabel(
+      "Programs the NVU100 and NVM chip families through their USB boot "
+      "firmware.",
+      this);
   purpose->setWordWrap(true);
   auto* version = new QLabel(QString(), this);  // the version line is left empty
   version->setObjectName("aboutVersion");

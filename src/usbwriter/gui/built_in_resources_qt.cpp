@@ -20,7 +20,8 @@ std::optional<std::vector<uint8_t>> ReadResource(const QString& path) {
 std::optional<image::BuiltInResources> BuiltInResourcesFromQt(const QString& prefix) {
   std::optional<std::vector<uint8_t>> image = ReadResource(prefix + "image.bin");
   if (!image) return std::nullopt;
-  const std::vector<uint8_t> settings = ReadResource(prefix + "settings.ini").value_or(std::vector<uint8_t>{});
+  const std::vector<uint8_t> settings =
+      ReadResource(prefix + "settings.ini").value_or(std::vector<uint8_t>{});
   return image::BuiltInResourcesFrom(
       std::string_view(reinterpret_cast<const char*>(settings.data()), settings.size()),
       std::move(image), ReadResource(prefix + "SettingFiles.zip").value_or(std::vector<uint8_t>{}));

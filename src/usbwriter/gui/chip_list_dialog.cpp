@@ -20,7 +20,8 @@ Chip_List::Chip_List(const QString& chosen, QWidget* parent)
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   for (const chips::ChipName& name : chips::ChipNames())
     if (name.listed)
-      list_->addItem(QString::fromLatin1(name.name.data(), static_cast<qsizetype>(name.name.size())));
+      list_->addItem(
+          QString::fromLatin1(name.name.data(), static_cast<qsizetype>(name.name.size())));
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   ok_ = buttons->button(QDialogButtonBox::Ok);

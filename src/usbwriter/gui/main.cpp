@@ -29,8 +29,8 @@ int main(int argc, char** argv) {
   std::string chip;
   std::string file;
   app.add_option("--chip", chip, "chip name of the chip-name table, for --file");
-  app.add_option("--file", file, "image to load at start (.NVF, .hex or .bin)")->needs(
-      app.get_option("--chip"));
+  app.add_option("--file", file, "image to load at start (.NVF, .hex or .bin)")
+      ->needs(app.get_option("--chip"));
   CLI11_PARSE(app, argc, argv);
 
   nvkit::platform::QtMessageBox boxes;
@@ -39,12 +39,12 @@ int main(int argc, char** argv) {
   options.builtIn = gui::BuiltInResourcesFromQt();
   options.tempFolder = nvkit::platform::TempFolder();
   options.password = password;
-  options.settingsFile =
-      QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
-          .filePath("UsbWriter.ini");
+  options.settingsFile = QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+                             .filePath("UsbWriter.ini");
 
   const auto preload = [&](gui::CNVU100_ISPDlg& window) {
-    if (!file.empty()) window.LoadImageFor(QString::fromStdString(chip), QString::fromStdString(file));
+    if (!file.empty())
+      window.LoadImageFor(QString::fromStdString(chip), QString::fromStdString(file));
   };
   if (!screenshots.empty()) {
     QString error;

@@ -37,9 +37,13 @@ namespace {
 
 const QString kSeparatorLine(69, '-');
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
-std::string S(const QString& text) { return text.toStdString(); }
+std::string S(const QString& text) {
+  return text.toStdString();
+}
 
 QString MakerVendorText() {
   return QString("%1").arg(chips::kMakerVendorId, 4, 16, QChar('0')).toUpper();
@@ -51,12 +55,15 @@ CNVU100_ISPDlg::CNVU100_ISPDlg(WindowOptions options, QWidget* parent)
     : QMainWindow(parent), options_(std::move(options)), recent_(options_.settingsFile) {
   run_ = new RunThread(*options_.boxes, this);
   QtRunReporter& reporter = run_->Reporter();
-  connect(&reporter, &QtRunReporter::logLine, this,
-          [this](int, const QString& line) { AddLog(line); }, Qt::QueuedConnection);
-  connect(&reporter, &QtRunReporter::progressChanged, this,
-          [this](int, int percent) { progress_->setValue(percent); }, Qt::QueuedConnection);
-  connect(&reporter, &QtRunReporter::statusChanged, this,
-          [this](int, int status) { OnRunStatus(status); }, Qt::QueuedConnection);
+  connect(
+      &reporter, &QtRunReporter::logLine, this, [this](int, const QString& line) { AddLog(line); },
+      Qt::QueuedConnection);
+  connect(
+      &reporter, &QtRunReporter::progressChanged, this,
+      [this](int, int percent) { progress_->setValue(percent); }, Qt::QueuedConnection);
+  connect(
+      &reporter, &QtRunReporter::statusChanged, this,
+      [this](int, int status) { OnRunStatus(status); }, Qt::QueuedConnection);
   connect(run_, &RunThread::finished, this, &CNVU100_ISPDlg::OnEndOfRun);
 
   BuildControls();
@@ -109,7 +116,9 @@ void CNVU100_ISPDlg::EnterBuiltInMode() {
     AddLog(Q(error));
 }
 
-bool CNVU100_ISPDlg::RunActive() const { return run_->Running(); }
+bool CNVU100_ISPDlg::RunActive() const {
+  return run_->Running();
+}
 
 QStringList CNVU100_ISPDlg::LogLines() const {
   QStringList lines;
@@ -323,8 +332,7 @@ void CNVU100_ISPDlg::OnStart() {
 
 void CNVU100_ISPDlg::OnRunStatus(int status) {
   flags_ = workflow::WithStatus(flags_, status);
-  statusText_->setText(
-      Q(std::string(run::RunStatusText(static_cast<run::RunStatus>(flags_ & 3)))));
+  statusText_->setText(Q(std::string(run::RunStatusText(static_cast<run::RunStatus>(flags_ & 3)))));
 }
 
 void CNVU100_ISPDlg::OnEndOfRun(bool lastResult) {

@@ -37,9 +37,9 @@ struct WindowOptions {
   Prompts prompts = DialogPrompts();
   // The built-in image and its settings; nothing: normal mode.
   std::optional<image::BuiltInResources> builtIn;
-  std::string tempFolder;    // where a built-in settings archive is unpacked
-  QString settingsFile;      // recent files and the last folder
-  std::string password;      // the default ISP password
+  std::string tempFolder;                  // where a built-in settings archive is unpacked
+  QString settingsFile;                    // recent files and the last folder
+  std::string password;                    // the default ISP password
   std::function<void(uint32_t ms)> delay;  // the tool's Delay, also of the run
 };
 

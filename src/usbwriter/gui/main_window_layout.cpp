@@ -75,9 +75,9 @@ void CNVU100_ISPDlg::BuildControls() {
 QWidget* CNVU100_ISPDlg::BuildLeftColumn() {
   auto* column = new QWidget(this);
   auto* layout = new QVBoxLayout(column);
-  loadFile_ = Named(new QPushButton(style()->standardIcon(QStyle::SP_DialogOpenButton),
-                                    "&Load File", column),
-                    "loadFileButton");
+  loadFile_ = Named(
+      new QPushButton(style()->standardIcon(QStyle::SP_DialogOpenButton), "&Load File", column),
+      "loadFileButton");
   start_ = Named(new QPushButton(style()->standardIcon(QStyle::SP_MediaPlay), "&Start", column),
                  "startButton");
   testButton_ = Named(new QPushButton("Test Button", column), "testButton");
@@ -184,8 +184,8 @@ QWidget* CNVU100_ISPDlg::BuildRightColumn() {
 
 void CNVU100_ISPDlg::BuildMenus() {
   QMenu* file = menuBar()->addMenu("&File");
-  loadAction_ = file->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton),
-                                "&Load File...", this, &CNVU100_ISPDlg::OnLoadFile);
+  loadAction_ = file->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton), "&Load File...",
+                                this, &CNVU100_ISPDlg::OnLoadFile);
   recentMenu_ = file->addMenu("&Recent Files");
   file->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), "&Save Log...",
                   QKeySequence::Save, this, &CNVU100_ISPDlg::OnSaveLog);

@@ -21,12 +21,13 @@ QLineEdit* Field(const char* name, QWidget* parent) {
   return field;
 }
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 }  // namespace
 
-CRollingCodeDlg::CRollingCodeDlg(const QString& settingsPath, RollingCodeMode mode,
-                                 QWidget* parent)
+CRollingCodeDlg::CRollingCodeDlg(const QString& settingsPath, RollingCodeMode mode, QWidget* parent)
     : QDialog(parent),
       settingsPath_(settingsPath),
       mode_(mode),

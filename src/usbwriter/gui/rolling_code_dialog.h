@@ -10,7 +10,7 @@ class QLineEdit;
 namespace nvkit::usbwriter::gui {
 
 enum class RollingCodeMode : int {
-  kFourDigitWords = 0,  // chip types 0-8 and 12
+  kFourDigitWords = 0,   // chip types 0-8 and 12
   kEightDigitWords = 1,  // chip types 9-11
 };
 

@@ -26,7 +26,8 @@ void RunThread::Start(run::RunParameters parameters, const transport::HidTranspo
   devices_ = devices;
   ledger_ = std::move(ledger);
   parameters_.rollingCode = ledger_.get();
-  worker_ = QThread::create([this] { result_ = run::RunProgramming(parameters_, devices_, reporter_); });
+  worker_ =
+      QThread::create([this] { result_ = run::RunProgramming(parameters_, devices_, reporter_); });
   connect(worker_, &QThread::finished, this, &RunThread::OnWorkerDone, Qt::QueuedConnection);
   worker_->start(QThread::HighestPriority);
 }

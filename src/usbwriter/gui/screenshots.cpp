@@ -28,8 +28,7 @@ bool Render(QWidget& widget, const QString& path) {
 }  // namespace
 
 QStringList RenderScreenshots(const QString& folder, const WindowOptions& options,
-                              const std::function<void(CNVU100_ISPDlg&)>& prepare,
-                              QString& error) {
+                              const std::function<void(CNVU100_ISPDlg&)>& prepare, QString& error) {
   QStringList written;
   if (!QDir().mkpath(folder)) {
     error = folder + ": the folder cannot be created";

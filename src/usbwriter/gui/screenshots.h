@@ -15,7 +15,6 @@ class CNVU100_ISPDlg;
 // `folder` (created when missing); `prepare` puts the main window into the state to show.
 // Returns the files written; `error` says what failed.
 QStringList RenderScreenshots(const QString& folder, const WindowOptions& options,
-                              const std::function<void(CNVU100_ISPDlg&)>& prepare,
-                              QString& error);
+                              const std::function<void(CNVU100_ISPDlg&)>& prepare, QString& error);
 
 }  // namespace nvkit::usbwriter::gui

@@ -28,10 +28,10 @@ std::vector<std::string> LoadReportLines(const LoadedImage& loaded, const std::s
   }
   const chips::VariantRecord& variant =
       chips::VariantRecordOf(chips::ChipTypeRecordOf(chipType).firstVariant);
-  return {std::string(69, '-'),
-          fmt::format("{} File Check Sum : {:04X}",
-                      loaded.format == ImageFormat::kHex ? "HEX" : "Bin",
-                      ImageWordSum(std::span(loaded.bytes).first(variant.fileSize)))};
+  return {
+      std::string(69, '-'),
+      fmt::format("{} File Check Sum : {:04X}", loaded.format == ImageFormat::kHex ? "HEX" : "Bin",
+                  ImageWordSum(std::span(loaded.bytes).first(variant.fileSize)))};
 }
 
 }  // namespace nvkit::usbwriter::image

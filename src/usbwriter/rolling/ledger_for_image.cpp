@@ -4,8 +4,7 @@
 
 namespace nvkit::usbwriter::rolling {
 
-std::unique_ptr<RollingCodeLedger> OpenLedgerForImage(const std::string& settingsPath,
-                                                      int chipType,
+std::unique_ptr<RollingCodeLedger> OpenLedgerForImage(const std::string& settingsPath, int chipType,
                                                       const std::vector<uint8_t>& image,
                                                       std::string& notice, std::string& error) {
   auto ledger = RollingCodeLedger::Open(settingsPath, chipType, notice, error);
@@ -13,8 +12,8 @@ std::unique_ptr<RollingCodeLedger> OpenLedgerForImage(const std::string& setting
   std::vector<uint8_t> probe = image;
   const RollingCodeSettings& settings = ledger->Settings();
   if (!ApplyRollingCode(probe, chipType, settings, settings.count)) {
-    error = fmt::format("{}: Address: 0x{:X} with {} word(s) lies outside the image",
-                        settingsPath, settings.address, settings.wordLength);
+    error = fmt::format("{}: Address: 0x{:X} with {} word(s) lies outside the image", settingsPath,
+                        settings.address, settings.wordLength);
     return nullptr;
   }
   return ledger;

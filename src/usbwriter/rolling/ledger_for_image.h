@@ -13,8 +13,7 @@ namespace nvkit::usbwriter::rolling {
 
 // Nothing, with the reason in `error`, when the ledger cannot be opened or the value would not
 // fit the image; a recovery notice of the ledger in `notice`.
-std::unique_ptr<RollingCodeLedger> OpenLedgerForImage(const std::string& settingsPath,
-                                                      int chipType,
+std::unique_ptr<RollingCodeLedger> OpenLedgerForImage(const std::string& settingsPath, int chipType,
                                                       const std::vector<uint8_t>& image,
                                                       std::string& notice, std::string& error);
 

@@ -57,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"nvf_image", Resources("NVU101", 0x8400), true},
                       ModeCase{"nvf_image_too_large", Resources("NVU101", 0x8401), false},
                       ModeCase{"unknown_chip", Resources("NVX999", 0x100), false},
-                      ModeCase{"name_only_from_a_built_in_image", Resources("NVU161", 0x100), true}),
+                      ModeCase{"name_only_from_a_built_in_image", Resources("NVU161", 0x100),
+                               true}),
     [](const ::testing::TestParamInfo<ModeCase>& named) { return named.param.label; });
 
 TEST(BuiltInMode, AHostileSettingsArchiveIsLoggedButNoBoxIsShown) {
@@ -65,12 +66,13 @@ TEST(BuiltInMode, AHostileSettingsArchiveIsLoggedButNoBoxIsShown) {
   BuiltInResources resources = Resources("NVM31x", 0x10000);
   resources.settingsArchive =
       ZipBytes(bench.Folder(), {{"fine.ini", "x", {}}, {"../escaped.ini", "x", {}}});
-  auto& window = bench.Open(
-      [&](usbwriter::gui::WindowOptions& options) { options.builtIn = resources; });
+  auto& window =
+      bench.Open([&](usbwriter::gui::WindowOptions& options) { options.builtIn = resources; });
   EXPECT_TRUE(window.BuiltInMode());
   EXPECT_TRUE(bench.Boxes().Boxes().empty());
   ASSERT_FALSE(window.LogLines().isEmpty());
-  EXPECT_TRUE(window.LogLines().back().contains("../escaped.ini")) << window.LogLines().back().toStdString();
+  EXPECT_TRUE(window.LogLines().back().contains("../escaped.ini"))
+      << window.LogLines().back().toStdString();
   EXPECT_FALSE(std::filesystem::exists(bench.Folder() + "/escaped.ini"));
   EXPECT_TRUE(bench.Find<QPushButton>("startButton")->isEnabled());
 }

@@ -31,9 +31,10 @@ TEST(BuiltInVariant, StartsInBuiltInModeAndUnpacksTheSettingsArchive) {
     EXPECT_FALSE(bench.Find<QLineEdit>(field)->isEnabled()) << field;
   const std::vector<uint8_t> image = ImageFor("NVM31x", 0, 7);
   EXPECT_EQ(bench.Text("chipNameLabel"), "Chip Name: NVM31x");
-  EXPECT_EQ(bench.Text("checksumLabel"),
-            "Hex Checksum: " +
-                QString("%1").arg(usbwriter::image::ImageWordSum(image), 4, 16, QChar('0')).toUpper());
+  EXPECT_EQ(
+      bench.Text("checksumLabel"),
+      "Hex Checksum: " +
+          QString("%1").arg(usbwriter::image::ImageWordSum(image), 4, 16, QChar('0')).toUpper());
   EXPECT_EQ(bench.Text("buildTimeLabel"), "Build Time: 2026-12-16 12:00");
   EXPECT_TRUE(bench.Find<QRadioButton>("cs1")->isChecked());
   std::ifstream unpacked(bench.Folder() + "/SettingFiles/station/line.ini");

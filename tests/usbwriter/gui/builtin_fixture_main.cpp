@@ -18,13 +18,13 @@ int main(int argc, char** argv) {
   const std::string folder = argv[1];
   const std::vector<uint8_t> image = nvkit::test::ImageFor("NVM31x", 0, 7);
   std::ofstream(folder + "/image.bin", std::ios::binary)
-      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+      .write(reinterpret_cast<const char*>(image.data()),
+             static_cast<std::streamsize>(image.size()));
   char settings[512];
   std::snprintf(settings, sizeof settings,
                 "[Built-in]\nChip=NVM31x\nPID=%04X\nCodeSecurity=1\nBuildTime=Build Time: "
                 "2026-12-16 12:00\nChecksum=%04X\n",
-                chips::ChipTypeRecordOf(9).productId,
-                nvkit::usbwriter::image::ImageWordSum(image));
+                chips::ChipTypeRecordOf(9).productId, nvkit::usbwriter::image::ImageWordSum(image));
   std::ofstream(folder + "/settings.ini") << settings;
   const bool zipped = nvkit::test::WriteZip(
       folder + "/SettingFiles.zip",

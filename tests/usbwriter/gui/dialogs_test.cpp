@@ -21,8 +21,8 @@
 namespace nvkit::test {
 namespace {
 
-using usbwriter::gui::Chip_List;
 using usbwriter::gui::CDevice_List;
+using usbwriter::gui::Chip_List;
 using usbwriter::gui::CRollingCodeDlg;
 using usbwriter::gui::RollingCodeMode;
 
@@ -104,13 +104,11 @@ TEST_P(DeviceList, OkGivesTheTickedDevicesAsMask) {
   EXPECT_EQ(dialog.DeviceMask(), row.mask);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ticks, DeviceList,
-                         ::testing::Values(DeviceListCase{3, 0, -1, 0b111},
-                                           DeviceListCase{3, 1, -1, 0},
-                                           DeviceListCase{3, 2, -1, 0b111},
-                                           DeviceListCase{3, 0, 1, 0b101},
-                                           DeviceListCase{10, 0, -1, 0xFF},
-                                           DeviceListCase{10, 0, 9, 0xFF}));
+INSTANTIATE_TEST_SUITE_P(
+    Ticks, DeviceList,
+    ::testing::Values(DeviceListCase{3, 0, -1, 0b111}, DeviceListCase{3, 1, -1, 0},
+                      DeviceListCase{3, 2, -1, 0b111}, DeviceListCase{3, 0, 1, 0b101},
+                      DeviceListCase{10, 0, -1, 0xFF}, DeviceListCase{10, 0, 9, 0xFF}));
 
 TEST(DeviceList, CancelGivesNoDevice) {
   CDevice_List dialog({"a", "b"});

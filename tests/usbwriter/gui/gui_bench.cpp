@@ -98,8 +98,10 @@ QString GuiBench::WriteImage(const std::string& model, const std::string& format
   const auto& variant =
       usbwriter::chips::VariantRecordOf(usbwriter::chips::ChipTypeRecordOf(type).firstVariant);
   const std::string base = folder_ + "/" + model + "-" + std::to_string(seed);
-  if (format == "hex") return QString::fromStdString(WriteHex(base + ".hex", image, variant.fileSize));
-  if (format == "bin") return QString::fromStdString(WriteBin(base + ".bin", image, variant.fileSize));
+  if (format == "hex")
+    return QString::fromStdString(WriteHex(base + ".hex", image, variant.fileSize));
+  if (format == "bin")
+    return QString::fromStdString(WriteBin(base + ".bin", image, variant.fileSize));
   return QString::fromStdString(WriteNvf(base + ".nvf", model, image));
 }
 
@@ -125,7 +127,8 @@ bool GuiBench::StartAndWait() {
 
 QString ProductIdText(const std::string& model) {
   const int type = usbwriter::chips::ChipTypeOf(model);
-  return QString("%1").arg(usbwriter::chips::ChipTypeRecordOf(type).productId, 4, 16, QChar('0'))
+  return QString("%1")
+      .arg(usbwriter::chips::ChipTypeRecordOf(type).productId, 4, 16, QChar('0'))
       .toUpper();
 }
 

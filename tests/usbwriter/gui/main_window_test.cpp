@@ -36,7 +36,9 @@ bool Enabled(GuiBench& bench, const char* name) {
   return widget != nullptr && widget->isEnabled();
 }
 
-bool Contains(const QStringList& lines, const QString& line) { return lines.contains(line); }
+bool Contains(const QStringList& lines, const QString& line) {
+  return lines.contains(line);
+}
 
 TEST(MainWindow, StartsIdleWithLoadFileAndTheIdentifiersEnabled) {
   GuiBench bench;
@@ -82,9 +84,9 @@ TEST_P(LoadFile, EnablesStartAndLogsTheChecksum) {
   EXPECT_TRUE(Enabled(bench, "startButton")) << bench.Window().LogLines().join("\n").toStdString();
   EXPECT_EQ(bench.Text("pathPane"), path);
   const QStringList lines = bench.Window().LogLines();
-  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                          [&](const QString& line) { return line.startsWith(row.firstLine); }))
-      << lines.join("\n").toStdString();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+    return line.startsWith(row.firstLine);
+  })) << lines.join("\n").toStdString();
   EXPECT_EQ(!bench.Find<QLineEdit>("passwordField")->isHidden(), row.passwordShown);
   EXPECT_EQ(Enabled(bench, "cs1"), row.codeSecurityEnabled);
   EXPECT_TRUE(bench.Boxes().Boxes().empty());
@@ -134,11 +136,11 @@ TEST_P(PasswordCheck, ShowsTheProblemAndEndsStartBeforeAnyDevice) {
   GuiBench bench;
   bench.Bus().AddChip(row.model);
   bench.Open();
-  bench.Load(QString::fromStdString(row.model),
-             bench.WriteImage(row.model, usbwriter::chips::Is32BitType(
-                                             usbwriter::chips::ChipTypeOf(row.model))
-                                             ? "bin"
-                                             : "nvf"));
+  bench.Load(
+      QString::fromStdString(row.model),
+      bench.WriteImage(
+          row.model,
+          usbwriter::chips::Is32BitType(usbwriter::chips::ChipTypeOf(row.model)) ? "bin" : "nvf"));
   bench.Type("pidField", ProductIdText(row.model));
   // The field may be hidden (32-bit chips), yet Start still checks it.
   bench.Find<QLineEdit>("passwordField")->setText(row.text);
