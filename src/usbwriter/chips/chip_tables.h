@@ -64,6 +64,9 @@ struct TimingClass {
 
 // Code-security levels CS0..CS3 as the security word of the 32-bit types' option bytes 2-3.
 inline constexpr std::array<uint16_t, 4> kSecurityWords = {0xFFFF, 0x5A5A, 0xA5A5, 0x55AA};
+// Shown when CS3 is chosen: a chip at CS3 is refused by the ISP firmware afterwards.
+inline constexpr const char* kCs3Warning =
+    "NOT available to change level by ISP after Setting, Please use FLEXWRITER!!!";
 
 // All 33 rows in table order (the CHIP LIST order of the listed ones).
 std::span<const ChipName> ChipNames();

@@ -8,19 +8,13 @@
 
 #include "usbwriter/chips/chip_tables.h"
 #include "usbwriter/cli/cli_commands.h"
-#include "usbwriter/image/code_option_report.h"
-#include "usbwriter/image/hex_bin_file.h"
-#include "usbwriter/image/image_sums.h"
-#include "usbwriter/image/nvf_file.h"
-#include "usbwriter/rolling/rolling_code_ledger.h"
+#include "usbwriter/image/image_load_report.h"
+#include "usbwriter/rolling/ledger_for_image.h"
 #include "usbwriter/run/programming_worker.h"
 
 namespace nvkit::usbwriter::cli {
 
 namespace {
-
-constexpr const char* kCs3Warning =
-    "NOT available to change level by ISP after Setting, Please use FLEXWRITER!!!";
 
 std::optional<uint16_t> ParseProductId(const std::string& text) {
   if (text.empty() || text.size() > 6) return std::nullopt;
@@ -33,27 +27,14 @@ std::optional<uint16_t> ParseProductId(const std::string& text) {
 // The image with the lines the tool logs on loading it; nothing after printing why not.
 std::optional<image::LoadedImage> LoadImage(const ProgramOptions& options, int chipType,
                                             std::FILE* out) {
-  image::LoadedImage loaded = chips::Is32BitType(chipType)
-                                  ? image::LoadHexOrBin(options.file, chipType)
-                                  : image::LoadNvf(options.file, options.chip);
+  image::LoadedImage loaded = image::LoadImageForChip(options.file, options.chip, chipType);
   if (!loaded) {
     if (!loaded.message.empty()) fmt::print(out, "{}\n", loaded.message);
     fmt::print(out, "{}\n", loaded.error);
     return std::nullopt;
   }
-  if (loaded.format == image::ImageFormat::kNvf) {
-    fmt::print(out, "NVF File is loaded.\nNVF Check Sum : {:04X}\n",
-               image::ImageByteSum(loaded.bytes) & 0xFFFF);
-    for (const std::string& line : image::CodeOptionReport(loaded.bytes, options.chip))
-      fmt::print(out, "{}\n", line);
-    return loaded;
-  }
-  const chips::VariantRecord& variant =
-      chips::VariantRecordOf(chips::ChipTypeRecordOf(chipType).firstVariant);
-  fmt::print(out, "----------------------------------------------------------------------\n");
-  fmt::print(out, "{} File Check Sum : {:04X}\n",
-             loaded.format == image::ImageFormat::kHex ? "HEX" : "Bin",
-             image::ImageWordSum(std::span(loaded.bytes).first(variant.fileSize)));
+  for (const std::string& line : image::LoadReportLines(loaded, options.chip, chipType))
+    fmt::print(out, "{}\n", line);
   return loaded;
 }
 
@@ -64,24 +45,15 @@ std::unique_ptr<rolling::RollingCodeLedger> OpenRollingCode(const ProgramOptions
                                                             std::FILE* out) {
   std::string notice;
   std::string error;
-  auto ledger = rolling::RollingCodeLedger::Open(options.rollingCode, chipType, notice, error);
-  if (!ledger) {
-    fmt::print(out, "{}\n", error);
-    return nullptr;
-  }
+  auto ledger = rolling::OpenLedgerForImage(options.rollingCode, chipType, image, notice, error);
   if (!notice.empty()) fmt::print(out, "{}\n", notice);
-  std::vector<uint8_t> probe = image;
-  if (!rolling::ApplyRollingCode(probe, chipType, ledger->Settings(), ledger->Settings().count)) {
-    fmt::print(out, "{}: Address: 0x{:X} with {} word(s) lies outside the image\n",
-               options.rollingCode, ledger->Settings().address, ledger->Settings().wordLength);
-    return nullptr;
-  }
+  if (!ledger) fmt::print(out, "{}\n", error);
   return ledger;
 }
 
 bool ConfirmCs3(const ProgramOptions& options, std::FILE* out) {
   CliReporter asker(out, options.answers, ::isatty(STDOUT_FILENO) != 0, false);
-  asker.Message(run::RunReporter::kWholeRun, kCs3Warning, "WARNING");
+  asker.Message(run::RunReporter::kWholeRun, chips::kCs3Warning, "WARNING");
   return asker.Ask(run::RunReporter::kWholeRun, "Program the chips with CS3?", "WARNING");
 }
 

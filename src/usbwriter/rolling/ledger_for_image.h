@@ -1,0 +1,20 @@
+// Opening the rolling-code ledger for a run: the settings must exist and their place must lie
+// within the image, so that no chip is programmed with a value written elsewhere.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "usbwriter/rolling/rolling_code_ledger.h"
+
+namespace nvkit::usbwriter::rolling {
+
+// Nothing, with the reason in `error`, when the ledger cannot be opened or the value would not
+// fit the image; a recovery notice of the ledger in `notice`.
+std::unique_ptr<RollingCodeLedger> OpenLedgerForImage(const std::string& settingsPath, int chipType,
+                                                      const std::vector<uint8_t>& image,
+                                                      std::string& notice, std::string& error);
+
+}  // namespace nvkit::usbwriter::rolling
