@@ -23,6 +23,9 @@ struct HostOptions {
   std::string answer = "default";      // how message boxes are answered: default, yes, no
 };
 
+// The message-box answers --answer names.
+platform::ConsoleMessageBox::Policy AnswerPolicy(const std::string& answer);
+
 // The command's work on a connected session; returns the exit status.
 using SessionWork = std::function<int(IdeSession& session)>;
 
@@ -40,6 +43,7 @@ void AddFlashCommand(CLI::App& app, const HostOptions& options);
 void AddRegsCommand(CLI::App& app, const HostOptions& options);
 void AddSetRegCommand(CLI::App& app, const HostOptions& options);
 void AddRegwinCommand(CLI::App& app, const HostOptions& options);
+void AddSetupCommand(CLI::App& app, const HostOptions& options);
 
 // The driver file the options name: --driver as a path, a bare driver name (NVPROBE51) beside
 // nvdebug, or the --target's driver.

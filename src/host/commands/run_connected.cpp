@@ -3,13 +3,14 @@
 #include "commands/host_command.h"
 
 namespace nvkit::host {
-namespace {
 
 platform::ConsoleMessageBox::Policy AnswerPolicy(const std::string& answer) {
   if (answer == "yes") return platform::ConsoleMessageBox::Policy::AlwaysYes;
   if (answer == "no") return platform::ConsoleMessageBox::Policy::AlwaysNo;
   return platform::ConsoleMessageBox::Policy::DefaultButton;
 }
+
+namespace {
 
 void PrintLine(std::string_view line) {
   fmt::print("{}", line);

@@ -7,6 +7,7 @@
 #include "frame/init_dispatch.h"
 #include "frame/memory_access.h"
 #include "frame/register_access.h"
+#include "settings/settings_exchange.h"
 #include "run/run_entry.h"
 
 using nvkit::nvprobe::Driver;
@@ -79,6 +80,13 @@ uint32_t NVPROBE_AdapterInfo(NvprobeAdapterInfo* info) {
   *info = NvprobeAdapterInfo{identity.idCode, identity.firmwareMajor, identity.firmwareMinor,
                              identity.hardwareVersion};
   return identity.answered ? 1 : 0;
+}
+
+uint32_t NVPROBE_SetupScreenshots(uint32_t code, const AgSetupRecord* record,
+                                  const char* folder) {
+  Driver& driver = TheDriver();
+  SessionLock lock(driver.EntryMutex());
+  return nvkit::nvprobe::RenderSetupDialog(driver, record, code, folder);
 }
 
 uint32_t NVPROBE_DebugUnits(NvprobeDebugUnits* units) {
