@@ -79,6 +79,12 @@ TEST(DebugPageRules, IdentityFieldsShowTheAdaptersReplyBytesAndTheSerialText) {
   EXPECT_EQ(view.serialNumber, "NVP-0042");
   EXPECT_EQ(view.hardwareVersion, "V3");
   EXPECT_EQ(view.firmwareVersion, "V12.34");  // bytes 11, 10, 15, 14
+
+  host.adapter = AdapterReadout{};  // nothing answered: no versions to show
+  const DebugPageView silent = rules.Refresh();
+  EXPECT_EQ(silent.hardwareVersion, "");
+  EXPECT_EQ(silent.firmwareVersion, "");
+  EXPECT_EQ(silent.serialNumber, "NVP-0042");
 }
 
 TEST(DebugPageRules, MaxClockListDependsOnThePort) {

@@ -8,8 +8,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 #include "dialogs/nvprobe/list_columns.h"
 #include "platform/paths.h"
 
@@ -69,7 +67,9 @@ AlgorithmChooser::AlgorithmChooser(nvprobe::AlgorithmChooserRules& rules, QWidge
   connect(candidates_, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionChanged(); });
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  resize(std::max(sizeHint().width(), candidates_->header()->length() + 40), sizeHint().height());
+  // Every column in view, and room for a few rows.
+  candidates_->setMinimumSize(candidates_->header()->length() + 2 * candidates_->frameWidth(),
+                              8 * candidates_->fontMetrics().height());
 }
 
 void AlgorithmChooser::SelectionChanged() {

@@ -94,6 +94,7 @@ uint32_t DebugPageRules::Detect() {
 void DebugPageRules::FillIdentity() {
   const AdapterReadout identity = host_.LastIdentity();
   view_.serialNumber = host_.SerialNumber();
+  if (!identity.answered) return;  // no reply bytes to show
   view_.hardwareVersion = fmt::format("V{}", identity.hardwareVersion);
   view_.firmwareVersion =
       fmt::format("V{}{}.{}{}", identity.firmwareMajor >> 8, identity.firmwareMajor & 0xFF,
