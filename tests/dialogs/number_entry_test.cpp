@@ -1,4 +1,6 @@
 // The number-entry rules every setup page shares, and when a window can be shown at all.
+#include "dialogs/common/number_entry.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -6,7 +8,6 @@
 #include <string>
 
 #include "dialogs/common/dialog_library.h"
-#include "dialogs/common/number_entry.h"
 
 namespace nvkit::dialogs {
 namespace {
@@ -17,12 +18,23 @@ TEST(NumberEntry, ReadsHexOctalAndDecimalUpToTheFirstForeignCharacter) {
     std::optional<uint32_t> value;
   };
   const Case cases[] = {
-      {"8192", 8192u},          {"0x10", 0x10u},          {"0X1234abcd", 0x1234ABCDu},
-      {"017", 017u},            {"0", 0u},                {"089", 0u},
-      {"  42", 42u},            {"27021974", 27021974u},  {"0x20000000zz", 0x20000000u},
-      {"12k", 12u},             {"xyz", std::nullopt},    {"", std::nullopt},
-      {"0x", std::nullopt},     {"-5", std::nullopt},     {"1234ABCDH", 1234u},
-      {"0xFFFFFFFF", 0xFFFFFFFFu}, {"0x1234567890123456", 0x67890123u},  // 15 characters, low 32 bits
+      {"8192", 8192u},
+      {"0x10", 0x10u},
+      {"0X1234abcd", 0x1234ABCDu},
+      {"017", 017u},
+      {"0", 0u},
+      {"089", 0u},
+      {"  42", 42u},
+      {"27021974", 27021974u},
+      {"0x20000000zz", 0x20000000u},
+      {"12k", 12u},
+      {"xyz", std::nullopt},
+      {"", std::nullopt},
+      {"0x", std::nullopt},
+      {"-5", std::nullopt},
+      {"1234ABCDH", 1234u},
+      {"0xFFFFFFFF", 0xFFFFFFFFu},
+      {"0x1234567890123456", 0x67890123u},  // 15 characters, low 32 bits
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ReadNumberText(c.text), c.value) << '"' << c.text << '"';
@@ -88,11 +100,11 @@ TEST(DialogLibrary, AWindowNeedsADisplayOrAPlatformThatDrawsWithoutOne) {
     bool usable;
   };
   const Case cases[] = {
-      {nullptr, nullptr, nullptr, false}, {nullptr, ":0", nullptr, true},
+      {nullptr, nullptr, nullptr, false},    {nullptr, ":0", nullptr, true},
       {nullptr, nullptr, "wayland-0", true}, {"offscreen", nullptr, nullptr, true},
-      {"xcb", nullptr, nullptr, false},   {"xcb", ":1", nullptr, true},
-      {"wayland", ":1", nullptr, false},  {"wayland;xcb", ":1", nullptr, true},
-      {"minimal", nullptr, nullptr, true}, {"xcb:nomitshm", nullptr, nullptr, false},
+      {"xcb", nullptr, nullptr, false},      {"xcb", ":1", nullptr, true},
+      {"wayland", ":1", nullptr, false},     {"wayland;xcb", ":1", nullptr, true},
+      {"minimal", nullptr, nullptr, true},   {"xcb:nomitshm", nullptr, nullptr, false},
   };
   for (const Case& c : cases) {
     const ScopedVariable platform("QT_QPA_PLATFORM", c.platform);

@@ -95,9 +95,9 @@ TEST(DebugPageRules, MaxClockListDependsOnThePort) {
     int index;
     const char* text;
   };
-  const Case cases[] = {{true, 3, 6, 3, "100kHz"},  {false, 3, 7, 4, "100kHz"},
+  const Case cases[] = {{true, 3, 6, 3, "100kHz"},   {false, 3, 7, 4, "100kHz"},
                         {false, 0x80, 7, 0, "RTCK"}, {true, 0, 6, 0, "4MHz"},
-                        {true, 5, 6, 5, "15kHz"},   {true, 9, 6, -1, nullptr}};
+                        {true, 5, 6, 5, "15kHz"},    {true, 9, 6, -1, nullptr}};
   for (const Case& c : cases) {
     FakeSetupHost host;
     DriverOptions options = c.sw ? DriverOptions{} : JtagOptions();
@@ -180,8 +180,8 @@ TEST(DebugPageRules, ChainHoldsEightDevicesAndEditsMoveWholeEntries) {
   DebugPageRules rules(options, host, host.boxes, true);
   rules.Refresh();
   for (int i = 0; i < 8; ++i) {
-    ASSERT_TRUE(rules.Add({fmt::format("0x{:X}", 0x100 + i), fmt::format("TAP{}", i),
-                           fmt::format("{}", i + 1)}));
+    ASSERT_TRUE(rules.Add(
+        {fmt::format("0x{:X}", 0x100 + i), fmt::format("TAP{}", i), fmt::format("{}", i + 1)}));
   }
   EXPECT_FALSE(rules.Add({"0x999", "TAP8", "4"}));  // a ninth is refused
   EXPECT_EQ(options.deviceCount, 8u);

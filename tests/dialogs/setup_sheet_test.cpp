@@ -1,5 +1,7 @@
 // The setup sheet's widgets driven as a user drives them, on the offscreen platform: every change
 // must land in the settings record the caller gets back, and nothing when the user cancels.
+#include "dialogs/nvprobe/setup_sheet.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,7 +16,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-
 #include <functional>
 #include <memory>
 
@@ -22,7 +23,6 @@
 #include "dialogs/common/application_guard.h"
 #include "dialogs/common/number_entry.h"
 #include "dialogs/nvprobe/algorithm_chooser.h"
-#include "dialogs/nvprobe/setup_sheet.h"
 #include "fake_setup_host.h"
 #include "options/options_string.h"
 
@@ -266,10 +266,9 @@ TEST_F(SetupSheetTest, RamFieldsRefuseWhatIsNotANumberOrNotAligned) {
       EXPECT_EQ(boxes[0].text, c.box);
       EXPECT_EQ(boxes[0].caption, "Invalid number");
     }
-    const std::string kept =
-        std::string(c.field) == "ramSize"
-            ? FormatNumberField(NumberFieldKind::kHex16, record_.algoRamSize)
-            : FormatNumberField(NumberFieldKind::kHex32, record_.algoRamStart);
+    const std::string kept = std::string(c.field) == "ramSize"
+                                 ? FormatNumberField(NumberFieldKind::kHex16, record_.algoRamSize)
+                                 : FormatNumberField(NumberFieldKind::kHex32, record_.algoRamStart);
     EXPECT_EQ(kept, c.shown) << c.input;
   }
 }
@@ -352,7 +351,8 @@ TEST_F(SetupSheetTest, ChooserNamesTheUnusableFileAndStillOffersTheRest) {
   EXPECT_EQ(candidates->topLevelItem(0)->text(3), "MDK Core");
   auto* skipped = chooser.findChild<QLabel*>("skipped");
   ASSERT_NE(skipped, nullptr);
-  EXPECT_TRUE(skipped->text().startsWith("NVMbroken.flm: not usable")) << skipped->text().toStdString();
+  EXPECT_TRUE(skipped->text().startsWith("NVMbroken.flm: not usable"))
+      << skipped->text().toStdString();
 }
 
 }  // namespace

@@ -53,8 +53,8 @@ void* DialogLibrary::Entry(const std::string& folder, const char* name) {
   }
   void* entry = library_.Symbol(name);
   if (entry == nullptr) {
-    error_ = fmt::format("the dialog library {} has no entry {}: {}", fileName_, name,
-                         library_.Error());
+    error_ =
+        fmt::format("the dialog library {} has no entry {}: {}", fileName_, name, library_.Error());
   }
   return entry;
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QLineEdit>
-
 #include <cstdint>
 #include <functional>
 

@@ -2,7 +2,6 @@
 
 #include <QMessageBox>
 #include <QString>
-
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -50,8 +49,7 @@ std::vector<std::pair<QMessageBox::StandardButton, int>> ButtonsOf(uint32_t styl
 
 int QtMessageBox::Show(std::string_view text, std::string_view caption, uint32_t style) {
   QMessageBox box(IconOf(style), QString::fromUtf8(caption.data(), std::ssize(caption)),
-                  QString::fromUtf8(text.data(), std::ssize(text)), QMessageBox::NoButton,
-                  parent_);
+                  QString::fromUtf8(text.data(), std::ssize(text)), QMessageBox::NoButton, parent_);
   const auto buttons = ButtonsOf(style);
   for (const auto& [button, answer] : buttons) box.addButton(button);
   const std::size_t defaultIndex = (style & platform::MB_DEFMASK) >> 8;

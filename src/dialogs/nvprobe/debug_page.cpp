@@ -44,8 +44,7 @@ QPushButton* Button(QWidget* parent, const QString& text, const QString& name) {
 
 }  // namespace
 
-DebugPage::DebugPage(nvprobe::DebugPageRules& rules, std::function<void()> changed,
-                     QWidget* parent)
+DebugPage::DebugPage(nvprobe::DebugPageRules& rules, std::function<void()> changed, QWidget* parent)
     : SheetPage(parent), rules_(rules), changed_(std::move(changed)) {
   setObjectName("debugPage");
   auto* layout = new QGridLayout(this);
@@ -179,10 +178,10 @@ QWidget* DebugPage::BuildDebugGroup() {
   reset_->setToolTip("How the debugger resets the target");
   form->addRow("Connect:", connect_);
   form->addRow("Reset:", reset_);
-  form->addRow(OptionBox("&Reset after Connect", "resetAfterConnect",
-                         nvprobe::kResetAfterConnect, false));
-  auto* bootloader =
-      OptionBox("Stop after Bootloader", "stopAfterBootloader", nvprobe::kStopAfterBootloader, false);
+  form->addRow(
+      OptionBox("&Reset after Connect", "resetAfterConnect", nvprobe::kResetAfterConnect, false));
+  auto* bootloader = OptionBox("Stop after Bootloader", "stopAfterBootloader",
+                               nvprobe::kStopAfterBootloader, false);
   bootloader->setVisible(false);
   form->addRow(bootloader);
   connect(connect_, &QComboBox::currentIndexChanged, this, [this](int index) {

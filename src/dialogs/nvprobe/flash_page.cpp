@@ -85,26 +85,33 @@ QWidget* FlashPage::BuildFunctionGroup() {
 QWidget* FlashPage::BuildRamGroup(platform::MessageBoxSink& boxes) {
   auto* group = new QGroupBox("RAM for Algorithm", this);
   auto* form = new QFormLayout(group);
-  auto* start = new NumberEntryField(NumberFieldKind::kHex32, boxes, group);
-  start->setObjectName("ramStart");
-  start->setToolTip("Start of the target RAM the algorithm runs in; a multiple of 4");
-  start->SetValue(options_.algoRamStart);
-  start->SetCheck([this](uint32_t value) { return rules_.CheckRamStart(value); });
-  start->OnValueTaken([this](uint32_t value) {
-    rules_.SetRamStart(value);
-    Changed();
-  });
-  auto* size = new NumberEntryField(NumberFieldKind::kHex16, boxes, group);
-  size->setObjectName("ramSize");
-  size->setToolTip("Size of that RAM; a non-zero multiple of 4");
-  size->SetValue(options_.algoRamSize);
-  size->SetCheck([this](uint32_t value) { return rules_.CheckRamSize(value); });
-  size->OnValueTaken([this](uint32_t value) {
-    rules_.SetRamSize(value);
-    Changed();
-  });
-  form->addRow("Start:", start);
-  form->addRow("Size:", size);
+  using Rules = nvprobe::FlashPageRules;
+  struct RamField {
+    const char* label;
+    const char* name;
+    const char* tip;
+    NumberFieldKind kind;
+    uint32_t value;
+    bool (Rules::*check)(uint32_t);
+    void (Rules::*set)(uint32_t);
+  };
+  const RamField fields[] = {
+      {"Start:", "ramStart", "Start of the target RAM the algorithm runs in; a multiple of 4",
+       NumberFieldKind::kHex32, options_.algoRamStart, &Rules::CheckRamStart, &Rules::SetRamStart},
+      {"Size:", "ramSize", "Size of that RAM; a non-zero multiple of 4", NumberFieldKind::kHex16,
+       options_.algoRamSize, &Rules::CheckRamSize, &Rules::SetRamSize}};
+  for (const RamField& ram : fields) {
+    auto* field = new NumberEntryField(ram.kind, boxes, group);
+    field->setObjectName(ram.name);
+    field->setToolTip(ram.tip);
+    field->SetValue(ram.value);
+    field->SetCheck([this, check = ram.check](uint32_t value) { return (rules_.*check)(value); });
+    field->OnValueTaken([this, set = ram.set](uint32_t value) {
+      (rules_.*set)(value);
+      Changed();
+    });
+    form->addRow(ram.label, field);
+  }
   return group;
 }
 

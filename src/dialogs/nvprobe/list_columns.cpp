@@ -2,7 +2,6 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
-
 #include <algorithm>
 
 namespace nvkit::dialogs {
@@ -39,13 +38,13 @@ QTreeWidgetItem* AddRow(QTreeWidget& list, const std::vector<std::string>& cells
   return item;
 }
 
-void FitColumns(QTreeWidget& list, const std::vector<nvprobe::ListColumn>& columns,
-                bool byCells) {
+void FitColumns(QTreeWidget& list, const std::vector<nvprobe::ListColumn>& columns, bool byCells) {
   const QFontMetrics metrics(list.font());
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const int column = static_cast<int>(i);
-    int widest = std::max(metrics.horizontalAdvance(QString::fromStdString(columns[i].title)),
-                          metrics.horizontalAdvance(QString::fromStdString(columns[i].minimumText)));
+    int widest =
+        std::max(metrics.horizontalAdvance(QString::fromStdString(columns[i].title)),
+                 metrics.horizontalAdvance(QString::fromStdString(columns[i].minimumText)));
     for (int row = 0; byCells && row < list.topLevelItemCount(); ++row) {
       widest = std::max(widest, metrics.horizontalAdvance(list.topLevelItem(row)->text(column)));
     }

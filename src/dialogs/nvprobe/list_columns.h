@@ -3,7 +3,6 @@
 
 #include <QString>
 #include <QTreeWidget>
-
 #include <string>
 #include <vector>
 

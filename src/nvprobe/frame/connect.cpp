@@ -10,8 +10,8 @@
 #include "link/debug_port_id.h"
 #include "platform/message_box.h"
 #include "regwin/register_window.h"
-#include "settings/core_clock_register.h"
 #include "run/debug_units.h"
+#include "settings/core_clock_register.h"
 #include "settings/window_positions.h"
 
 namespace nvkit::nvprobe {

@@ -7,8 +7,8 @@
 #include "frame/init_dispatch.h"
 #include "frame/memory_access.h"
 #include "frame/register_access.h"
-#include "settings/settings_exchange.h"
 #include "run/run_entry.h"
+#include "settings/settings_exchange.h"
 
 using nvkit::nvprobe::Driver;
 using nvkit::nvprobe::EntryGuard;
@@ -82,8 +82,7 @@ uint32_t NVPROBE_AdapterInfo(NvprobeAdapterInfo* info) {
   return identity.answered ? 1 : 0;
 }
 
-uint32_t NVPROBE_SetupScreenshots(uint32_t code, const AgSetupRecord* record,
-                                  const char* folder) {
+uint32_t NVPROBE_SetupScreenshots(uint32_t code, const AgSetupRecord* record, const char* folder) {
   Driver& driver = TheDriver();
   SessionLock lock(driver.EntryMutex());
   return nvkit::nvprobe::RenderSetupDialog(driver, record, code, folder);

@@ -22,8 +22,7 @@ SheetResult RunSheet(Driver& driver, SheetRequest& request, std::string& error) 
   std::array<char, kErrorTextSize> errorText{};
   request.error = errorText.data();
   request.errorSize = errorText.size();
-  const auto show =
-      driver.Exchange().dialogs.Lookup<ShowSheetFn>(DriverFolder(), kShowSheetEntry);
+  const auto show = driver.Exchange().dialogs.Lookup<ShowSheetFn>(DriverFolder(), kShowSheetEntry);
   if (show == nullptr) {
     error = driver.Exchange().dialogs.Error();
     return SheetResult::kFailed;

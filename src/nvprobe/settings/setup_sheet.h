@@ -13,8 +13,7 @@ namespace nvkit::nvprobe {
 class Driver;
 
 // Shows the sheet on `page`, editing `options` when the user accepts it.
-bool ShowSetupSheet(Driver& driver, DriverOptions& options, SheetPage page,
-                    bool throughCapability);
+bool ShowSetupSheet(Driver& driver, DriverOptions& options, SheetPage page, bool throughCapability);
 // Draws the sheet as ShowSetupSheet would show it (every page, then the algorithm chooser) into
 // `folder` without waiting for anyone; false with `error` set when a picture was not written.
 bool RenderSetupSheet(Driver& driver, DriverOptions& options, SheetPage page,

@@ -7,9 +7,9 @@
 namespace nvkit::nvprobe {
 namespace {
 
-constexpr std::array<const char*, 6> kDeviceTypeTexts{
-    "Unknown Device",    "On-chip Flash",     "Ext. Flash 8-bit",
-    "Ext. Flash 16-bit", "Ext. Flash 32-bit", "Ext. Flash SPI"};
+constexpr std::array<const char*, 6> kDeviceTypeTexts{"Unknown Device",    "On-chip Flash",
+                                                      "Ext. Flash 8-bit",  "Ext. Flash 16-bit",
+                                                      "Ext. Flash 32-bit", "Ext. Flash SPI"};
 
 constexpr uint32_t kGiga = 0x40000000;
 constexpr uint32_t kMega = 0x100000;

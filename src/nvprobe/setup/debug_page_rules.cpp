@@ -53,11 +53,7 @@ std::string DetectionText(uint32_t detection) {
 }
 
 void DebugPageRules::SetOption(uint32_t bit, bool on) {
-  if (on) {
-    options_.debugOptions |= bit;
-  } else {
-    options_.debugOptions &= ~bit;
-  }
+  SetBits(options_.debugOptions, bit, on);
 }
 
 void DebugPageRules::SetPortIndex(int index) {
@@ -107,8 +103,9 @@ void DebugPageRules::FillClocks() {
   for (std::size_t i = 0; i < kClockTexts.size(); ++i) {
     view_.clocks.push_back({kClockTexts[i], static_cast<uint32_t>(i)});
   }
-  const uint32_t index =
-      (options_.maxClock & kRtckClock) != 0 ? 0 : (options_.maxClock & 0x7F) + (view_.swPort ? 0 : 1);
+  const uint32_t index = (options_.maxClock & kRtckClock) != 0
+                             ? 0
+                             : (options_.maxClock & 0x7F) + (view_.swPort ? 0 : 1);
   view_.clockIndex = index < view_.clocks.size() ? static_cast<int>(index) : -1;
 }
 
@@ -179,8 +176,8 @@ RowSelection DebugPageRules::SelectRow(int row) {
     selection.iconsChanged = true;
     for (std::size_t i = 0; i < view_.rows.size(); ++i) {
       if (view_.rows[i].icon == DeviceIcon::kNotDebuggable) continue;
-      view_.rows[i].icon = static_cast<int>(i) == row ? DeviceIcon::kSelectedDevice
-                                                      : DeviceIcon::kDevice;
+      view_.rows[i].icon =
+          static_cast<int>(i) == row ? DeviceIcon::kSelectedDevice : DeviceIcon::kDevice;
     }
   }
   if (!options_.Has(kManualChain)) return selection;

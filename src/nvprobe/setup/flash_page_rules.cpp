@@ -58,11 +58,7 @@ void FlashPageRules::SetErase(EraseMode mode) {
 }
 
 void FlashPageRules::SetFunction(uint32_t bit, bool on) {
-  if (on) {
-    options_.flashOptions |= bit;
-  } else {
-    options_.flashOptions &= ~bit;
-  }
+  SetBits(options_.flashOptions, bit, on);
 }
 
 bool FlashPageRules::Aligned(uint32_t value) {

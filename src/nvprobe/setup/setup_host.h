@@ -15,8 +15,8 @@ namespace nvkit::nvprobe {
 struct AdapterReadout {
   bool answered = false;  // the adapter answered an identify command
   uint32_t idCode = 0xFFFFFFFF;
-  uint16_t firmwareMajor = 0;  // identify reply bytes 10 (low) and 11 (high)
-  uint16_t firmwareMinor = 0;  // bytes 14 and 15
+  uint16_t firmwareMajor = 0;   // identify reply bytes 10 (low) and 11 (high)
+  uint16_t firmwareMinor = 0;   // bytes 14 and 15
   uint8_t hardwareVersion = 0;  // byte 20
 };
 
