@@ -101,11 +101,6 @@ struct DriverOptions {
   bool SwPort() const { return Has(kSwPort); }
 };
 
-// Sets or clears `bits` in an options word.
-constexpr void SetBits(uint32_t& word, uint32_t bits, bool on) {
-  word = on ? (word | bits) : (word & ~bits);
-}
-
 // The defaults, with the project's on-chip RAM taking over the algorithm RAM defaults when the
 // project names one (start always; size only when below the default).
 DriverOptions DefaultOptions(const AgProjectRecord* project);

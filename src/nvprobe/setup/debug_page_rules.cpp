@@ -9,6 +9,7 @@
 #include "frame/status_codes.h"
 #include "link/debug_port_id.h"
 #include "platform/text_basics.h"
+#include "setup/option_bits.h"
 
 namespace nvkit::nvprobe {
 namespace {

@@ -6,6 +6,7 @@
 #include "dialogs/common/number_entry.h"
 #include "flash/device_description.h"
 #include "setup/algorithm_texts.h"
+#include "setup/option_bits.h"
 
 namespace nvkit::nvprobe {
 
