@@ -1,7 +1,5 @@
 #include "flash/device_description.h"
 
-#include <filesystem>
-
 #include "flash/flm_file.h"
 #include "platform/paths.h"
 
@@ -14,9 +12,7 @@ std::optional<FlashDevice> LoadDeviceDescription(const std::string& path, std::s
 }
 
 std::string DriverFlashFolder(const DriverOptions& options) {
-  const std::string folder =
-      platform::JoinPath(platform::ToNativeSeparators(options.driverDirectory), "../flash");
-  return std::filesystem::path(folder).lexically_normal().string();
+  return platform::JoinPath(platform::ToNativeSeparators(options.driverDirectory), "../flash");
 }
 
 std::string AlgorithmPath(const DriverOptions& options, const FlashAlgoEntry& entry) {

@@ -62,7 +62,9 @@ void AlgorithmChooserRules::Init() {
   for (const std::string& path : host_.PackAlgorithms()) {
     if (!path.empty()) Offer(path, true);
   }
-  for (const std::string& path : FlashFolderAlgorithms(DriverFlashFolder(options_))) {
+  const std::string folder =
+      std::filesystem::path(DriverFlashFolder(options_)).lexically_normal().string();
+  for (const std::string& path : FlashFolderAlgorithms(folder)) {
     Offer(path, false);
   }
 }
