@@ -33,6 +33,16 @@ typedef struct NvprobeDebugUnits {
 uint32_t NVPROBE_DebugUnits(NvprobeDebugUnits* units);
 typedef uint32_t (*NVPROBE_DebugUnitsFn)(NvprobeDebugUnits* units);
 
+struct AgSetupRecord;
+
+/* Draws the settings sheet that DllUv3Cap `code` (1 or 110) would show for `record`: each page
+ * and then the algorithm chooser into `folder` as <page>.png, without waiting for the user.
+ * 1 when every picture was written, else 0 after a box that says why. */
+uint32_t NVPROBE_SetupScreenshots(uint32_t code, const struct AgSetupRecord* record,
+                                  const char* folder);
+typedef uint32_t (*NVPROBE_SetupScreenshotsFn)(uint32_t code, const struct AgSetupRecord* record,
+                                               const char* folder);
+
 #ifdef __cplusplus
 }
 #endif

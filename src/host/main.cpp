@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
   nvkit::host::AddRegsCommand(app, options);
   nvkit::host::AddSetRegCommand(app, options);
   nvkit::host::AddRegwinCommand(app, options);
+  nvkit::host::AddSetupCommand(app, options);
   nvkit::host::AddMenuCommand(app, options);
   nvkit::host::AddClockCommand(app, options);
   nvkit::host::AddSessionCommands(app, options);

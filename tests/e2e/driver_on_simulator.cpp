@@ -48,6 +48,9 @@ DriverOnSimulator::DriverOnSimulator(const SimulatorSetup& setup)
   }
   sim::ProbeConfig probe;
   probe.firmwareMajor = setup.firmwareMajor;
+  probe.firmwareMinor = setup.firmwareMinor;
+  probe.hardwareVersion = setup.hardwareVersion;
+  probe.idCode = setup.idCode;
   auto recorder =
       std::make_unique<RecordingDevice>(std::make_unique<sim::CortexMProbe>(probe, target_));
   recorder_ = recorder.get();

@@ -23,6 +23,10 @@ struct SimulatorSetup {
   std::string options;         // the driver's options text ("" for the defaults)
   bool usbTiming = false;
   uint32_t debugStateFlags = 0;
+  // What the adapter's identify reply carries.
+  uint16_t firmwareMinor = 0;
+  uint8_t hardwareVersion = 1;
+  uint32_t idCode = 0x0BB11477;
 };
 
 inline constexpr uint32_t kRamBase = 0x20000000;

@@ -203,7 +203,8 @@ struct SetupRecord {
 TEST_F(SettingsExchangeE2e, SetupDialogsParseShowAndRewriteOnOk) {
   const std::string original = "-O78 -S1 -FO7";
   {
-    SetupRecord setup(original);  // the default sheet is never accepted
+    SheetDoes([](DriverOptions&) {}, false);
+    SetupRecord setup(original);  // a sheet not accepted leaves the text alone
     EXPECT_EQ(nvprobe::Capability(Driver(), AG_CAP_SETUP, &setup.record), 0u);
     EXPECT_EQ(std::string(setup.buffer), original);
     EXPECT_EQ(Driver().Options().maxClock, 1u);

@@ -24,6 +24,9 @@ struct HostOptions {
   std::string probe;                   // serial of the NV-Probe to use; empty: the driver's choice
 };
 
+// The message-box answers --answer names.
+platform::ConsoleMessageBox::Policy AnswerPolicy(const std::string& answer);
+
 // The command's work on a connected session; returns the exit status.
 using SessionWork = std::function<int(IdeSession& session)>;
 
@@ -41,6 +44,7 @@ void AddFlashCommand(CLI::App& app, const HostOptions& options);
 void AddRegsCommand(CLI::App& app, const HostOptions& options);
 void AddSetRegCommand(CLI::App& app, const HostOptions& options);
 void AddRegwinCommand(CLI::App& app, const HostOptions& options);
+void AddSetupCommand(CLI::App& app, const HostOptions& options);
 
 // The driver file the options name: --driver as a path, a bare driver name (NVPROBE51) beside
 // nvdebug, or the --target's driver.

@@ -4,13 +4,14 @@
 #include "commands/probe_selection.h"
 
 namespace nvkit::host {
-namespace {
 
 platform::ConsoleMessageBox::Policy AnswerPolicy(const std::string& answer) {
   if (answer == "yes") return platform::ConsoleMessageBox::Policy::AlwaysYes;
   if (answer == "no") return platform::ConsoleMessageBox::Policy::AlwaysNo;
   return platform::ConsoleMessageBox::Policy::DefaultButton;
 }
+
+namespace {
 
 void PrintLine(std::string_view line) {
   fmt::print("{}", line);

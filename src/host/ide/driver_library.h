@@ -23,11 +23,12 @@ struct DriverExports {
   AG_SerialFn serial = nullptr;
   AG_HistFuncFn histFunc = nullptr;
   DllUv3CapFn capability = nullptr;
-  EnumUvFn enumArm7 = nullptr;                  // Cortex-M drivers
-  EnumUvFn enumUv351 = nullptr;                 // 8051 drivers (one of the two is there)
-  NVPROBE_AdapterInfoFn adapterInfo = nullptr;  // optional
-  NVPROBE51_ChipInfoFn chipInfo51 = nullptr;    // optional
-  NVPROBE_DebugUnitsFn debugUnits = nullptr;    // optional
+  EnumUvFn enumArm7 = nullptr;                            // Cortex-M drivers
+  EnumUvFn enumUv351 = nullptr;                           // 8051 drivers (one of the two is there)
+  NVPROBE_AdapterInfoFn adapterInfo = nullptr;            // optional
+  NVPROBE51_ChipInfoFn chipInfo51 = nullptr;              // optional
+  NVPROBE_DebugUnitsFn debugUnits = nullptr;              // optional
+  NVPROBE_SetupScreenshotsFn setupScreenshots = nullptr;  // optional
 };
 
 class DriverLibrary {

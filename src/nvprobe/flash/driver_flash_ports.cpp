@@ -54,13 +54,16 @@ uint32_t DriverFlashPorts::Clock() {
   return project != nullptr ? project->clock : 0;
 }
 
-std::string DriverFlashPorts::ExpandPath(const std::string& path) {
-  const AgDebugState* state = driver_.Session().debugState;
+std::string ExpandIdePath(const AgDebugState* state, const std::string& path) {
   if (state == nullptr || state->expandPath == nullptr) return path;
   std::array<char, AG_PATH_SIZE> expanded{};
   state->expandPath(1, path.c_str(), expanded.data());
   expanded.back() = '\0';
   return expanded.data();
+}
+
+std::string DriverFlashPorts::ExpandPath(const std::string& path) {
+  return ExpandIdePath(driver_.Session().debugState, path);
 }
 
 // The reset leaves the core halted; the application runs only after a go.

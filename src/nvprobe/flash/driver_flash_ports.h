@@ -33,6 +33,8 @@ class DriverFlashPorts final : public FlashTarget, public FlashHost {
   Driver& driver_;
 };
 
+// `path` through the IDE's path expansion of `state` (unchanged when it offers none).
+std::string ExpandIdePath(const AgDebugState* state, const std::string& path);
 // AG_Init 0x0300 item 20: the download by the flash options; 0 done, 1 failed.
 int32_t FlashDownload(Driver& driver);
 // AG_MemAcc type 12: full chip erase; 0 done, 1 failed.

@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "platform/message_box.h"
-#include "platform/paths.h"
 
 namespace nvkit::nvprobe {
 namespace {
@@ -21,13 +20,6 @@ std::string CanonicalForm(const std::string& path) {
 
 }  // namespace
 
-std::string AlgorithmPath(const DriverOptions& options, const FlashAlgoEntry& entry) {
-  if (!entry.path.empty()) return platform::ToNativeSeparators(entry.path);
-  const std::string folder =
-      platform::JoinPath(platform::ToNativeSeparators(options.driverDirectory), "../flash");
-  return platform::JoinPath(folder, entry.fileName + ".flm");
-}
-
 uint32_t FlashLoader::PageSize() const {
   return std::clamp(device_.pageSize, 1u, kMaxPageSize);
 }
@@ -37,9 +29,7 @@ void FlashLoader::ShowError(const std::string& text, const std::string& caption)
 }
 
 bool FlashLoader::LoadDeviceDescription(const std::string& path, std::string& error) {
-  const std::optional<FlmFile> file = ReadFlmFile(path, error);
-  if (!file) return false;
-  std::optional<FlashDevice> device = ReadFlashDevice(*file, error);
+  std::optional<FlashDevice> device = nvprobe::LoadDeviceDescription(path, error);
   if (!device) return false;
   device_ = *device;
   return true;

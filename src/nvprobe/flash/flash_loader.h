@@ -7,6 +7,7 @@
 #include <string>
 
 #include "flash/algorithm_image.h"
+#include "flash/device_description.h"
 #include "flash/flash_device.h"
 #include "flash/flash_host.h"
 #include "flash/flash_target.h"
@@ -44,8 +45,5 @@ class FlashLoader {
   FlashAlgoInfo info_{};
   uint32_t regions_ = 0;
 };
-
-// The FLM path of a table entry: its own path, else <driver folder>/../flash/<name>.flm.
-std::string AlgorithmPath(const DriverOptions& options, const FlashAlgoEntry& entry);
 
 }  // namespace nvkit::nvprobe

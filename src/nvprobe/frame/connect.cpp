@@ -7,33 +7,19 @@
 #include "frame/driver.h"
 #include "frame/status_codes.h"
 #include "link/commands.h"
+#include "link/debug_port_id.h"
 #include "platform/message_box.h"
 #include "regwin/register_window.h"
-#include "settings/core_clock_register.h"
 #include "run/debug_units.h"
+#include "settings/core_clock_register.h"
 #include "settings/window_positions.h"
 
 namespace nvkit::nvprobe {
 namespace {
 
-// Identification codes of the debug ports we accept, compared after masking out the version
-// (bits 28-31) and part-number variants (bits 17-19).
-constexpr uint32_t kIdCodeMask = 0x0FF1FFFF;
-constexpr std::array<uint32_t, 6> kAcceptedIdCodes{0x0BA01477, 0x0BA02477, 0x0BA11477,
-                                                   0x0BA12477, 0x0BB11477, 0x0BC11477};
-
-constexpr const char* kSwDpName = "ARM CoreSight SW-DP";
 constexpr const char* kNoJtagDeviceText =
     "Could not find an Cortex-M device in the JTAG chain!\nPlease check the JTAG cable and the "
     "connected devices.";
-
-bool AcceptedIdCode(uint32_t idCode) {
-  const uint32_t masked = idCode & kIdCodeMask;
-  for (uint32_t accepted : kAcceptedIdCodes) {
-    if (masked == accepted) return true;
-  }
-  return false;
-}
 
 // Why no device was found: what the link saw, or the code the adapter reported.
 std::string NoDeviceDetail(AdapterLink& link, uint32_t idCode) {

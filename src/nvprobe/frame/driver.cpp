@@ -1,5 +1,7 @@
 #include "frame/driver.h"
 
+#include "settings/setup_sheet.h"
+
 namespace nvkit::nvprobe {
 namespace {
 
@@ -11,6 +13,9 @@ Driver::Driver(AdapterPort& port, const HandOverFunctions& handOvers)
     : link_(port), ports_(&SwdPortOperations()), handOvers_(handOvers) {
   if (handOvers_.updateAll == nullptr) handOvers_.updateAll = NoWindowsToUpdate;
   windows_.SetSettingsCommand(handOvers_.debugSettings);
+  exchange_.sheet = [this](DriverOptions& options, SheetPage page, bool throughCapability) {
+    return ShowSetupSheet(*this, options, page, throughCapability);
+  };
   link_.CloseAdapter();
 }
 

@@ -8,6 +8,7 @@
 #include "frame/memory_access.h"
 #include "frame/register_access.h"
 #include "run/run_entry.h"
+#include "settings/settings_exchange.h"
 
 using nvkit::nvprobe::Driver;
 using nvkit::nvprobe::EntryGuard;
@@ -79,6 +80,12 @@ uint32_t NVPROBE_AdapterInfo(NvprobeAdapterInfo* info) {
   *info = NvprobeAdapterInfo{identity.idCode, identity.firmwareMajor, identity.firmwareMinor,
                              identity.hardwareVersion};
   return identity.answered ? 1 : 0;
+}
+
+uint32_t NVPROBE_SetupScreenshots(uint32_t code, const AgSetupRecord* record, const char* folder) {
+  Driver& driver = TheDriver();
+  SessionLock lock(driver.EntryMutex());
+  return nvkit::nvprobe::RenderSetupDialog(driver, record, code, folder);
 }
 
 uint32_t NVPROBE_DebugUnits(NvprobeDebugUnits* units) {

@@ -1,10 +1,13 @@
 #include "settings/settings_exchange.h"
 
+#include <fmt/format.h>
+
 #include <cstring>
 
 #include "frame/driver.h"
 #include "options/options_string.h"
 #include "platform/message_box.h"
+#include "settings/setup_sheet.h"
 
 namespace nvkit::nvprobe {
 namespace {
@@ -20,6 +23,18 @@ bool RewriteOptions(AgSetupRecord& record, const DriverOptions& options) {
   return true;
 }
 
+// The settings record as the record's options text describes it.
+DriverOptions& TakeRecordOptions(Driver& driver, const AgSetupRecord& record) {
+  DriverOptions& options = driver.Options();
+  options = ParseOptions(record.path != nullptr ? record.path : "",
+                         record.options != nullptr ? record.options : "", driver.Session().project);
+  return options;
+}
+
+SheetPage PageOf(uint32_t code) {
+  return code == AG_CAP_FLASH_SETUP ? SheetPage::kFlashDownload : SheetPage::kDebug;
+}
+
 }  // namespace
 
 void TakeProjectOptions(Driver& driver, const AgProjectRecord* project) {
@@ -32,19 +47,28 @@ void TakeProjectOptions(Driver& driver, const AgProjectRecord* project) {
 
 uint32_t RunSetupDialog(Driver& driver, AgSetupRecord* record, uint32_t code) {
   if (record == nullptr) return 0;
-  DriverOptions& options = driver.Options();
-  options =
-      ParseOptions(record->path != nullptr ? record->path : "",
-                   record->options != nullptr ? record->options : "", driver.Session().project);
+  DriverOptions& options = TakeRecordOptions(driver, *record);
   const bool flashPage = code == AG_CAP_FLASH_SETUP;
-  if (!driver.Exchange().sheet(options, flashPage ? SheetPage::kFlashDownload : SheetPage::kDebug,
-                               true)) {
+  if (!driver.Exchange().sheet(options, PageOf(code), true)) {
     return 0;
   }
   if (!RewriteOptions(*record, options)) return 0;
   if (flashPage && (options.flashOptions & kFlashDownloadFunctions) == 0) {
     driver.ShowMessage("Nothing to do. All Download Functions are now disabled.",
                        "Flash Download Warning", platform::MB_OK | platform::MB_ICONWARNING);
+  }
+  return 1;
+}
+
+uint32_t RenderSetupDialog(Driver& driver, const AgSetupRecord* record, uint32_t code,
+                           const char* folder) {
+  if (record == nullptr || folder == nullptr) return 0;
+  DriverOptions& options = TakeRecordOptions(driver, *record);
+  std::string error;
+  if (!RenderSetupSheet(driver, options, PageOf(code), folder, error)) {
+    driver.ShowMessage(fmt::format("The settings cannot be drawn: {}.", error), kSheetCaption,
+                       platform::MB_OK | platform::MB_ICONERROR);
+    return 0;
   }
   return 1;
 }

@@ -8,7 +8,9 @@
 #include <functional>
 #include <string>
 
+#include "dialogs/common/dialog_library.h"
 #include "options/driver_options.h"
+#include "setup/sheet_request.h"
 
 namespace nvkit::nvprobe {
 
@@ -20,8 +22,10 @@ using SettingsSheet =
     std::function<bool(DriverOptions& options, SheetPage page, bool throughCapability)>;
 
 struct SettingsExchangeState {
-  // The sheet is not part of this build yet: until it is, every sheet ends as not accepted.
-  SettingsSheet sheet = [](DriverOptions&, SheetPage, bool) { return false; };
+  // The driver shows its dialog library's sheet; tests put their own in.
+  SettingsSheet sheet;
+  // The dialog library, loaded at the first sheet and kept for the driver's life.
+  dialogs::DialogLibrary dialogs{kDialogLibraryStem};
   // Settings changed while the target ran; run control reconfigures after the halt.
   std::atomic<bool> reconfigurePending{false};
   AgVirtualRegister* clockRegister = nullptr;  // the IDE's "CLOCK", or none
