@@ -2,7 +2,7 @@
 // else as Qt windows over the sheet.
 #pragma once
 
-#include "dialogs/common/qt_message_box.h"
+#include "platform/qt/qt_message_box.h"
 #include "setup/setup_host.h"
 
 namespace nvkit::dialogs {
@@ -19,7 +19,7 @@ class RoutedMessageBox final : public platform::MessageBoxSink {
 
  private:
   nvprobe::SetupHost& host_;
-  QtMessageBox local_;
+  platform::QtMessageBox local_;
 };
 
 }  // namespace nvkit::dialogs

@@ -20,6 +20,7 @@ class QtMessageBox final : public QObject, public MessageBoxSink {
  public:
   // Boxes are modal over `parent` (may be null).
   explicit QtMessageBox(QWidget* parent = nullptr);
+  void SetParent(QWidget* parent) { parent_ = parent; }
   int Show(std::string_view text, std::string_view caption, uint32_t style) override;
 
  private:
