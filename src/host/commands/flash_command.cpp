@@ -92,21 +92,12 @@ int FlashImage(const HostOptions& options, const FlashArguments& arguments) {
   if (!read) return 1;
   const image::Image& program = *read;
   // The flags and the default algorithm hold for this run only: the project keeps its text.
-  const std::string projectPath =
-      options.projectPath.empty() ? DefaultProjectPath() : options.projectPath;
-  const std::string driverPath = DriverPathOf(options);
-  const std::string section = ProjectSection(driverPath);
-  const std::string kept = ReadProject(projectPath, section).options;
-  HostOptions run = options;
-  run.projectPath = projectPath;
-  run.options = RunOptionsText(driverPath, options.options.value_or(kept), arguments.choices);
-  if (!run.options) return 1;
-  const int status =
-      RunConnected(run, [&](IdeSession& session) { return Download(session, program); });
-  ProjectTexts after = ReadProject(projectPath, section);
-  after.options = options.options.value_or(kept);
-  WriteProject(projectPath, after, section);
-  return status;
+  return RunWithRunOptions(
+      options,
+      [&](const std::string& driverPath, const std::string& base) {
+        return RunOptionsText(driverPath, base, arguments.choices);
+      },
+      [&](IdeSession& session, const HostOptions&) { return Download(session, program); });
 }
 
 }  // namespace

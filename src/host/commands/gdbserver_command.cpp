@@ -114,18 +114,14 @@ int RunGdbServer(const HostOptions& options, const GdbServerArguments& arguments
     return 1;
   }
   // GDB's load erases the sectors it writes; the choice holds for this run only.
-  const std::string projectPath =
-      options.projectPath.empty() ? DefaultProjectPath() : options.projectPath;
-  const std::string kept = ReadProject(projectPath).options;
-  HostOptions run = options;
-  run.projectPath = projectPath;
-  run.options = FlashRunOptions(options.options.value_or(kept), FlashChoices{"sectors"});
-  const int status = RunConnected(
-      run, [&](IdeSession& session) { return Serve(session, run, arguments, listener, quit); });
-  ProjectTexts after = ReadProject(projectPath);
-  after.options = options.options.value_or(kept);
-  WriteProject(projectPath, after);
-  return status;
+  return RunWithRunOptions(
+      options,
+      [](const std::string&, const std::string& base) {
+        return std::optional<std::string>(FlashRunOptions(base, FlashChoices{"sectors"}));
+      },
+      [&](IdeSession& session, const HostOptions& run) {
+        return Serve(session, run, arguments, listener, quit);
+      });
 }
 
 }  // namespace

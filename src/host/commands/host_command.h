@@ -34,6 +34,18 @@ using SessionWork = std::function<int(IdeSession& session)>;
 // be set up, the connect failed, the work failed or the driver closed the connection).
 int RunConnected(const HostOptions& options, const SessionWork& work);
 
+// The options text of one run, made from `base`: the text the project keeps for the driver at
+// `driverPath`, or --options. Nothing when the run cannot go ahead (having said why).
+using RunOptionsMaker = std::function<std::optional<std::string>(const std::string& driverPath,
+                                                                 const std::string& base)>;
+// A session's work, told the options the run uses.
+using RunOptionsWork = std::function<int(IdeSession& session, const HostOptions& run)>;
+
+// Runs `work` like RunConnected with the options `make` gives, for this run only: afterwards the
+// project keeps the text it had (or --options). Exit status 1 when `make` gives nothing.
+int RunWithRunOptions(const HostOptions& options, const RunOptionsMaker& make,
+                      const RunOptionsWork& work);
+
 // Each command adds its subcommand to the application.
 void AddInfoCommand(CLI::App& app, const HostOptions& options);
 void AddResetCommand(CLI::App& app, const HostOptions& options);

@@ -77,4 +77,22 @@ int RunConnected(const HostOptions& options, const SessionWork& work) {
   return status;
 }
 
+int RunWithRunOptions(const HostOptions& options, const RunOptionsMaker& make,
+                      const RunOptionsWork& work) {
+  const std::string projectPath =
+      options.projectPath.empty() ? DefaultProjectPath() : options.projectPath;
+  const std::string driverPath = DriverPathOf(options);
+  const std::string section = ProjectSection(driverPath);
+  const std::string base = options.options.value_or(ReadProject(projectPath, section).options);
+  HostOptions run = options;
+  run.projectPath = projectPath;
+  run.options = make(driverPath, base);
+  if (!run.options) return 1;
+  const int status = RunConnected(run, [&](IdeSession& session) { return work(session, run); });
+  ProjectTexts after = ReadProject(projectPath, section);
+  after.options = base;
+  WriteProject(projectPath, after, section);
+  return status;
+}
+
 }  // namespace nvkit::host
