@@ -54,4 +54,10 @@ DownloadMeasurement TimedDownload::Run(sim::VirtualHidBus& bus, const std::strin
   return measured;
 }
 
+std::vector<uint8_t> Pattern(uint32_t size, uint8_t seed) {
+  std::vector<uint8_t> bytes(size);
+  for (uint32_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 13 + (i >> 9));
+  return bytes;
+}
+
 }  // namespace nvkit::bench

@@ -24,6 +24,9 @@ std::unique_ptr<sim::VirtualHidBus> StartTimedBus(const std::string& name,
                                                   std::unique_ptr<sim::DeviceModel> device,
                                                   std::string& error);
 
+// `size` bytes of an image that varies from byte to byte and from page to page, from `seed`.
+std::vector<uint8_t> Pattern(uint32_t size, uint8_t seed);
+
 struct DownloadMeasurement {
   int32_t result = 1;  // the driver's: 0 done
   double seconds = 0;

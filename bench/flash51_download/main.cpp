@@ -29,12 +29,6 @@ struct Timing {
   unsigned byteProgramUs = 20;
 };
 
-std::vector<uint8_t> Pattern(uint32_t size, uint8_t seed) {
-  std::vector<uint8_t> bytes(size);
-  for (uint32_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 13 + (i >> 9));
-  return bytes;
-}
-
 class Bench {
  public:
   explicit Bench(const Timing& timing) : timing_(timing) {}
@@ -59,8 +53,9 @@ class Bench {
   }
 
   bool Run(uint32_t size) {
-    const std::vector<uint8_t> image = Pattern(size, 0x21);
-    if (!target_->LoadFlash(0, Pattern(size, 0x77))) return Fail("cannot preset flash");
+    const std::vector<uint8_t> image = nvkit::bench::Pattern(size, 0x21);
+    if (!target_->LoadFlash(0, nvkit::bench::Pattern(size, 0x77)))
+      return Fail("cannot preset flash");
 
     nvkit::host::SessionSettings settings;
     settings.driverPath = NVPROBE51_PATH;

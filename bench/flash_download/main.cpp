@@ -41,12 +41,6 @@ constexpr Job kJobs[] = {
     {"smart re-flash, unchanged", 0x27, true, false, false, false},
 };
 
-std::vector<uint8_t> Pattern(uint32_t size, uint8_t seed) {
-  std::vector<uint8_t> bytes(size);
-  for (uint32_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 13 + (i >> 9));
-  return bytes;
-}
-
 class Bench {
  public:
   bool Start() {
@@ -69,10 +63,10 @@ class Bench {
   }
 
   bool Run(const Job& job, uint32_t size) {
-    const std::vector<uint8_t> image = Pattern(size, 0x21);
+    const std::vector<uint8_t> image = nvkit::bench::Pattern(size, 0x21);
     const std::vector<uint8_t> before = job.flashHoldsImage ? image
                                         : job.flashBlank    ? std::vector<uint8_t>(size, 0xFF)
-                                                            : Pattern(size, 0x77);
+                                                            : nvkit::bench::Pattern(size, 0x77);
     if (!target_->LoadFlash(0, before)) return Fail("cannot preset flash");
 
     nvkit::host::SessionSettings settings;
