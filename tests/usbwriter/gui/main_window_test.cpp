@@ -65,6 +65,55 @@ TEST(MainWindow, StartsIdleWithLoadFileAndTheIdentifiersEnabled) {
   EXPECT_TRUE(bench.Find<QPushButton>("testButton")->isHidden());
 }
 
+// The hidden controls keep their behaviour for whoever reaches them (a script, a future layout).
+TEST(MainWindow, HiddenTestButtonReportsWhetherTheVidPidDeviceOpens) {
+  GuiBench bench;
+  bench.Open();
+  bench.Type("pidField", ProductIdText("NVU101"));
+  auto* test = bench.Find<QPushButton>("testButton");
+  test->click();
+  EXPECT_EQ(bench.Window().LogLines().back(), "Can't Find USB HID Device...");
+  ASSERT_EQ(bench.Boxes().Boxes().size(), 1u);
+  EXPECT_EQ(bench.Boxes().Boxes().front().text, "Can't Find USB HID Device!!");
+  EXPECT_EQ(bench.Boxes().Boxes().front().caption, "Error");
+
+  bench.Bus().AddChip("NVU101");
+  test->click();
+  EXPECT_EQ(bench.Window().LogLines().back(), "Open USB HID Device...");
+  EXPECT_EQ(bench.Boxes().Boxes().size(), 1u);
+}
+
+TEST(MainWindow, HiddenDeviceRadiosSwitchTheIdentifierFields) {
+  using usbwriter::workflow::kVidPidEnabled;
+  GuiBench bench;
+  bench.Open();
+  bench.Type("vidField", "1234");
+  bench.Find<QRadioButton>("ispDeviceRadio")->click();
+  EXPECT_EQ(bench.Find<QLineEdit>("vidField")->text(),
+            QString("%1").arg(usbwriter::chips::kMakerVendorId, 4, 16, QChar('0')).toUpper());
+  EXPECT_EQ(bench.Find<QLineEdit>("pidField")->text(), "7300");
+  EXPECT_EQ(bench.Window().UiFlags(), kInitialUiFlags & ~kVidPidEnabled);
+  EXPECT_FALSE(Enabled(bench, "vidField"));
+  EXPECT_FALSE(Enabled(bench, "pidField"));
+
+  bench.Find<QRadioButton>("customerDeviceRadio")->click();
+  EXPECT_EQ(bench.Window().UiFlags(), kInitialUiFlags);
+  EXPECT_TRUE(Enabled(bench, "vidField"));
+  EXPECT_EQ(bench.Find<QLineEdit>("pidField")->text(), "7300");  // kept, now editable
+}
+
+TEST(MainWindow, HiddenEncryptionCheckHasNoEffect) {
+  GuiBench bench;
+  bench.Open();
+  auto* encryption = bench.Find<QCheckBox>("encryptionCheck");
+  ASSERT_NE(encryption, nullptr);
+  EXPECT_TRUE(encryption->isHidden());
+  encryption->click();
+  EXPECT_EQ(bench.Window().UiFlags(), kInitialUiFlags);
+  EXPECT_TRUE(bench.Window().LogLines().isEmpty());
+  EXPECT_TRUE(bench.Boxes().Boxes().empty());
+}
+
 struct LoadCase {
   std::string model;
   std::string format;
