@@ -106,13 +106,15 @@ QWidget* FlashPage::BuildRamGroup(platform::MessageBoxSink& boxes) {
     field->setToolTip(ram.tip);
     field->SetValue(ram.value);
     field->SetCheck([this, check = ram.check](uint32_t value) { return (rules_.*check)(value); });
-    field->OnValueTaken([this, set = ram.set](uint32_t value) {
-      (rules_.*set)(value);
-      Changed();
-    });
+    field->OnValueTaken([this, set = ram.set](uint32_t value) { TakeRamValue(set, value); });
     form->addRow(ram.label, field);
   }
   return group;
+}
+
+void FlashPage::TakeRamValue(void (nvprobe::FlashPageRules::*set)(uint32_t), uint32_t value) {
+  (rules_.*set)(value);
+  Changed();
 }
 
 QWidget* FlashPage::BuildAlgorithmGroup(platform::MessageBoxSink& boxes) {

@@ -26,6 +26,9 @@ class FlashPage final : public SheetPage {
   QWidget* BuildFunctionGroup();
   QWidget* BuildRamGroup(platform::MessageBoxSink& boxes);
   QWidget* BuildAlgorithmGroup(platform::MessageBoxSink& boxes);
+  // A member rather than the field's lambda body: GCC's vptr check misreads `this` used twice in
+  // a lambda with an init-capture and reports a false error.
+  void TakeRamValue(void (nvprobe::FlashPageRules::*set)(uint32_t), uint32_t value);
   void ShowTable();
   void SelectionChanged();
   void AddAlgorithm();
