@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ide/driver_library.h"
@@ -47,6 +48,10 @@ class TimedDownload {
   // The ranges' bytes must outlive the call.
   DownloadMeasurement Run(sim::VirtualHidBus& bus, const std::string& probePath,
                           std::vector<AgDownloadRange> ranges);
+  // Receives the driver's progress notifications during Run.
+  void SetProgressSink(host::IdeSession::ProgressSink sink) {
+    session_.SetProgressSink(std::move(sink));
+  }
   // The driver's output lines so far.
   const std::vector<std::string>& Lines() const { return lines_; }
 

@@ -4,7 +4,8 @@
 // sector erase and 31 us per word (about 2 ms per 256 bytes). Three jobs: erase, program and
 // verify over flash holding other data; program only into blank flash; smart re-flash of the
 // unchanged image. Each is printed beside a model: one frame per report the bus carried (a
-// command waits for its reply) plus the flash controller's busy time.
+// command waits for its reply) plus the flash controller's busy time; then each phase with what
+// it took beyond that, its CPU time and the target instructions it ran.
 #include <fmt/format.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 
 #include "ide/driver_library.h"
 #include "nvkit/fixtures_paths.h"
+#include "phase_times.h"
 #include "sim/probe/cortexm_probe.h"
 #include "sim/vhid/bus_server.h"
 #include "timed_download.h"
@@ -76,17 +78,21 @@ class Bench {
                                            job.flashOptions, kFlashSize, NVKIT_FIXTURE_ALGO);
     nvkit::bench::TimedDownload download(driver_.Exports(), settings);
     if (!download.Connect()) return Fail("connect failed");
-    const uint64_t instructions = target_->InstructionCount();
+    nvkit::bench::PhaseTimes phases([this] {
+      const sim::BusCounters counters = bus_->Counters(probe_.path);
+      return nvkit::bench::PhaseCounters{counters.outputReports, counters.inputReports,
+                                         target_->InstructionCount()};
+    });
+    download.SetProgressSink(
+        [&phases](const AgProgress& progress) { phases.OnProgress(progress); });
     const nvkit::bench::DownloadMeasurement measured =
         download.Run(*bus_, probe_.path, {AgDownloadRange{0, size, image.data(), size}});
-    const uint64_t executed = target_->InstructionCount() - instructions;
     if (measured.result != 0) {
       for (const std::string& line : download.Lines()) fmt::print("    {}\n", line);
       return Fail(fmt::format("{}: download failed", job.name));
     }
     Print(job, size, measured.seconds, measured.reportsOut, measured.reportsIn);
-    // What the model leaves out: the emulated core running the algorithm's code.
-    fmt::print("  {:<26} target instructions executed: {:.2f} million\n", "", executed / 1e6);
+    for (const nvkit::bench::PhaseTime& phase : phases.Phases()) PrintPhase(job, size, phase);
     return true;
   }
 
@@ -96,11 +102,16 @@ class Bench {
     return false;
   }
 
+  static double EraseBusy(const Job& job, uint32_t size) {
+    return job.erases ? size / kSectorSize * std::chrono::duration<double>(kSectorErase).count()
+                      : 0.0;
+  }
+  static double ProgramBusy(const Job& job, uint32_t size) {
+    return job.programs ? size / 4 * std::chrono::duration<double>(kWordProgram).count() : 0.0;
+  }
+
   static void Print(const Job& job, uint32_t size, double seconds, uint64_t out, uint64_t in) {
-    const double busy =
-        (job.erases ? size / kSectorSize * std::chrono::duration<double>(kSectorErase).count()
-                    : 0.0) +
-        (job.programs ? size / 4 * std::chrono::duration<double>(kWordProgram).count() : 0.0);
+    const double busy = EraseBusy(job, size) + ProgramBusy(job, size);
     const double model = static_cast<double>(out + in) * kFrameSeconds + busy;
     const double kib = size / 1024.0;
     fmt::print(
@@ -108,6 +119,22 @@ class Bench {
         "{:6.1f} ms | model {:8.1f} ms {:6.1f} KiB/s | ratio {:.3f}\n",
         job.name, size / 1024, seconds * 1000, kib / seconds, out, in, busy * 1000, model * 1000,
         kib / model, seconds / model);
+  }
+
+  // Per phase: the time beyond its frames and flash busy time, the CPU time of the whole process
+  // (host, bus, probe and emulated core) and the instructions the emulated core executed.
+  static void PrintPhase(const Job& job, uint32_t size, const nvkit::bench::PhaseTime& phase) {
+    const std::string label = phase.label.substr(0, phase.label.find_last_not_of(": ") + 1);
+    const double busy = label == "Erase"     ? EraseBusy(job, size)
+                        : label == "Program" ? ProgramBusy(job, size)
+                                             : 0.0;
+    const uint64_t frames = phase.counted.reportsOut + phase.counted.reportsIn;
+    const double beyond = phase.wallSeconds - static_cast<double>(frames) * kFrameSeconds - busy;
+    fmt::print(
+        "    {:<24} {:8.1f} ms, frames {:5}, busy {:6.1f} ms, beyond {:6.1f} ms | CPU {:7.1f} ms "
+        "| target {:6.2f} M instructions\n",
+        label, phase.wallSeconds * 1000, frames, busy * 1000, beyond * 1000,
+        phase.cpuSeconds * 1000, static_cast<double>(phase.counted.instructions) / 1e6);
   }
 
   sim::ProbeConfig probe_;

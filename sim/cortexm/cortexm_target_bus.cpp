@@ -1,5 +1,7 @@
 // The target's buses: the debugger's memory accesses and the core's accesses to peripherals,
 // decoded into flash, SRAM and the peripheral windows.
+#include <algorithm>
+
 #include "cortexm_target_impl.h"
 #include "peripheral_map.h"
 #include "platform/little_endian.h"
@@ -36,15 +38,19 @@ bool CortexMTargetImpl::WriteMemory(uint32_t address, std::span<const uint8_t> d
 
 bool CortexMTargetImpl::LoadFlash(uint32_t address, std::span<const uint8_t> data) {
   auto lock = Lock();
-  return InFlash(address, data.size()) && core_->WriteMemory(address, data);
+  if (!InFlash(address, data.size())) return false;
+  WriteCells(address, data);
+  return true;
 }
 
 void CortexMTargetImpl::ReadCells(uint32_t address, std::span<uint8_t> out) {
-  core_->ReadMemory(address, out);
+  const auto cells = std::span(flashCells_).subspan(address - config_.flashBase, out.size());
+  std::copy(cells.begin(), cells.end(), out.begin());
 }
 
 void CortexMTargetImpl::WriteCells(uint32_t address, std::span<const uint8_t> data) {
-  core_->WriteMemory(address, data);
+  std::copy(data.begin(), data.end(), flashCells_.begin() + (address - config_.flashBase));
+  core_->HostMemoryChanged(address, static_cast<uint32_t>(data.size()));
 }
 
 bool CortexMTargetImpl::ReadPeripheralBytes(uint32_t address, std::span<uint8_t> out) {

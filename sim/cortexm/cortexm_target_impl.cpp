@@ -76,7 +76,8 @@ bool CortexMTargetImpl::Start(std::string& error) {
   if (!core_) {
     return false;
   }
-  if (!core_->MapMemory(config_.flashBase, config_.flashSize, false)) {
+  flashCells_.assign(config_.flashSize, 0xFF);
+  if (!core_->MapHostMemory(config_.flashBase, flashCells_)) {
     error = fmt::format("cannot map flash at 0x{:08X}, size 0x{:X}", config_.flashBase,
                         config_.flashSize);
     return false;
@@ -92,8 +93,6 @@ bool CortexMTargetImpl::Start(std::string& error) {
       return false;
     }
   }
-  const std::vector<uint8_t> erased(config_.flashSize, 0xFF);
-  core_->WriteMemory(config_.flashBase, erased);
   SystemReset();
   state_ = RunState::kHalted;
   thread_ = std::thread([this] { CoreLoop(); });

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "breakpoint_unit.h"
 #include "cortexm_target.h"
@@ -104,6 +105,7 @@ class CortexMTargetImpl final : public CortexMTarget,
   bool WritePeripheralWords(uint32_t address, std::span<const uint8_t> data);
 
   const CortexMConfig config_;
+  std::vector<uint8_t> flashCells_;  // the flash array behind the core's mapping: outlives it
   std::unique_ptr<UnicornCore> core_;
   SystemControlSpace scs_;
   BreakpointUnit breakpoints_;

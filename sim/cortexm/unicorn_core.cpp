@@ -43,6 +43,15 @@ bool UnicornCore::MapMemory(uint32_t base, uint32_t size, bool writable) {
   return uc_mem_map(engine_, base, size, permissions) == UC_ERR_OK;
 }
 
+bool UnicornCore::MapHostMemory(uint32_t base, std::span<uint8_t> cells) {
+  return uc_mem_map_ptr(engine_, base, cells.size(), UC_PROT_READ | UC_PROT_EXEC, cells.data()) ==
+         UC_ERR_OK;
+}
+
+void UnicornCore::HostMemoryChanged(uint32_t address, uint32_t size) {
+  if (size != 0) uc_ctl_remove_cache(engine_, uint64_t{address}, uint64_t{address} + size);
+}
+
 bool UnicornCore::MapPeripheral(uint32_t base, uint32_t size) {
   windows_.push_back(std::make_unique<PeripheralWindow>(PeripheralWindow{this, base}));
   PeripheralWindow* window = windows_.back().get();

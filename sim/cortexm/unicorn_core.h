@@ -39,6 +39,12 @@ class UnicornCore {
   UnicornCore& operator=(const UnicornCore&) = delete;
 
   bool MapMemory(uint32_t base, uint32_t size, bool writable);
+  // Read-only memory backed by `cells` (which must outlive the core), changed in place by the
+  // simulator: a store through the engine would flip the protection twice per write, and each
+  // flip rebuilds the engine's memory map.
+  bool MapHostMemory(uint32_t base, std::span<uint8_t> cells);
+  // After host memory mapped at `address` changed: drops code translated from it.
+  void HostMemoryChanged(uint32_t address, uint32_t size);
   bool MapPeripheral(uint32_t base, uint32_t size);
 
   bool ReadMemory(uint32_t address, std::span<uint8_t> out);

@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include <chrono>
-#include <thread>
 
 #include "sim/cortexm/debug_registers.h"
 #include "sim/probe/commands.h"
@@ -51,23 +50,12 @@ class PlantedBreakpoint {
 
 constexpr uint32_t kCallRegisters[] = {0, 1, 2, 3, 9, kRegSP, kRegLR, kRegXPSR, kRegPC};
 constexpr size_t kRequestOrder[] = {0, 1, 2, 3, 4, 5, 6, 8, 7};  // PC is written last
-constexpr auto kPollInterval = std::chrono::microseconds(50);
 
 bool SetCallRegisters(CortexMTarget& target, const Request& request) {
   for (size_t i = 0; i < std::size(kCallRegisters); ++i)
     if (!target.WriteCoreRegister(kCallRegisters[i],
                                   request.U32(kCallValuesAt + kRequestOrder[i] * 4)))
       return false;
-  return true;
-}
-
-// Polls the core state so the wait is bounded by our own clock alone.
-bool WaitUntilHalted(CortexMTarget& target, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!target.IsHalted()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(kPollInterval);
-  }
   return true;
 }
 
@@ -90,9 +78,10 @@ std::string RunCommand(CommandContext& context, const Request& request) {
   const PlantedBreakpoint breakpoint(target, returnAddress);
   if (!target.Resume()) return decoded + NoReply("core did not start");
   const auto limit = context.config.runCommandLimit;
-  if (!WaitUntilHalted(target, limit)) {
+  // Woken by the halt itself rather than by polling: the reply leaves as soon as LR is reached.
+  if (!target.WaitForHalt(limit)) {
     target.Halt();
-    WaitUntilHalted(target, limit);
+    target.WaitForHalt(limit);
     return decoded +
            NoReply(fmt::format("routine still running after {} ms; core halted", limit.count()));
   }

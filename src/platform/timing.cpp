@@ -50,11 +50,13 @@ void WaitUntil(const timespec& deadline) {
 
 void Delay(uint32_t ms) {
   constexpr uint32_t kSleepFrom = 5;
-  if (ms >= kSleepFrom) SleepMs(ms);
   if (ms == 0) return;
+  // Both parts end on one deadline taken on entry: the first sleep's oversleep is not added to
+  // the second part, and there is one wake-up instead of two.
+  const uint64_t total = uint64_t{ms >= kSleepFrom ? 2 * ms : ms} * 1'000'000;
   timespec deadline{};
   clock_gettime(CLOCK_MONOTONIC, &deadline);
-  const uint64_t nanoseconds = static_cast<uint64_t>(deadline.tv_nsec) + uint64_t{ms} * 1'000'000;
+  const uint64_t nanoseconds = static_cast<uint64_t>(deadline.tv_nsec) + total;
   deadline.tv_sec += static_cast<time_t>(nanoseconds / 1'000'000'000);
   deadline.tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000);
   WaitUntil(deadline);

@@ -15,9 +15,9 @@ int64_t PerformanceFrequency();
 // Sleep for `ms` milliseconds (0 yields).
 void SleepMs(uint32_t ms);
 // The ISP tool's wait: from 5 ms on it first sleeps `ms`, then in every case waits until `ms` more
-// have passed, so Delay(10) lasts about 20 ms and Delay(4) about 4 ms. The second part waits on
-// the monotonic clock for its deadline instead of spinning on the counter, which keeps the
-// duration without burning a core.
+// have passed, so Delay(10) lasts about 20 ms and Delay(4) about 4 ms. Here both parts are one
+// sleep to a deadline on the monotonic clock, which keeps the duration without burning a core
+// and without adding the first sleep's lateness to the second.
 void Delay(uint32_t ms);
 
 }  // namespace nvkit::platform
