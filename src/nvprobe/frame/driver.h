@@ -19,6 +19,7 @@
 #include "target/port_operations.h"
 #include "target/register_cache.h"
 #include "target/target_host.h"
+#include "trace/trace_buffer.h"
 
 namespace nvkit::nvprobe {
 
@@ -49,6 +50,7 @@ class Driver final : public TargetHost {
   RegisterWindow& RegisterView() { return registerWindow_; }
   SettingsExchangeState& Exchange() { return exchange_; }
   RunBookkeeping& Run() { return run_; }
+  TraceBuffer& Trace() { return trace_; }
   // Invalidate (AG_Init 0x0400 item 17, reset, connect): register valid mask and memory valid
   // bits.
   void InvalidateCaches() {
@@ -107,6 +109,7 @@ class Driver final : public TargetHost {
   RegisterWindow registerWindow_;
   SettingsExchangeState exchange_;
   RunBookkeeping run_;
+  TraceBuffer trace_;
   const PortOperations* ports_;
   HandOverFunctions handOvers_;
   std::recursive_mutex entryMutex_;
