@@ -18,6 +18,7 @@
 #include "settings/window_positions.h"
 #include "sim/cortexm/debug_registers.h"
 #include "trace/event_counters.h"
+#include "trace/record_view.h"
 
 namespace nvkit::e2e {
 namespace {
@@ -79,6 +80,12 @@ class TraceWindowsE2e : public ::testing::Test {
       texts.push_back(list->topLevelItem(row)->text(column).toStdString());
     }
     return texts;
+  }
+  // A double click as the list sees it: the press that selects the row, then the double click.
+  static void DoubleClick(QTreeWidget* list, int row) {
+    const QPoint at = list->visualItemRect(list->topLevelItem(row)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
   }
   static void ClickHeader(QTreeWidget* list, int column) {
     QHeaderView* header = list->header();
@@ -175,7 +182,7 @@ TEST_F(TraceWindowsE2e, CountersShowTheEnabledDwtCounterAndItsZeroButton) {
   Choose(nvprobe::kTraceCountersWindow);
   QWidget* window = Window("EventCounters");
   ASSERT_NE(window, nullptr);
-  const uint32_t cpi = TargetWord(sim::kDwtBase + 8);
+  const uint32_t cpi = TargetWord(sim::armv6m::kDwtBase + 8);
   EXPECT_EQ(Child<QLineEdit>(window, "CPICNT")->text().toStdString(), nvprobe::CounterText(cpi, 2));
   EXPECT_TRUE(Child<QPushButton>(window, "CPICNT_0")->isEnabled());
   for (const char* off : {"EXCCNT", "SLEEPCNT", "LSUCNT", "FOLDCNT"}) {
@@ -187,7 +194,7 @@ TEST_F(TraceWindowsE2e, CountersShowTheEnabledDwtCounterAndItsZeroButton) {
   QTest::mouseClick(Child<QPushButton>(window, "CPICNT_0"), Qt::LeftButton);
   EXPECT_EQ(Driver().Trace().CounterOverflows(0), 0u);
   EXPECT_EQ(Child<QLineEdit>(window, "CPICNT")->text().toStdString(),
-            nvprobe::CounterText(TargetWord(sim::kDwtBase + 8), 0));
+            nvprobe::CounterText(TargetWord(sim::armv6m::kDwtBase + 8), 0));
 
   // With trace off no field changes, whatever the counters do.
   Driver().Options().traceFlags = 0x3E0;
@@ -226,8 +233,7 @@ TEST_F(TraceWindowsE2e, ExceptionRowsSortByCountAndBackByNum) {
   EXPECT_EQ(Column(list, 0), numbers);
 
   // A double click resets the statistics.
-  const QRect row = list->visualItemRect(list->topLevelItem(10));
-  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+  DoubleClick(list, 10);
   EXPECT_EQ(list->topLevelItem(10)->text(2), "0");
   EXPECT_EQ(Driver().Trace().Exceptions()[17].count, 0u);
 }
@@ -271,8 +277,7 @@ TEST_F(TraceWindowsE2e, RecordsPageByKeysAndTheMaskMenuHidesPcSamples) {
   EXPECT_EQ(list->topLevelItem(3)->text(7), "4000");
 
   // A double click empties the record list.
-  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
-                     list->visualItemRect(list->topLevelItem(0)).center());
+  DoubleClick(list, 0);
   EXPECT_EQ(list->topLevelItemCount(), 0);
   EXPECT_EQ(Driver().Trace().RecordCount(), 0u);
 }

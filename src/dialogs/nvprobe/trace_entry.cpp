@@ -1,14 +1,11 @@
 // The dialog library's trace-window entries: the driver opens a window here (at most one of
 // each) and reaches it afterwards through its handle; or it asks for pictures of all three. No
-// exception leaves them. The windows need the host's window thread; a host without a Qt
-// application of its own gets one that lives as long as this library.
-#include <QPointer>
+// exception leaves them. The windows live on the host's window thread.
 #include <cstdio>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "dialogs/common/application_guard.h"
 #include "dialogs/common/screenshot.h"
@@ -25,23 +22,11 @@ using nvkit::dialogs::TraceWindow;
 using nvkit::nvprobe::TraceWindowHost;
 using nvkit::nvprobe::TraceWindowRequest;
 
-// The library's windows, closing ones included: those still here when it is unloaded go with
-// it, as their code does.
-struct TraceWindowModule {
-  std::unique_ptr<nvkit::dialogs::ApplicationGuard> application;
-  std::vector<QPointer<TraceWindow>> windows;
-
-  TraceWindowModule() = default;
-  TraceWindowModule(const TraceWindowModule&) = delete;
-  TraceWindowModule& operator=(const TraceWindowModule&) = delete;
-  ~TraceWindowModule() {
-    for (QPointer<TraceWindow>& window : windows) delete window.data();
-  }
-};
-
-TraceWindowModule& Module() {
-  static TraceWindowModule module;
-  return module;
+// A host without a Qt application of its own gets one for the process: windows may stay open
+// from one driver call to the next, and the library is never unloaded.
+nvkit::dialogs::ApplicationGuard& Application() {
+  static auto* application = new nvkit::dialogs::ApplicationGuard;
+  return *application;
 }
 
 int32_t Fail(TraceWindowRequest& request, const std::string& text) {
@@ -65,13 +50,9 @@ std::unique_ptr<TraceWindow> MakeWindow(uint32_t windowId, TraceWindowHost& host
   }
 }
 
-// An application for the windows: the host's, or one of this library's.
 bool ApplicationReady(std::string& error) {
-  TraceWindowModule& module = Module();
-  if (!module.application)
-    module.application = std::make_unique<nvkit::dialogs::ApplicationGuard>();
-  error = module.application->Error();
-  return module.application->Ready();
+  error = Application().Error();
+  return Application().Ready();
 }
 
 int32_t Open(TraceWindowRequest& request) {
@@ -80,10 +61,7 @@ int32_t Open(TraceWindowRequest& request) {
   if (!ApplicationReady(error)) return Fail(request, error);
   std::unique_ptr<TraceWindow> window = MakeWindow(request.windowId, *request.host, request.state);
   if (!window) return Fail(request, "no trace window has this identifier");
-  TraceWindowModule& module = Module();
-  std::erase_if(module.windows, [](const QPointer<TraceWindow>& w) { return w.isNull(); });
-  module.windows.emplace_back(window.get());
-  window.release()->Open();
+  window.release()->Open();  // it deletes itself once closed
   return 0;
 }
 
