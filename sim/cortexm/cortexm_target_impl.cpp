@@ -86,7 +86,7 @@ bool CortexMTargetImpl::Start(std::string& error) {
         fmt::format("cannot map SRAM at 0x{:08X}, size 0x{:X}", config_.ramBase, config_.ramSize);
     return false;
   }
-  for (const PeripheralWindow& window : PeripheralWindows()) {
+  for (const PeripheralWindow& window : PeripheralWindows(config_.traceUnits)) {
     if (!core_->MapPeripheral(window.base, kPeripheralWindowSize)) {
       error = fmt::format("cannot map the peripheral window at 0x{:08X}", window.base);
       return false;
@@ -192,13 +192,31 @@ bool CortexMTargetImpl::BeforeInstruction(uint32_t pc) {
   scs_.RecordRetiredInstruction();
   if (DwtEnabled()) {
     watchpoints_.RetireInstruction(pc);
+    if (watchpoints_.CountsSleep() && IsSleepInstruction(pc)) {
+      watchpoints_.CountSleep();
+    }
   }
   return true;
 }
 
+bool CortexMTargetImpl::IsSleepInstruction(uint32_t pc) {
+  constexpr uint16_t kWfi = 0xBF30;
+  constexpr uint16_t kWfe = 0xBF20;
+  uint8_t bytes[2] = {};
+  if (!core_->ReadMemory(pc, bytes)) {
+    return false;
+  }
+  const uint16_t instruction = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+  return instruction == kWfi || instruction == kWfe;
+}
+
 void CortexMTargetImpl::OnDataAccess(uint32_t address, uint32_t size, bool write) {
+  if (!DwtEnabled()) {
+    return;
+  }
+  watchpoints_.CountDataTransfer();
   // The watchpoint halts the core once the accessing instruction has completed.
-  if (DwtEnabled() && watchpoints_.MatchDataAccess(address, size, write)) {
+  if (watchpoints_.MatchDataAccess(address, size, write)) {
     pendingHaltBits_ |= dfsr::kDwtTrap;
   }
 }

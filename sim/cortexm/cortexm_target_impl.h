@@ -15,7 +15,9 @@
 #include "breakpoint_unit.h"
 #include "cortexm_target.h"
 #include "flash_controller.h"
+#include "instrumentation_trace_unit.h"
 #include "system_control_space.h"
+#include "trace_port_unit.h"
 #include "unicorn_core.h"
 #include "watchpoint_unit.h"
 
@@ -70,6 +72,7 @@ class CortexMTargetImpl final : public CortexMTarget,
   void RunChunk();
   void FinishChunk(uc_err result);
   bool SkipUnsupportedHint();
+  bool IsSleepInstruction(uint32_t pc);
 
   // CoreEvents (core thread, lock held).
   bool BeforeInstruction(uint32_t pc) override;
@@ -109,6 +112,8 @@ class CortexMTargetImpl final : public CortexMTarget,
   BreakpointUnit breakpoints_;
   WatchpointUnit watchpoints_;
   FlashController flashController_;
+  InstrumentationTraceUnit itm_;
+  TracePortUnit tpiu_;
 
   mutable std::mutex mutex_;
   mutable std::atomic<int> waiters_{0};
