@@ -12,9 +12,13 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <array>
+#include <fstream>
+#include <iterator>
 
 #include "dialogs/common/application_guard.h"
 #include "ide_roles.h"
+#include "nvkit/fixtures_paths.h"
+#include "run/debug_units.h"
 #include "settings/window_positions.h"
 #include "sim/cortexm/debug_registers.h"
 #include "trace/event_counters.h"
@@ -203,6 +207,39 @@ TEST_F(TraceWindowsE2e, CountersShowTheEnabledDwtCounterAndItsZeroButton) {
   State(nvprobe::kTraceCountersWindow).update();
   EXPECT_EQ(Child<QLineEdit>(window, "CPICNT")->text(), shown);
   EXPECT_EQ(Child<QLineEdit>(window, "EXCCNT")->text(), "");
+}
+
+TEST_F(TraceWindowsE2e, CountersMatchTheSimulatedDwtAfterTheFirmwareRan) {
+  std::ifstream file(NVKIT_FIXTURE_FIRMWARE_BIN, std::ios::binary);
+  const std::vector<uint8_t> firmware{std::istreambuf_iterator<char>(file), {}};
+  ASSERT_FALSE(firmware.empty());
+  ASSERT_TRUE(simulator.Target().LoadFlash(0, firmware));
+  simulator.Target().ResetAndHalt();
+  // All five counters on, in traceFlags and in DWT_CTRL (CPIEVTENA..FOLDEVTENA, as trace
+  // set-up enables them).
+  Driver().Options().traceFlags = 0x3E1;
+  const uint32_t dwt = sim::armv6m::kDwtBase;
+  ASSERT_EQ(nvprobe::WriteTargetWord(Driver(), dwt, 1u | 0x1Fu << 17), 0);
+  for (int i = 0; i < 3000; ++i) ASSERT_TRUE(simulator.Target().Step());
+  Driver().Trace().AddCounterOverflow(3);
+
+  Choose(nvprobe::kTraceCountersWindow);
+  QWidget* window = Window("EventCounters");
+  uint32_t counted = 0;
+  for (std::size_t i = 0; i < nvprobe::kEventCounters.size(); ++i) {
+    const uint32_t value = TargetWord(dwt + nvprobe::kEventCounters[i].dwtOffset);
+    counted |= value;
+    const QString name = QString::fromLatin1(nvprobe::kEventCounters[i].label).chopped(1);
+    EXPECT_EQ(Child<QLineEdit>(window, name.toLatin1().constData())->text().toStdString(),
+              nvprobe::CounterText(value, i == 3 ? 1 : 0))
+        << name.toStdString();
+  }
+  EXPECT_NE(counted, 0u) << "the firmware moved no counter";
+
+  // "0" reaches the simulated register.
+  QTest::mouseClick(Child<QPushButton>(window, "LSUCNT_0"), Qt::LeftButton);
+  EXPECT_EQ(TargetWord(dwt + 20), 0u);
+  EXPECT_EQ(Child<QLineEdit>(window, "LSUCNT")->text(), "0");
 }
 
 TEST_F(TraceWindowsE2e, ExceptionRowsSortByCountAndBackByNum) {
