@@ -138,11 +138,7 @@ bool CortexMTargetImpl::SkipUnsupportedHint() {
   // The engine rejects the hints WFE and YIELD; without events or other threads both act as NOP.
   constexpr uint16_t kWfe = 0xBF20;
   constexpr uint16_t kYield = 0xBF10;
-  uint8_t bytes[2] = {};
-  if (!core_->ReadMemory(currentPc_, bytes)) {
-    return false;
-  }
-  const uint16_t instruction = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+  const auto instruction = HalfwordAt(currentPc_);
   if (instruction != kWfe && instruction != kYield) {
     return false;
   }
@@ -199,14 +195,18 @@ bool CortexMTargetImpl::BeforeInstruction(uint32_t pc) {
   return true;
 }
 
+std::optional<uint16_t> CortexMTargetImpl::HalfwordAt(uint32_t address) {
+  uint8_t bytes[2] = {};
+  if (!core_->ReadMemory(address, bytes)) {
+    return std::nullopt;
+  }
+  return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
 bool CortexMTargetImpl::IsSleepInstruction(uint32_t pc) {
   constexpr uint16_t kWfi = 0xBF30;
   constexpr uint16_t kWfe = 0xBF20;
-  uint8_t bytes[2] = {};
-  if (!core_->ReadMemory(pc, bytes)) {
-    return false;
-  }
-  const uint16_t instruction = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+  const auto instruction = HalfwordAt(pc);
   return instruction == kWfi || instruction == kWfe;
 }
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "breakpoint_unit.h"
@@ -73,6 +74,7 @@ class CortexMTargetImpl final : public CortexMTarget,
   void FinishChunk(uc_err result);
   bool SkipUnsupportedHint();
   bool IsSleepInstruction(uint32_t pc);
+  std::optional<uint16_t> HalfwordAt(uint32_t address);
 
   // CoreEvents (core thread, lock held).
   bool BeforeInstruction(uint32_t pc) override;
