@@ -24,8 +24,8 @@ ExceptionTraceWindow::ExceptionTraceWindow(nvprobe::TraceWindowHost& host, AgWin
   });
   auto* layout = new QVBoxLayout;
   layout->addWidget(list_);
-  SetContent(layout);
-  resize(list_->header()->length() + 40, 360);
+  // All columns, and rows for the system exceptions and a few interrupts.
+  SetContent(layout, QSize(list_->header()->length() + 40, 360));
 }
 
 void ExceptionTraceWindow::Refresh(bool) {

@@ -66,10 +66,10 @@ TraceRecordsWindow::TraceRecordsWindow(nvprobe::TraceWindowHost& host, AgWindowS
   layout->setSpacing(0);
   layout->addWidget(list_);
   layout->addWidget(scrollBar_);
-  SetContent(layout);
+  // All columns and a page of rows.
   const int rowHeight = list_->fontMetrics().height() + 4;
-  resize(list_->header()->length() + scrollBar_->sizeHint().width() + 30,
-         rowHeight * static_cast<int>(nvprobe::kRecordPageRows + 2) + 30);
+  SetContent(layout, QSize(list_->header()->length() + scrollBar_->sizeHint().width() + 30,
+                           rowHeight * static_cast<int>(nvprobe::kRecordPageRows + 2) + 30));
 }
 
 void TraceRecordsWindow::MakeMaskMenu() {

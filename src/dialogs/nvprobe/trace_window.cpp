@@ -29,9 +29,11 @@ bool TraceWindow::TraceEnabled() {
   return (host_.TraceFlags() & nvprobe::kTraceEnable) != 0;
 }
 
-void TraceWindow::SetContent(QLayout* layout) {
+void TraceWindow::SetContent(QLayout* layout, QSize preferred) {
   layout->setSizeConstraint(QLayout::SetNoConstraint);
   setLayout(layout);
+  preferred_ = preferred;
+  resize(sizeHint());
 }
 
 void TraceWindow::Open() {

@@ -30,12 +30,17 @@ class TraceWindow : public QDialog {
   void Open();
   // Rewrites what changed (everything with `force`, as when the window opens).
   virtual void Refresh(bool force) = 0;
+  // The size the window opens with when it has no stored position.
+  QSize sizeHint() const override {
+    return preferred_.isValid() ? preferred_ : QDialog::sizeHint();
+  }
 
  protected:
   nvprobe::TraceWindowHost& Host() { return host_; }
   bool TraceEnabled();
-  // Lays the content out; the window accepts any size its stored rectangle gives it.
-  void SetContent(QLayout* layout);
+  // Lays the content out; the window accepts any size its stored rectangle gives it, and opens
+  // with `preferred` (when valid) otherwise.
+  void SetContent(QLayout* layout, QSize preferred = {});
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
 
@@ -49,6 +54,7 @@ class TraceWindow : public QDialog {
 
   nvprobe::TraceWindowHost& host_;
   AgWindowState* state_;
+  QSize preferred_;
   NvWindow handle_{};
 };
 
