@@ -254,6 +254,9 @@ typedef struct AgDebugState {
   /* Expands a path (first argument 1) into dest (AG_PATH_SIZE bytes); NULL when not offered. */
   void (*expandPath)(uint32_t mode, const char* source, char* dest);
   const AgPackAlgorithms* packAlgorithms; /* NULL when none */
+  /* The driver's window that is active, so that the host routes keyboard input to it; NULL when
+   * none is. Written by the driver. */
+  HWND activeWindow;
 } AgDebugState;
 
 enum AgDebugStateFlag {

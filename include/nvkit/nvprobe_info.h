@@ -33,10 +33,25 @@ typedef struct NvprobeDebugUnits {
 uint32_t NVPROBE_DebugUnits(NvprobeDebugUnits* units);
 typedef uint32_t (*NVPROBE_DebugUnitsFn)(NvprobeDebugUnits* units);
 
+/* One field of the Event Counters window (the DWT event counters) as the window shows it. */
+typedef struct NvprobeEventCounter {
+  char label[12];  /* "CPICNT:", "EXCCNT:", "SLEEPCNT:", "LSUCNT:", "FOLDCNT:" */
+  char value[24];  /* register + 256 x overflows in decimal; "" when the counter is off */
+  uint8_t enabled; /* its "0" button */
+} NvprobeEventCounter;
+enum { NVPROBE_EVENT_COUNTERS = 5 };
+
+/* Reads the event counters of the connected target into `counters` (NVPROBE_EVENT_COUNTERS
+ * entries) as the window does when it opens; 1 when trace is enabled, else 0 (the fields are
+ * then empty, as the window leaves them). */
+uint32_t NVPROBE_EventCounters(NvprobeEventCounter* counters);
+typedef uint32_t (*NVPROBE_EventCountersFn)(NvprobeEventCounter* counters);
+
 struct AgSetupRecord;
 
-/* Draws the settings sheet that DllUv3Cap `code` (1 or 110) would show for `record`: each page
- * and then the algorithm chooser into `folder` as <page>.png, without waiting for the user.
+/* Draws the settings sheet that DllUv3Cap `code` (1 or 110) would show for `record`: each page,
+ * the algorithm chooser and the three trace windows into `folder` as <name>.png, without waiting
+ * for the user.
  * 1 when every picture was written, else 0 after a box that says why. */
 uint32_t NVPROBE_SetupScreenshots(uint32_t code, const struct AgSetupRecord* record,
                                   const char* folder);

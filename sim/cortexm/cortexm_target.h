@@ -22,6 +22,8 @@ struct CortexMConfig {
   uint32_t ramBase = 0x20000000;
   uint32_t ramSize = 16 * 1024;
   FlashTiming flashTiming{};
+  // An ITM and a TPIU in the ROM table and the address map (a core without them by default).
+  bool traceUnits = false;
 };
 
 // Debug core register selector numbers (ARMv6-M DCRSR.REGSEL).
@@ -74,8 +76,9 @@ class CortexMTarget {
   static std::unique_ptr<CortexMTarget> Create(const CortexMConfig& config, std::string& error);
   virtual ~CortexMTarget() = default;
 
-  // Debug-port memory access (flash, SRAM, flash controller, system control space, ROM table),
-  // also while the core runs. False (a bus fault) for unmapped addresses.
+  // Debug-port memory access (flash, SRAM, flash controller, system control space, ROM table,
+  // the trace units when configured), also while the core runs. False (a bus fault) for unmapped
+  // addresses.
   virtual bool ReadMemory(uint32_t address, std::span<uint8_t> out) = 0;
   virtual bool WriteMemory(uint32_t address, std::span<const uint8_t> data) = 0;
 

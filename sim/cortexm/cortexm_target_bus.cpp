@@ -54,7 +54,7 @@ void CortexMTargetImpl::WriteCells(uint32_t address, std::span<const uint8_t> da
 }
 
 bool CortexMTargetImpl::ReadPeripheralBytes(uint32_t address, std::span<uint8_t> out) {
-  const auto window = FindPeripheral(address);
+  const auto window = FindPeripheral(address, config_.traceUnits);
   if (!window || uint64_t{address} + out.size() > uint64_t{window->base} + kPeripheralWindowSize) {
     return false;
   }
@@ -70,7 +70,7 @@ bool CortexMTargetImpl::ReadPeripheralBytes(uint32_t address, std::span<uint8_t>
 }
 
 bool CortexMTargetImpl::WritePeripheralWords(uint32_t address, std::span<const uint8_t> data) {
-  const auto window = FindPeripheral(address);
+  const auto window = FindPeripheral(address, config_.traceUnits);
   const uint64_t end = uint64_t{address} + data.size();
   if (!window || end > uint64_t{window->base} + kPeripheralWindowSize || (address & 3) != 0 ||
       data.size() % 4 != 0) {
@@ -84,7 +84,7 @@ bool CortexMTargetImpl::WritePeripheralWords(uint32_t address, std::span<const u
 }
 
 uint32_t CortexMTargetImpl::ReadPeripheralWord(uint32_t address, BusMaster master) {
-  const auto window = FindPeripheral(address);
+  const auto window = FindPeripheral(address, config_.traceUnits);
   if (!window) {
     return 0;
   }
@@ -99,13 +99,17 @@ uint32_t CortexMTargetImpl::ReadPeripheralWord(uint32_t address, BusMaster maste
     case Peripheral::kBreakpointUnit:
       return breakpoints_.ReadRegister(offset);
     case Peripheral::kRomTable:
-      return ReadRomTable(offset);
+      return ReadRomTable(offset, config_.traceUnits);
+    case Peripheral::kInstrumentationTrace:
+      return itm_.ReadRegister(offset);
+    case Peripheral::kTracePort:
+      return tpiu_.ReadRegister(offset);
   }
   return 0;
 }
 
 void CortexMTargetImpl::WritePeripheralWord(uint32_t address, uint32_t value, BusMaster master) {
-  const auto window = FindPeripheral(address);
+  const auto window = FindPeripheral(address, config_.traceUnits);
   if (!window) {
     return;
   }
@@ -124,6 +128,12 @@ void CortexMTargetImpl::WritePeripheralWord(uint32_t address, uint32_t value, Bu
       breakpoints_.WriteRegister(offset, value);
       break;
     case Peripheral::kRomTable:
+      break;
+    case Peripheral::kInstrumentationTrace:
+      itm_.WriteRegister(offset, value);
+      break;
+    case Peripheral::kTracePort:
+      tpiu_.WriteRegister(offset, value);
       break;
   }
 }

@@ -87,7 +87,7 @@ bool CortexMTargetImpl::Start(std::string& error) {
         fmt::format("cannot map SRAM at 0x{:08X}, size 0x{:X}", config_.ramBase, config_.ramSize);
     return false;
   }
-  for (const PeripheralWindow& window : PeripheralWindows()) {
+  for (const PeripheralWindow& window : PeripheralWindows(config_.traceUnits)) {
     if (!core_->MapPeripheral(window.base, kPeripheralWindowSize)) {
       error = fmt::format("cannot map the peripheral window at 0x{:08X}", window.base);
       return false;
@@ -137,11 +137,7 @@ bool CortexMTargetImpl::SkipUnsupportedHint() {
   // The engine rejects the hints WFE and YIELD; without events or other threads both act as NOP.
   constexpr uint16_t kWfe = 0xBF20;
   constexpr uint16_t kYield = 0xBF10;
-  uint8_t bytes[2] = {};
-  if (!core_->ReadMemory(currentPc_, bytes)) {
-    return false;
-  }
-  const uint16_t instruction = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+  const auto instruction = HalfwordAt(currentPc_);
   if (instruction != kWfe && instruction != kYield) {
     return false;
   }
@@ -191,13 +187,35 @@ bool CortexMTargetImpl::BeforeInstruction(uint32_t pc) {
   scs_.RecordRetiredInstruction();
   if (DwtEnabled()) {
     watchpoints_.RetireInstruction(pc);
+    if (watchpoints_.CountsSleep() && IsSleepInstruction(pc)) {
+      watchpoints_.CountSleep();
+    }
   }
   return true;
 }
 
+std::optional<uint16_t> CortexMTargetImpl::HalfwordAt(uint32_t address) {
+  uint8_t bytes[2] = {};
+  if (!core_->ReadMemory(address, bytes)) {
+    return std::nullopt;
+  }
+  return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+bool CortexMTargetImpl::IsSleepInstruction(uint32_t pc) {
+  constexpr uint16_t kWfi = 0xBF30;
+  constexpr uint16_t kWfe = 0xBF20;
+  const auto instruction = HalfwordAt(pc);
+  return instruction == kWfi || instruction == kWfe;
+}
+
 void CortexMTargetImpl::OnDataAccess(uint32_t address, uint32_t size, bool write) {
+  if (!DwtEnabled()) {
+    return;
+  }
+  watchpoints_.CountDataTransfer();
   // The watchpoint halts the core once the accessing instruction has completed.
-  if (DwtEnabled() && watchpoints_.MatchDataAccess(address, size, write)) {
+  if (watchpoints_.MatchDataAccess(address, size, write)) {
     pendingHaltBits_ |= dfsr::kDwtTrap;
   }
 }

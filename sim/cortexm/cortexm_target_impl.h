@@ -10,13 +10,16 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "breakpoint_unit.h"
 #include "cortexm_target.h"
 #include "flash_controller.h"
+#include "instrumentation_trace_unit.h"
 #include "system_control_space.h"
+#include "trace_port_unit.h"
 #include "unicorn_core.h"
 #include "watchpoint_unit.h"
 
@@ -71,6 +74,8 @@ class CortexMTargetImpl final : public CortexMTarget,
   void RunChunk();
   void FinishChunk(uc_err result);
   bool SkipUnsupportedHint();
+  bool IsSleepInstruction(uint32_t pc);
+  std::optional<uint16_t> HalfwordAt(uint32_t address);
 
   // CoreEvents (core thread, lock held).
   bool BeforeInstruction(uint32_t pc) override;
@@ -111,6 +116,8 @@ class CortexMTargetImpl final : public CortexMTarget,
   BreakpointUnit breakpoints_;
   WatchpointUnit watchpoints_;
   FlashController flashController_;
+  InstrumentationTraceUnit itm_;
+  TracePortUnit tpiu_;
 
   mutable std::mutex mutex_;
   mutable std::atomic<int> waiters_{0};

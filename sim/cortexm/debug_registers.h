@@ -76,6 +76,15 @@ inline constexpr uint32_t kDwtBase = 0xE0001000;
 namespace dwt {
 inline constexpr uint32_t kCtrl = 0x000;
 inline constexpr uint32_t kCyccnt = 0x004;
+// The 8-bit event counters, in register order: CPI, exception overhead, sleep, load-store,
+// folded instructions.
+inline constexpr uint32_t kCpicnt = 0x008;
+inline constexpr uint32_t kExccnt = 0x00C;
+inline constexpr uint32_t kSleepcnt = 0x010;
+inline constexpr uint32_t kLsucnt = 0x014;
+inline constexpr uint32_t kFoldcnt = 0x018;
+inline constexpr uint32_t kEventCounterCount = 5;
+inline constexpr uint32_t kEventCounterMask = 0xFF;
 inline constexpr uint32_t kPcsr = 0x01C;
 inline constexpr uint32_t kComp0 = 0x020;  // COMPn at 0x20 + 16n, MASKn +4, FUNCTIONn +8
 inline constexpr uint32_t kComparatorStride = 0x10;
@@ -89,6 +98,9 @@ inline constexpr uint32_t kCtrlNoTrcPkt = 1u << 27;
 inline constexpr uint32_t kCtrlNoExtTrig = 1u << 26;
 inline constexpr uint32_t kCtrlNoPrfCnt = 1u << 24;
 inline constexpr uint32_t kCtrlCycCntEna = 1u << 0;
+inline constexpr uint32_t kCtrlExcTrcEna = 1u << 16;
+// CPIEVTENA; the other counters' enables follow in register order (EXC, SLEEP, LSU, FOLD).
+inline constexpr uint32_t kCtrlCpiEvtEnaShift = 17;
 
 inline constexpr uint32_t kFunctionMask = 0xF;
 inline constexpr uint32_t kFunctionDisabled = 0x0;
@@ -115,6 +127,38 @@ inline constexpr uint32_t kCompMatchUpper = 1u << 31;
 inline constexpr uint32_t kCodeRegionEnd = 0x20000000;
 }  // namespace fpb
 
+// Instrumentation trace macrocell (present with the trace units option).
+inline constexpr uint32_t kItmBase = 0xE0000000;
+namespace itm {
+inline constexpr uint32_t kStim0 = 0x000;  // STIMn at 4n, n < 32
+inline constexpr uint32_t kStimCount = 32;
+inline constexpr uint32_t kTer = 0xE00;
+inline constexpr uint32_t kTpr = 0xE40;
+inline constexpr uint32_t kTcr = 0xE80;
+inline constexpr uint32_t kLar = 0xFB0;
+inline constexpr uint32_t kLsr = 0xFB4;
+inline constexpr uint32_t kLockKey = 0xC5ACCE55;
+inline constexpr uint32_t kStimFifoReady = 1u << 0;
+inline constexpr uint32_t kTcrBusy = 1u << 23;
+inline constexpr uint32_t kLsrImplemented = 1u << 0;
+inline constexpr uint32_t kLsrLocked = 1u << 1;
+}  // namespace itm
+
+// Trace port interface unit (present with the trace units option).
+inline constexpr uint32_t kTpiuBase = 0xE0040000;
+namespace tpiu {
+inline constexpr uint32_t kSspsr = 0x000;
+inline constexpr uint32_t kCspsr = 0x004;
+inline constexpr uint32_t kAcpr = 0x010;
+inline constexpr uint32_t kSppr = 0x0F0;
+inline constexpr uint32_t kFfsr = 0x300;
+inline constexpr uint32_t kFfcr = 0x304;
+inline constexpr uint32_t kSupportedSizes = 0xF;  // ports of 1 to 4 bits
+inline constexpr uint32_t kFfsrFtNonStop = 1u << 3;
+inline constexpr uint32_t kFfcrReset = 0x102;
+inline constexpr uint32_t kSpprManchester = 1;
+}  // namespace tpiu
+
 // ROM table and the CoreSight identification words every component carries.
 inline constexpr uint32_t kRomTableBase = 0xE00FF000;
 namespace coresight {
@@ -126,6 +170,7 @@ inline constexpr uint32_t kPid0 = 0xFE0;
 inline constexpr uint32_t kCid0 = 0xFF0;
 inline constexpr uint32_t kComponentWindow = 0x1000;
 inline constexpr uint32_t kClassRomTable = 0x1;
+inline constexpr uint32_t kClassCoresight = 0x9;
 inline constexpr uint32_t kClassGenericIp = 0xE;
 }  // namespace coresight
 

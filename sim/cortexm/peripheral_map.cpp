@@ -12,18 +12,23 @@ constexpr PeripheralWindow kWindows[] = {
     {Peripheral::kWatchpointUnit, armv6m::kDwtBase},
     {Peripheral::kBreakpointUnit, armv6m::kFpbBase},
     {Peripheral::kRomTable, armv6m::kRomTableBase},
+    // The trace units come last so that a target without them takes the windows before.
+    {Peripheral::kInstrumentationTrace, armv6m::kItmBase},
+    {Peripheral::kTracePort, armv6m::kTpiuBase},
 };
+constexpr std::size_t kTraceUnitWindows = 2;
 
 static_assert(NVFC_WINDOW_SIZE == kPeripheralWindowSize);
 
 }  // namespace
 
-std::span<const PeripheralWindow> PeripheralWindows() {
-  return kWindows;
+std::span<const PeripheralWindow> PeripheralWindows(bool withTraceUnits) {
+  const std::span<const PeripheralWindow> all(kWindows);
+  return withTraceUnits ? all : all.first(all.size() - kTraceUnitWindows);
 }
 
-std::optional<PeripheralWindow> FindPeripheral(uint32_t address) {
-  for (const PeripheralWindow& window : kWindows) {
+std::optional<PeripheralWindow> FindPeripheral(uint32_t address, bool withTraceUnits) {
+  for (const PeripheralWindow& window : PeripheralWindows(withTraceUnits)) {
     if (address - window.base < kPeripheralWindowSize) {
       return window;
     }

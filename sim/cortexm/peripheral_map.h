@@ -12,7 +12,9 @@ enum class Peripheral {
   kSystemControl,
   kWatchpointUnit,
   kBreakpointUnit,
-  kRomTable
+  kRomTable,
+  kInstrumentationTrace,  // with trace units only
+  kTracePort,             // with trace units only
 };
 
 struct PeripheralWindow {
@@ -22,10 +24,11 @@ struct PeripheralWindow {
 
 inline constexpr uint32_t kPeripheralWindowSize = 0x1000;
 
-// Every window, for mapping them into the core's address space.
-std::span<const PeripheralWindow> PeripheralWindows();
+// Every window, for mapping them into the core's address space; the ITM and TPIU windows only
+// `withTraceUnits`.
+std::span<const PeripheralWindow> PeripheralWindows(bool withTraceUnits = false);
 
 // The window holding `address`, or nothing.
-std::optional<PeripheralWindow> FindPeripheral(uint32_t address);
+std::optional<PeripheralWindow> FindPeripheral(uint32_t address, bool withTraceUnits = false);
 
 }  // namespace nvkit::sim

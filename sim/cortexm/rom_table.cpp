@@ -1,5 +1,7 @@
 #include "rom_table.h"
 
+#include <span>
+
 #include "coresight_identity.h"
 #include "debug_registers.h"
 
@@ -13,10 +15,14 @@ uint32_t Entry(uint32_t componentBase) {
 
 }  // namespace
 
-uint32_t ReadRomTable(uint32_t offset) {
+uint32_t ReadRomTable(uint32_t offset, bool withTraceUnits) {
   using namespace armv6m;
-  const uint32_t entries[] = {Entry(kScsBase), Entry(kDwtBase), Entry(kFpbBase), 0};
-  if (offset < sizeof(entries)) {
+  const uint32_t plain[] = {Entry(kScsBase), Entry(kDwtBase), Entry(kFpbBase), 0};
+  const uint32_t traced[] = {Entry(kScsBase), Entry(kDwtBase),  Entry(kFpbBase),
+                             Entry(kItmBase), Entry(kTpiuBase), 0};
+  const std::span<const uint32_t> entries =
+      withTraceUnits ? std::span<const uint32_t>(traced) : std::span<const uint32_t>(plain);
+  if (offset < entries.size_bytes()) {
     return entries[offset / 4];
   }
   if (offset == coresight::kMemType) {

@@ -9,7 +9,13 @@ using namespace armv6m::dwt;
 namespace {
 
 constexpr uint32_t kControlReadOnly =
-    (kComparatorCount << kCtrlNumCompShift) | kCtrlNoTrcPkt | kCtrlNoExtTrig | kCtrlNoPrfCnt;
+    (kComparatorCount << kCtrlNumCompShift) | kCtrlNoTrcPkt | kCtrlNoExtTrig;
+// A taken branch takes 3 cycles on this core, 2 more than a simple instruction.
+constexpr uint32_t kChangeOfFlowExtraCycles = 2;
+
+bool IsEventCounter(uint32_t offset) {
+  return offset >= kCpicnt && offset <= kFoldcnt && offset % 4 == 0;
+}
 
 bool IsComparatorRegister(uint32_t offset) {
   return offset >= kComp0 && offset < kComp0 + kComparatorCount * kComparatorStride &&
@@ -28,6 +34,9 @@ uint32_t WatchpointUnit::ReadRegister(uint32_t offset) {
       return lastPc_;
     default:
       break;
+  }
+  if (IsEventCounter(offset)) {
+    return eventCounters_[(offset - kCpicnt) / 4];
   }
   if (!IsComparatorRegister(offset)) {
     return ReadIdentificationWord(kDwtIdentity, offset).value_or(0);
@@ -53,6 +62,10 @@ void WatchpointUnit::WriteRegister(uint32_t offset, uint32_t value) {
   }
   if (offset == kCyccnt) {
     cycleCount_ = value;
+    return;
+  }
+  if (IsEventCounter(offset)) {
+    eventCounters_[(offset - kCpicnt) / 4] = value & kEventCounterMask;
     return;
   }
   if (!IsComparatorRegister(offset)) {
@@ -106,6 +119,10 @@ bool WatchpointUnit::MatchInstruction(uint32_t pc) {
 }
 
 void WatchpointUnit::RetireInstruction(uint32_t pc) {
+  const uint32_t advance = pc - lastPc_;
+  if (advance != 2 && advance != 4) {
+    CountEvent(kCpiCounter, kChangeOfFlowExtraCycles);
+  }
   lastPc_ = pc;
   if ((control_ & kCtrlCycCntEna) != 0) {
     ++cycleCount_;

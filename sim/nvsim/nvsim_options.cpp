@@ -81,6 +81,9 @@ void AddTargetOptions(CLI::App& app, NvsimOptions& options) {
          "flash timing model: time per word programmed")
       ->option_text("US [0 = off]")
       ->group("Cortex-M0 target");
+  app.add_flag("--trace-units", target.traceUnits,
+               "give the core an ITM and a TPIU (listed in its ROM table)")
+      ->group("Cortex-M0 target");
   app.add_option("--load", options.image.path,
                  "image placed in each target's flash at start: Intel HEX, ELF or BIN (format "
                  "from the name)")

@@ -40,6 +40,7 @@ DriverOnSimulator::DriverOnSimulator(const SimulatorSetup& setup)
   sim::CortexMConfig config;
   config.ramBase = kRamBase;
   config.ramSize = kRamSize;
+  config.traceUnits = setup.traceUnits;
   std::string error;
   target_ = sim::CortexMTarget::Create(config, error);
   if (!target_) {

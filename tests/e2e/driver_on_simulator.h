@@ -27,6 +27,7 @@ struct SimulatorSetup {
   uint16_t firmwareMinor = 0;
   uint8_t hardwareVersion = 1;
   uint32_t idCode = 0x0BB11477;
+  bool traceUnits = false;  // the target has an ITM and a TPIU
 };
 
 inline constexpr uint32_t kRamBase = 0x20000000;

@@ -147,3 +147,36 @@ INSTANTIATE_TEST_SUITE_P(Keyboard, NvdebugSessionStop,
 
 }  // namespace
 }  // namespace nvkit::e2e
+
+namespace nvkit::e2e {
+namespace {
+
+// The session's `trace` on a target with trace units: the counters traceFlags enables show a
+// number, the others their caption alone.
+TEST(NvdebugTrace, PrintsTheEventCountersAsTheWindowShowsThem) {
+  TempFolder folder;
+  SimulatorProcess simulator{{"--load", NVKIT_FIXTURE_FIRMWARE_ELF, "--trace-units"}};
+  const std::string script = folder.Path() + "/script.txt";
+  std::ofstream(script) << "step 50\ntrace\nquit\n";
+  std::vector<std::string> arguments = SessionArguments(folder);
+  arguments.insert(arguments.begin(), {"--options", "-TO33"});  // trace on, CPI counter on
+  arguments.insert(arguments.end(), {"--script", script});
+  const RunResult run = RunNvdebug(folder, std::move(arguments));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(std::regex_search(run.out, std::regex("\nCPICNT:   [0-9]+\nEXCCNT:\nSLEEPCNT:\n"
+                                                     "LSUCNT:\nFOLDCNT:\n$")))
+      << run.out;
+
+  // With trace off nothing is read: the fields stay empty and a note says why.
+  std::ofstream(script) << "trace\nquit\n";
+  arguments = SessionArguments(folder);
+  arguments.insert(arguments.begin(), {"--options", "-TO32"});
+  arguments.insert(arguments.end(), {"--script", script});
+  const RunResult off = RunNvdebug(folder, std::move(arguments));
+  ASSERT_EQ(off.status, 0) << off.err;
+  EXPECT_EQ(off.out, "CPICNT:\nEXCCNT:\nSLEEPCNT:\nLSUCNT:\nFOLDCNT:\n");
+  EXPECT_NE(off.err.find("trace is off"), std::string::npos) << off.err;
+}
+
+}  // namespace
+}  // namespace nvkit::e2e

@@ -188,7 +188,9 @@ TEST_F(DriverFrame, JtagConnectsAreRefusedWithTheirMessages) {
   }
 }
 
-TEST_F(DriverFrame, ConnectRunsItsSequenceAndRefusesTraceWithoutTraceHardware) {
+// With trace enabled the connect looks the trace units up through the ROM table; an adapter that
+// refuses the first read fails the connect with the ROM table's status and what the adapter said.
+TEST_F(DriverFrame, ConnectRunsItsSequenceAndFailsWhenTraceCannotFindTheUnits) {
   port.present = {0x7601};
   port.Reply(IdentifyReply(0x0BB11477));
   for (int i = 0; i < 3; ++i) port.ReplyStatus(1);  // clock, connect, halt-reset
@@ -198,15 +200,22 @@ TEST_F(DriverFrame, ConnectRunsItsSequenceAndRefusesTraceWithoutTraceHardware) {
   std::vector<uint8_t> high(kReportSize, 0);
   PutU32(&high[0], 0x01000000);  // xPSR, Thumb
   port.Reply(high);              // xPSR ...
+  port.ReplyStatus(0);           // the CPUID read that starts the ROM table walk
   port.ReplyStatus(1);           // disconnect
   driver.Options().traceFlags |= kTraceEnable;
   driver.Options().maxClock = 4;
   EXPECT_EQ(driver.Connect(), 1);
   std::vector<uint16_t> codes;
   for (const Report& report : port.Sent()) codes.push_back(GetU16(report.data()));
-  EXPECT_EQ(codes, (std::vector<uint16_t>{0x0001, 0x800F, 0x8003, 0x8002, 0x0005, 0x0005, 0x8004}));
+  EXPECT_EQ(codes, (std::vector<uint16_t>{0x0001, 0x800F, 0x8003, 0x8002, 0x0005, 0x0005, 0x0006,
+                                          0x8004}));
   EXPECT_EQ(port.Sent()[1][2], 4);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Trace HW not present"});
+  EXPECT_EQ(BoxTexts(),
+            (std::vector<std::string>{
+                "SWD_ReadARMMem->MemOpt_TransStartAddr failed.\nAddress 0xE000ED00: "
+                "MemOpt_TransStartAddr (0x0006): adapter status 0\n",
+                "Invalid ROM Table\nMemOpt_TransStartAddr (0x0006): adapter status 0"}));
+  EXPECT_FALSE(driver.Trace().Exists()) << "released by the disconnect";
   EXPECT_EQ(driver.Options().deviceCount, 1u);
   EXPECT_EQ(driver.Options().devices[0].name, "ARM CoreSight SW-DP");
   EXPECT_EQ(driver.Options().selectedDevice, 0);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/library_lifetime.h"
 #include "platform/paths.h"
 
 namespace nvkit::dialogs {
@@ -50,6 +51,9 @@ void* DialogLibrary::Entry(const std::string& folder, const char* name) {
       error_ = fmt::format("cannot load the dialog library {}: {}", path, library_.Error());
       return nullptr;
     }
+    // Qt keeps pointers into the library (the types its widgets registered) after the driver
+    // that loaded it has gone, so its code stays for the process.
+    platform::KeepLoadedForProcess(path);
   }
   void* entry = library_.Symbol(name);
   if (entry == nullptr) {

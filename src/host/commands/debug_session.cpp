@@ -6,6 +6,7 @@
 #include <sstream>
 #include <thread>
 
+#include "commands/event_counters_view.h"
 #include "commands/host_command.h"
 #include "commands/memory_dump.h"
 #include "commands/number_argument.h"
@@ -274,6 +275,7 @@ bool DebugSession::Dispatch(const std::vector<std::string>& words) {
   if (name == "watch") return Watch(words);
   if (name == "list") return List();
   if (name == "regs") return PrintRegisters(session_) == 0;
+  if (name == "trace") return PrintEventCounters(session_) == 0;
   if (name == "read") return Read(words);
   if (name == "write") return Write(words);
   if (name == "reset") return Reset();

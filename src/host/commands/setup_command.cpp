@@ -1,8 +1,9 @@
 // nvdebug setup [--page debug|flash] [--pack FLM]... [--screenshot DIR]: the driver's settings
 // sheet as the IDE opens it from the project options (DllUv3Cap 1 for the Debug page, 110 for
 // Flash Download). An accepted sheet's options text goes back into the project and is printed.
-// With --screenshot the sheet's pages and the algorithm chooser are drawn to DIR/<page>.png
-// instead, without waiting for anyone (QT_QPA_PLATFORM=offscreen needs no display).
+// With --screenshot the sheet's pages, the algorithm chooser and the three trace windows are
+// drawn to DIR/<name>.png instead, without waiting for anyone (QT_QPA_PLATFORM=offscreen needs no
+// display).
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
@@ -97,8 +98,10 @@ void AddSetupCommand(CLI::App& app, const HostOptions& options) {
       ->check(CLI::IsMember({"debug", "flash"}));
   command->add_option("--pack", arguments->packs,
                       "an FLM file a device pack offers to the algorithm chooser (repeatable)");
-  command->add_option("--screenshot", arguments->screenshotFolder,
-                      "draw each page and the algorithm chooser to DIR/<page>.png and exit");
+  command->add_option(
+      "--screenshot", arguments->screenshotFolder,
+      "draw each page, the algorithm chooser and the trace windows to DIR/<name>.png "
+      "and exit");
   command->callback(
       [&options, arguments] { throw CLI::RuntimeError(RunSetup(options, *arguments)); });
 }

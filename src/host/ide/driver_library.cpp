@@ -42,6 +42,7 @@ bool DriverLibrary::Load(const std::string& path) {
   exports_.adapterInfo = library_.Lookup<NVPROBE_AdapterInfoFn>("NVPROBE_AdapterInfo");
   exports_.chipInfo51 = library_.Lookup<NVPROBE51_ChipInfoFn>("NVPROBE51_ChipInfo");
   exports_.debugUnits = library_.Lookup<NVPROBE_DebugUnitsFn>("NVPROBE_DebugUnits");
+  exports_.eventCounters = library_.Lookup<NVPROBE_EventCountersFn>("NVPROBE_EventCounters");
   exports_.setupScreenshots =
       library_.Lookup<NVPROBE_SetupScreenshotsFn>("NVPROBE_SetupScreenshots");
   return complete;

@@ -29,6 +29,7 @@ struct DriverExports {
   NVPROBE51_ChipInfoFn chipInfo51 = nullptr;              // optional
   NVPROBE_DebugUnitsFn debugUnits = nullptr;              // optional
   NVPROBE_SetupScreenshotsFn setupScreenshots = nullptr;  // optional
+  NVPROBE_EventCountersFn eventCounters = nullptr;        // optional
 };
 
 class DriverLibrary {

@@ -144,6 +144,13 @@ bool IdeSession::DebugUnits(NvprobeDebugUnits& units) {
   return driver_.debugUnits != nullptr && driver_.debugUnits(&units) != 0;
 }
 
+bool IdeSession::EventCounters(std::array<NvprobeEventCounter, NVPROBE_EVENT_COUNTERS>& counters,
+                               bool& traceEnabled) {
+  if (driver_.eventCounters == nullptr) return false;
+  traceEnabled = driver_.eventCounters(counters.data()) != 0;
+  return true;
+}
+
 void IdeSession::InvalidateCaches() {
   driver_.init(AG_GROUP_SESSION | AG_SESSION_INVALIDATE, nullptr);
   Pump();

@@ -5,6 +5,7 @@
 
 #include <nvkit/agdi.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -66,6 +67,10 @@ class IdeSession {
   bool ChipInfo51(Nvprobe51ChipInfo& info);
   // The target's debug units as the driver found them at connect; false when it has none.
   bool DebugUnits(NvprobeDebugUnits& units);
+  // The Event Counters window's fields as the driver reads them now; false when the driver offers
+  // none. `traceEnabled` tells whether the driver has trace enabled.
+  bool EventCounters(std::array<NvprobeEventCounter, NVPROBE_EVENT_COUNTERS>& counters,
+                     bool& traceEnabled);
   // AG_Init 0x0400 item 17: the driver forgets its register and memory caches.
   void InvalidateCaches();
   // AG_Init 0x0400 item 13.

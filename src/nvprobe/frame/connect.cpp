@@ -13,6 +13,7 @@
 #include "run/debug_units.h"
 #include "settings/core_clock_register.h"
 #include "settings/window_positions.h"
+#include "trace/trace_session.h"
 
 namespace nvkit::nvprobe {
 namespace {
@@ -65,10 +66,12 @@ bool BringUpTarget(Driver& driver) {
   return false;
 }
 
-// The trace hardware's units are never located, so trace set-up answers "not present".
+// With trace enabled: the trace record buffer and the trace units' set-up. A failure is shown
+// with what the link saw, if anything.
 bool SetUpTraceIfEnabled(Driver& driver) {
-  if ((driver.Options().traceFlags & kTraceEnable) == 0) return true;
-  driver.ShowStatus(driver.Options().SwPort() ? kStatusNoTraceHardware : kStatusTraceOnlyOnSw);
+  const uint32_t status = SetUpTrace(driver);
+  if (status == 0) return true;
+  driver.ShowStatusWithLinkFailure(status);
   return false;
 }
 
@@ -103,15 +106,17 @@ void FinishConnect(Driver& driver) {
 
 }  // namespace
 
-bool Driver::FindDebugUnits() {
+bool Driver::LocateDebugUnits() {
   std::lock_guard lock(run_.placement);
   if (run_.unitsFound) return true;
-  if (!DiscoverDebugUnits(*this, debugregs::kDefaultRomTable, run_.units)) {
-    ShowStatusWithLinkFailure(kStatusInvalidRomTable);
-    return false;
-  }
-  run_.unitsFound = true;
-  return true;
+  run_.unitsFound = DiscoverDebugUnits(*this, debugregs::kDefaultRomTable, run_.units);
+  return run_.unitsFound;
+}
+
+bool Driver::FindDebugUnits() {
+  if (LocateDebugUnits()) return true;
+  ShowStatusWithLinkFailure(kStatusInvalidRomTable);
+  return false;
 }
 
 int Driver::Connect() {

@@ -1,6 +1,8 @@
 #include "frame/driver.h"
 
 #include "settings/setup_sheet.h"
+#include "trace/driver_trace_host.h"
+#include "trace/trace_windows.h"
 
 namespace nvkit::nvprobe {
 namespace {
@@ -13,6 +15,8 @@ Driver::Driver(AdapterPort& port, const HandOverFunctions& handOvers)
     : link_(port), ports_(&SwdPortOperations()), handOvers_(handOvers) {
   if (handOvers_.updateAll == nullptr) handOvers_.updateAll = NoWindowsToUpdate;
   windows_.SetSettingsCommand(handOvers_.debugSettings);
+  windows_.SetTraceWindowFunctions(handOvers_.traceWindows);
+  windows_.SetTraceHost(std::make_unique<DriverTraceHost>(*this));
   exchange_.sheet = [this](DriverOptions& options, SheetPage page, bool throughCapability) {
     return ShowSetupSheet(*this, options, page, throughCapability);
   };
@@ -20,6 +24,10 @@ Driver::Driver(AdapterPort& port, const HandOverFunctions& handOvers)
 }
 
 Driver::~Driver() {
+  // Open windows call back into this driver; none may outlive it.
+  for (uint32_t window : {kTraceRecordsWindow, kTraceExceptionsWindow, kTraceCountersWindow}) {
+    CloseTraceWindow(*this, window);
+  }
   link_.CloseAdapter();
 }
 

@@ -3,6 +3,7 @@
 // windows and the entry-point mutex.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <string_view>
 
@@ -11,14 +12,15 @@
 #include "link/adapter_link.h"
 #include "options/driver_options.h"
 #include "regwin/register_window.h"
-#include "settings/settings_state.h"
 #include "run/run_bookkeeping.h"
+#include "settings/settings_state.h"
 #include "settings/window_positions.h"
 #include "target/memory_image.h"
 #include "target/port_host.h"
 #include "target/port_operations.h"
 #include "target/register_cache.h"
 #include "target/target_host.h"
+#include "trace/trace_buffer.h"
 
 namespace nvkit::nvprobe {
 
@@ -49,6 +51,11 @@ class Driver final : public TargetHost {
   RegisterWindow& RegisterView() { return registerWindow_; }
   SettingsExchangeState& Exchange() { return exchange_; }
   RunBookkeeping& Run() { return run_; }
+  // The trace record buffer (exists from a connect with trace enabled until disconnect).
+  TraceBuffer& Trace() { return trace_; }
+  // traceFlags as of the last trace set-up that found the trace units (0 without one).
+  uint32_t TraceFlagsInForce() const { return traceFlagsInForce_; }
+  void SetTraceFlagsInForce(uint32_t flags) { traceFlagsInForce_ = flags; }
   // Invalidate (AG_Init 0x0400 item 17, reset, connect): register valid mask and memory valid
   // bits.
   void InvalidateCaches() {
@@ -78,6 +85,8 @@ class Driver final : public TargetHost {
   // The debug units of the connected target, looked up through the ROM table at first need; false
   // (with status 12 shown) when the table cannot be read.
   bool FindDebugUnits();
+  // The same without a message.
+  bool LocateDebugUnits();
   // Prints the pending error's text as an output line and clears it.
   void PrintPendingError();
   void SetFatal() override { session_.fatal = true; }
@@ -107,6 +116,8 @@ class Driver final : public TargetHost {
   RegisterWindow registerWindow_;
   SettingsExchangeState exchange_;
   RunBookkeeping run_;
+  TraceBuffer trace_;
+  std::atomic<uint32_t> traceFlagsInForce_ = 0;
   const PortOperations* ports_;
   HandOverFunctions handOvers_;
   std::recursive_mutex entryMutex_;

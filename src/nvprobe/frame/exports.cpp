@@ -9,6 +9,7 @@
 #include "frame/register_access.h"
 #include "run/run_entry.h"
 #include "settings/settings_exchange.h"
+#include "trace/event_counters.h"
 
 using nvkit::nvprobe::Driver;
 using nvkit::nvprobe::EntryGuard;
@@ -100,6 +101,21 @@ uint32_t NVPROBE_DebugUnits(NvprobeDebugUnits* units) {
   units->breakpointComparators = found.fpbComparators;
   units->watchpointComparators = found.dwtComparators;
   return found.cpuid != 0 ? 1 : 0;
+}
+
+uint32_t NVPROBE_EventCounters(NvprobeEventCounter* counters) {
+  if (counters == nullptr) return 0;
+  Driver& driver = TheDriver();
+  nvkit::nvprobe::EventCounterView view;
+  view.Refresh(driver.Windows().TraceHost(), true);
+  for (std::size_t i = 0; i < nvkit::nvprobe::kEventCounters.size(); ++i) {
+    NvprobeEventCounter& out = counters[i];
+    out = NvprobeEventCounter{};
+    std::snprintf(out.label, sizeof(out.label), "%s", nvkit::nvprobe::kEventCounters[i].label);
+    std::snprintf(out.value, sizeof(out.value), "%s", view.Field(i).text.c_str());
+    out.enabled = view.Field(i).enabled ? 1 : 0;
+  }
+  return (driver.Options().traceFlags & nvkit::nvprobe::kTraceEnable) != 0 ? 1 : 0;
 }
 
 }  // extern "C"

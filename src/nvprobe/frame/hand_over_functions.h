@@ -5,7 +5,16 @@
 
 #include <nvkit/agdi.h>
 
+#include <array>
+
 namespace nvkit::nvprobe {
+
+// A trace window's menu command and its window-state record's update and close functions.
+struct TraceWindowFunctions {
+  void (*toggle)() = nullptr;
+  void (*update)() = nullptr;
+  void (*close)() = nullptr;
+};
 
 struct HandOverFunctions {
   void (*updateAll)() = nullptr;      // AG_Init 0x0300 item 8
@@ -13,6 +22,8 @@ struct HandOverFunctions {
   AgRegisterDisplayFn registerDisplay = nullptr;
   AgRegisterChangeFn registerChange = nullptr;
   AgVirtualRegisterChangedFn clockChanged = nullptr;
+  // "&Records", "&Exceptions", "&Counters" of the "_Trace" menu.
+  std::array<TraceWindowFunctions, 3> traceWindows{};
 };
 
 }  // namespace nvkit::nvprobe

@@ -6,8 +6,16 @@
 #include "regwin/register_window.h"
 #include "settings/core_clock_register.h"
 #include "settings/settings_change.h"
+#include "settings/window_positions.h"
+#include "trace/trace_windows.h"
 
 namespace nvkit::nvprobe {
+
+template <Driver& (*Get)(), uint32_t Window>
+TraceWindowFunctions TraceWindowFunctionsOf() {
+  return {[] { ToggleTraceWindow(Get(), Window); }, [] { UpdateTraceWindow(Get(), Window); },
+          [] { CloseTraceWindow(Get(), Window); }};
+}
 
 template <Driver& (*Get)()>
 HandOverFunctions HandOversOf() {
@@ -23,6 +31,9 @@ HandOverFunctions HandOversOf() {
   functions.clockChanged = [](AgVirtualRegister* reg, const AgValue* value) {
     ClockRegisterChanged(Get(), reg, value);
   };
+  functions.traceWindows = {TraceWindowFunctionsOf<Get, kTraceRecordsWindow>(),
+                            TraceWindowFunctionsOf<Get, kTraceExceptionsWindow>(),
+                            TraceWindowFunctionsOf<Get, kTraceCountersWindow>()};
   return functions;
 }
 

@@ -28,6 +28,8 @@ void Driver::Disconnect() {
   AgDebugState* state = session_.debugState;
   if (HasStatusLine(state)) state->service(AG_SERVICE_STATUS_LINE, const_cast<char*>(""));
   memory_.Free();
+  trace_.Free();
+  traceFlagsInForce_ = 0;
   DisconnectTarget(link_);
   link_.CloseAdapter();
   link_.SetRunningWord(0);

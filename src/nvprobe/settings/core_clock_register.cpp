@@ -3,6 +3,7 @@
 #include "frame/driver.h"
 #include "frame/status_codes.h"
 #include "target/cached_memory.h"
+#include "trace/trace_session.h"
 
 namespace nvkit::nvprobe {
 namespace {
@@ -40,13 +41,6 @@ void PublishCoreClock(Driver& driver) {
   AgValue value{};
   value.u32 = driver.Options().coreClock;
   state->setVirtualRegister(reg, &value);
-}
-
-uint32_t SetUpTrace(Driver& driver) {
-  const DriverOptions& options = driver.Options();
-  if ((options.traceFlags & kTraceEnable) == 0) return 0;
-  // The trace units are never located, so the set-up finds no trace hardware.
-  return options.SwPort() ? kStatusNoTraceHardware : kStatusTraceOnlyOnSw;
 }
 
 void ClockRegisterChanged(Driver& driver, AgVirtualRegister* reg, const AgValue* value) {

@@ -15,7 +15,5 @@ void DefineClockRegister(Driver& driver);
 void ClockRegisterChanged(Driver& driver, AgVirtualRegister* reg, const AgValue* value);
 // Writes coreClock to "CLOCK" if the IDE has it.
 void PublishCoreClock(Driver& driver);
-// Trace set-up of the current settings: 0, or the status that refuses it.
-uint32_t SetUpTrace(Driver& driver);
 
 }  // namespace nvkit::nvprobe

@@ -5,6 +5,7 @@
 #include "platform/message_box.h"
 #include "settings/core_clock_register.h"
 #include "target/cached_memory.h"
+#include "trace/trace_session.h"
 
 namespace nvkit::nvprobe {
 namespace {
@@ -108,8 +109,7 @@ uint32_t Reconfigure(Driver& driver) {
   driver.ShowMessage(kReconfigureText, "", platform::MB_OK);
   driver.Exchange().reconfigurePending = false;
   PublishCoreClock(driver);
-  // With trace enabled the trace set-up runs again (and then the watchpoint comparators'
-  // function words would be reprogrammed); it finds no trace hardware.
+  // With trace enabled the trace units are programmed again from the new settings.
   const uint32_t status = SetUpTrace(driver);
   if (status != 0) driver.RecordError(status);
   return status;

@@ -8,6 +8,7 @@
 #include "options/options_string.h"
 #include "platform/message_box.h"
 #include "settings/setup_sheet.h"
+#include "trace/trace_windows.h"
 
 namespace nvkit::nvprobe {
 namespace {
@@ -67,6 +68,11 @@ uint32_t RenderSetupDialog(Driver& driver, const AgSetupRecord* record, uint32_t
   std::string error;
   if (!RenderSetupSheet(driver, options, PageOf(code), folder, error)) {
     driver.ShowMessage(fmt::format("The settings cannot be drawn: {}.", error), kSheetCaption,
+                       platform::MB_OK | platform::MB_ICONERROR);
+    return 0;
+  }
+  if (!DrawTraceWindows(driver, folder, error)) {
+    driver.ShowMessage(fmt::format("The trace windows cannot be drawn: {}.", error), kSheetCaption,
                        platform::MB_OK | platform::MB_ICONERROR);
     return 0;
   }

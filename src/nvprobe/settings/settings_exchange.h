@@ -13,8 +13,9 @@ class Driver;
 void TakeProjectOptions(Driver& driver, const AgProjectRecord* project);
 // DllUv3Cap 1 and 110: 1 when the user accepted the settings sheet, else 0.
 uint32_t RunSetupDialog(Driver& driver, AgSetupRecord* record, uint32_t code);
-// The sheet DllUv3Cap `code` would show, drawn page by page (and the algorithm chooser) into
-// `folder`: 1 when every picture was written, else 0 after a box that says why.
+// The sheet DllUv3Cap `code` would show, drawn page by page (and the algorithm chooser), and the
+// three trace windows as they would show now, into `folder`: 1 when every picture was written,
+// else 0 after a box that says why.
 uint32_t RenderSetupDialog(Driver& driver, const AgSetupRecord* record, uint32_t code,
                            const char* folder);
 

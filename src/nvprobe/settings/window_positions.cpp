@@ -90,6 +90,23 @@ void DriverWindows::UpdateAll() {
   });
 }
 
+void DriverWindows::SetTraceWindowFunctions(const std::array<TraceWindowFunctions, 3>& functions) {
+  std::array<AgWindowState*, 3> states{&records_, &exceptions_, &counters_};
+  for (std::size_t i = 0; i < functions.size(); ++i) {
+    menu_[2 + i].command = functions[i].toggle;
+    states[i]->update = functions[i].update;
+    states[i]->close = functions[i].close;
+  }
+}
+
+AgWindowState* DriverWindows::State(uint32_t windowId) {
+  AgWindowState* found = nullptr;
+  ForEachWindow(Menu(), [&](AgMenuEntry& entry) {
+    if (entry.windowId == windowId) found = entry.state;
+  });
+  return found;
+}
+
 std::string FormatWindowPositions(const AgMenuEntry* table) {
   std::string text;
   for (const AgMenuEntry* entry = table; entry->kind != AG_MENU_END; ++entry) {

@@ -5,9 +5,13 @@
 #include <nvkit/agdi.h>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "frame/hand_over_functions.h"
+#include "trace/trace_window_host.h"
 
 namespace nvkit::nvprobe {
 
@@ -32,12 +36,20 @@ class DriverWindows {
   void SetSettingsCommand(void (*command)()) { menu_[0].command = command; }
   // Calls the update function of every window that has one.
   void UpdateAll();
+  // The trace windows' menu commands and their records' update and close functions.
+  void SetTraceWindowFunctions(const std::array<TraceWindowFunctions, 3>& functions);
+  // The window-state record of a window of the menu; null for an unknown identifier.
+  AgWindowState* State(uint32_t windowId);
+  // What the trace windows see of the driver; kept as long as the driver, as open windows use it.
+  void SetTraceHost(std::unique_ptr<TraceWindowHost> host) { traceHost_ = std::move(host); }
+  TraceWindowHost& TraceHost() { return *traceHost_; }
 
  private:
   AgWindowState records_{0, nullptr, 0, -1, -1, -1, -1, nullptr, nullptr};
   AgWindowState exceptions_{0, nullptr, 0, -1, -1, -1, -1, nullptr, nullptr};
   AgWindowState counters_{0, nullptr, 0, -1, -1, -1, -1, nullptr, nullptr};
   std::array<AgMenuEntry, 7> menu_;
+  std::unique_ptr<TraceWindowHost> traceHost_;
 };
 
 struct WindowPosition {
