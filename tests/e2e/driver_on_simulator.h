@@ -4,9 +4,12 @@
 // a record of every command the adapter received.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "frame/driver.h"
@@ -41,6 +44,11 @@ struct BusFault {
 };
 std::vector<BusFault> BusFaults();
 void PrintTo(const BusFault& fault, std::ostream* out);
+// Test names of a table of phases (each with a `name`) by bus faults: "<phase>_<fault>".
+template <typename Phase>
+std::string PhaseFaultName(const ::testing::TestParamInfo<std::tuple<Phase, BusFault>>& test) {
+  return std::string(std::get<0>(test.param).name) + "_" + std::get<1>(test.param).name;
+}
 
 inline constexpr uint32_t kRamBase = 0x20000000;
 inline constexpr uint32_t kRamSize = 16 * 1024;

@@ -146,10 +146,7 @@ TEST_P(SessionFaultMatrix, FailsWithoutHangingAndTheNextTryWorks) {
 INSTANTIATE_TEST_SUITE_P(EveryFault, SessionFaultMatrix,
                          ::testing::Combine(::testing::ValuesIn(kPhases),
                                             ::testing::ValuesIn(BusFaults())),
-                         [](const auto& test) {
-                           return std::string(std::get<0>(test.param).name) + "_" +
-                                  std::get<1>(test.param).name;
-                         });
+                         PhaseFaultName<Phase>);
 
 }  // namespace
 }  // namespace nvkit::e2e

@@ -387,10 +387,7 @@ const FaultCase kFlashPhases[] = {
 INSTANTIATE_TEST_SUITE_P(Phases, FlashFaultTest,
                          ::testing::Combine(::testing::ValuesIn(kFlashPhases),
                                             ::testing::ValuesIn(BusFaults())),
-                         [](const auto& test) {
-                           return std::string(std::get<0>(test.param).name) + "_" +
-                                  std::get<1>(test.param).name;
-                         });
+                         PhaseFaultName<FaultCase>);
 
 }  // namespace
 }  // namespace nvkit::e2e
