@@ -5,17 +5,25 @@
 # it in an `nvdebug session`, and stop the simulator
 # again - also when a step fails or the script is interrupted. At the end the simulator's flash
 # array is compared with the firmware byte for byte.
+# Usage: scripts/demo.sh [PROGRAM_FOLDER FIRMWARE_FOLDER]
+#   Given the two folders (the bin folder of an installed package, say), nothing is set up or
+#   built: nvsim and nvdebug come from PROGRAM_FOLDER, blinky.{hex,bin,elf} from FIRMWARE_FOLDER.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-bash scripts/setup.sh
-cmake --preset default >/dev/null
-cmake --build --preset default --target nvsim nvdebug NVPROBE nvkit_fixtures
-
-bin=build/default/bin
-firmware=build/default/fixtures/firmware/blinky.hex
-firmware_bin=build/default/fixtures/firmware/blinky.bin
-firmware_elf=build/default/fixtures/firmware/blinky.elf
+if [[ $# -ge 2 ]]; then
+  bin="$1"
+  firmware_dir="$2"
+else
+  bash scripts/setup.sh
+  cmake --preset default >/dev/null
+  cmake --build --preset default --target nvsim nvdebug NVPROBE nvkit_fixtures
+  bin=build/default/bin
+  firmware_dir=build/default/fixtures/firmware
+fi
+firmware="$firmware_dir/blinky.hex"
+firmware_bin="$firmware_dir/blinky.bin"
+firmware_elf="$firmware_dir/blinky.elf"
 work="$(mktemp -d "${TMPDIR:-/tmp}/nvkit-demo.XXXXXX")"
 sim_pid=""
 

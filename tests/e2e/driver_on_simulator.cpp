@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "frame/hand_overs_of.h"
 #include "frame/init_dispatch.h"
 #include "frame/memory_access.h"
+#include "link/adapter_link.h"
 #include "options/options_string.h"
 #include "sim/probe/cortexm_probe.h"
 
@@ -110,6 +113,40 @@ void DriverOnSimulator::AddFault(sim::ReportKind kind, uint32_t nth, sim::FaultA
   rule.nth = nth;
   rule.action = action;
   bus_->AddFault(rule);
+}
+
+void DriverOnSimulator::AddFault(const BusFault& fault, uint32_t nth) {
+  sim::FaultRule rule;
+  rule.kind = fault.kind;
+  rule.nth = nth;
+  rule.action = fault.action;
+  rule.delayMs = fault.delayMs;
+  bus_->AddFault(rule);
+}
+
+bool WaitUntilRunning(DriverOnSimulator& sim) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < limit) {
+    if (sim.Driver().Session().running && !sim.Target().IsHalted()) return true;
+    std::this_thread::yield();
+  }
+  return false;
+}
+
+std::vector<BusFault> BusFaults() {
+  using sim::FaultAction;
+  using sim::ReportKind;
+  constexpr uint32_t kPastTheTimeOutMs = nvprobe::kReplyTimeoutMs + 1000;
+  return {{"Drop", ReportKind::Output, FaultAction::Drop, 0},
+          {"DelayPastTimeOut", ReportKind::Input, FaultAction::Delay, kPastTheTimeOutMs},
+          {"Corrupt", ReportKind::Input, FaultAction::Corrupt, 0},
+          {"Refuse", ReportKind::Output, FaultAction::Refuse, 0},
+          {"StopAnswering", ReportKind::Output, FaultAction::StopAnswering, 0},
+          {"Disconnect", ReportKind::Output, FaultAction::Disconnect, 0}};
+}
+
+void PrintTo(const BusFault& fault, std::ostream* out) {
+  *out << fault.name;
 }
 
 std::vector<std::string> DriverOnSimulator::BoxTexts() const {

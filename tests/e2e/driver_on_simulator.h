@@ -4,8 +4,12 @@
 // a record of every command the adapter received.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "frame/driver.h"
@@ -29,6 +33,23 @@ struct SimulatorSetup {
   uint32_t idCode = 0x0BB11477;
   bool traceUnits = false;  // the target has an ITM and a TPIU
 };
+
+// One fault of each kind the bus injects, on the report it hurts most: the request lost,
+// refused or the device going deaf or away on it, the reply corrupted or late past the
+// driver's reply time-out.
+struct BusFault {
+  const char* name;
+  sim::ReportKind kind;
+  sim::FaultAction action;
+  uint32_t delayMs = 0;
+};
+std::vector<BusFault> BusFaults();
+void PrintTo(const BusFault& fault, std::ostream* out);
+// Test names of a table of phases (each with a `name`) by bus faults: "<phase>_<fault>".
+template <typename Phase>
+std::string PhaseFaultName(const ::testing::TestParamInfo<std::tuple<Phase, BusFault>>& test) {
+  return std::string(std::get<0>(test.param).name) + "_" + std::get<1>(test.param).name;
+}
 
 inline constexpr uint32_t kRamBase = 0x20000000;
 inline constexpr uint32_t kRamSize = 16 * 1024;
@@ -56,6 +77,7 @@ class DriverOnSimulator {
   std::vector<uint8_t> Ram();
   // Arms a fault on the probe's reports; its count starts now.
   void AddFault(sim::ReportKind kind, uint32_t nth, sim::FaultAction action);
+  void AddFault(const BusFault& fault, uint32_t nth = 1);
 
   std::vector<std::string> BoxTexts() const;
   std::vector<platform::ScriptedMessageBox::Shown> Boxes() const { return boxes_.Boxes(); }
@@ -84,6 +106,9 @@ class DriverOnSimulator {
   std::vector<std::string> lines_;
   int closedMessages_ = 0;
 };
+
+// Waits (bounded) until the run loop has the target running.
+bool WaitUntilRunning(DriverOnSimulator& sim);
 
 // AG_MemAcc through the driver; the bytes read (or written) and the record after the call.
 struct MemoryResult {

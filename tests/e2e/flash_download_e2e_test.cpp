@@ -291,16 +291,17 @@ TEST_F(FlashDownloadTest, SkipUnchangedLeavesEqualSectorsAlone) {
   ExpectFlash(Expected());
 }
 
-// A fault on the bus at each phase: the download fails (never a false success), ends within the
-// reply time-outs, closes the session, and the next download on a new connection succeeds.
+// Every kind of bus fault at each phase: the download fails (never a false success), ends within
+// the reply time-outs, closes the session, and the next download on a new connection succeeds.
 struct FaultCase {
   const char* name;
   std::function<bool(const AgProgress&, const std::string& phase)> at;  // true: arm it now
-  uint32_t nthReport;  // the report dropped, counted from the moment it is armed
+  uint32_t nthReport;  // the report hit, counted from the moment it is armed
   int32_t result;      // a failing reset and run leaves the download's result as it was
 };
 
-class FlashFaultTest : public FlashDownloadTest, public ::testing::WithParamInterface<FaultCase> {};
+class FlashFaultTest : public FlashDownloadTest,
+                       public ::testing::WithParamInterface<std::tuple<FaultCase, BusFault>> {};
 
 bool Opened(const AgProgress& progress, const char* label) {
   return progress.job == AG_PROGRESS_OPEN && std::string(progress.label) == label;
@@ -311,25 +312,40 @@ bool Shows(const AgProgress& progress, const std::string& phase, const char* lab
 }
 
 TEST_P(FlashFaultTest, FailsClosesAndTheNextDownloadWorks) {
+  const auto& [cell, fault] = GetParam();
   Start(TableText(NVKIT_FIXTURE_ALGO) + " -FO15");
   SetRanges(SparseImage());
   std::string phase;
   bool armed = false;
-  hook_ = [&](const AgProgress& progress) {
+  hook_ = [&, &cell = cell, &fault = fault](const AgProgress& progress) {
     if (progress.job == AG_PROGRESS_OPEN) phase = progress.label;
-    if (!armed && GetParam().at(progress, phase)) {
+    if (!armed && cell.at(progress, phase)) {
       armed = true;
-      sim_->AddFault(sim::ReportKind::Output, GetParam().nthReport, sim::FaultAction::Drop);
+      sim_->AddFault(fault, cell.nthReport);
     }
   };
-  EXPECT_EQ(Download(), GetParam().result) << AllLines();
+  const int32_t result = Download();
   EXPECT_TRUE(armed);
-  EXPECT_GE(sim_->SessionClosedMessages(), 1);
-  // The user is told: the failing step's box, or (a reset names no step) the pending status.
-  EXPECT_TRUE(!sim_->BoxTexts().empty() || HasLine("Internal DLL Error\n")) << AllLines();
-  EXPECT_FALSE(HasLine("Application running ...\n"));
+  if (fault.action == sim::FaultAction::Corrupt) {
+    // A corrupted reply is a wrong answer on a sound link: the step it misleads fails with its
+    // own line, or the download goes on and its verify must then prove the flash right.
+    if (result == 0) {
+      EXPECT_TRUE(HasLine("Verify OK.")) << AllLines();
+      ExpectFlash(Expected());
+    } else {
+      EXPECT_FALSE(HasLine("Application running ...\n"));
+      EXPECT_FALSE(sim_->BoxTexts().empty() && sim_->Lines().empty());
+    }
+  } else {
+    EXPECT_EQ(result, cell.result) << AllLines();
+    EXPECT_GE(sim_->SessionClosedMessages(), 1);
+    // The user is told: the failing step's box, or (a reset names no step) the pending status.
+    EXPECT_TRUE(!sim_->BoxTexts().empty() || HasLine("Internal DLL Error\n")) << AllLines();
+    EXPECT_FALSE(HasLine("Application running ...\n"));
+  }
 
   hook_ = nullptr;
+  sim_->Bus().ClearFaults();
   sim_->ClearBoxes();
   ASSERT_EQ(sim_->Connect(), 0);
   EXPECT_EQ(Download(), 0) << AllLines();
@@ -337,42 +353,41 @@ TEST_P(FlashFaultTest, FailsClosesAndTheNextDownloadWorks) {
   ExpectFlash(Expected());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Phases, FlashFaultTest,
-    ::testing::Values(
-        // A sector's line comes right before its blank check; the canary makes it not blank,
-        // so the erase follows as the next command.
-        FaultCase{"BlankCheck",
-                  [](const AgProgress& p, const std::string& phase) {
-                    return Shows(p, phase, "Erase: ");
-                  },
-                  1, 1},
-        FaultCase{"EraseSector",
-                  [](const AgProgress& p, const std::string& phase) {
-                    return Shows(p, phase, "Erase: ");
-                  },
-                  2, 1},
-        FaultCase{"LoadingTheAlgorithm",
-                  [](const AgProgress& p, const std::string&) { return Opened(p, "Program: "); }, 1,
-                  1},
-        // The page at 0x2400 is full as soon as it is put: its buffer write comes next.
-        FaultCase{"PageAt2400",
-                  [](const AgProgress& p, const std::string&) {
-                    return p.job == AG_PROGRESS_SHOW_LINE && std::string(p.line) == "00002400H";
-                  },
-                  1, 1},
-        FaultCase{"Verify",
-                  [](const AgProgress& p, const std::string& phase) {
-                    return Shows(p, phase, "Verify: ") && std::string(p.line).ends_with("%");
-                  },
-                  1, 1},
-        // Verify's indicator closes after its UnInit; the reset comes next.
-        FaultCase{"ResetAndRun",
-                  [](const AgProgress& p, const std::string& phase) {
-                    return p.job == AG_PROGRESS_CLOSE && phase == "Verify: ";
-                  },
-                  1, 0}),
-    [](const auto& test) { return std::string(test.param.name); });
+const FaultCase kFlashPhases[] = {
+    // A sector's line comes right before its blank check; the canary makes it not blank,
+    // so the erase follows as the next command.
+    FaultCase{
+        "BlankCheck",
+        [](const AgProgress& p, const std::string& phase) { return Shows(p, phase, "Erase: "); }, 1,
+        1},
+    FaultCase{
+        "EraseSector",
+        [](const AgProgress& p, const std::string& phase) { return Shows(p, phase, "Erase: "); }, 2,
+        1},
+    FaultCase{"LoadingTheAlgorithm",
+              [](const AgProgress& p, const std::string&) { return Opened(p, "Program: "); }, 1, 1},
+    // The page at 0x2400 is full as soon as it is put: its buffer write comes next.
+    FaultCase{"PageAt2400",
+              [](const AgProgress& p, const std::string&) {
+                return p.job == AG_PROGRESS_SHOW_LINE && std::string(p.line) == "00002400H";
+              },
+              1, 1},
+    FaultCase{"Verify",
+              [](const AgProgress& p, const std::string& phase) {
+                return Shows(p, phase, "Verify: ") && std::string(p.line).ends_with("%");
+              },
+              1, 1},
+    // Verify's indicator closes after its UnInit; the reset comes next.
+    FaultCase{"ResetAndRun",
+              [](const AgProgress& p, const std::string& phase) {
+                return p.job == AG_PROGRESS_CLOSE && phase == "Verify: ";
+              },
+              1, 0}};
+
+INSTANTIATE_TEST_SUITE_P(Phases, FlashFaultTest,
+                         ::testing::Combine(::testing::ValuesIn(kFlashPhases),
+                                            ::testing::ValuesIn(BusFaults())),
+                         PhaseFaultName<FaultCase>);
 
 }  // namespace
 }  // namespace nvkit::e2e

@@ -285,16 +285,6 @@ TEST_F(RunControl, StepCountZeroFillsTheStopRecordWithoutStepping) {
   EXPECT_EQ(Stop().pc, before);
 }
 
-// Waits (bounded) until the run loop has the target running.
-bool WaitUntilRunning(DriverOnSimulator& sim) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < limit) {
-    if (sim.Driver().Session().running && !sim.Target().IsHalted()) return true;
-    std::this_thread::yield();
-  }
-  return false;
-}
-
 TEST_F(RunControl, StopRequestFromAnotherThreadHaltsTheRunWhileMemoryIsRead) {
   std::thread run([&] { nvprobe::GoStep(Driver(), AG_GO_RUN, 0, nullptr); });
   ASSERT_TRUE(WaitUntilRunning(*sim_));

@@ -10,6 +10,7 @@
 
 #include "frame/init_dispatch51.h"
 #include "image/image.h"
+#include "link/adapter_link51.h"
 #include "sim/probe51/mcs51_probe.h"
 #include "target/access_entry51.h"
 
@@ -192,14 +193,25 @@ void PrintTo(const WireFault& fault, std::ostream* out) {
 std::vector<WireFault> WireFaults() {
   using sim::FaultAction;
   using sim::ReportKind;
-  return {{"RequestDropped", ReportKind::Output, FaultAction::Drop, false},
-          {"RequestCorrupted", ReportKind::Output, FaultAction::Corrupt, false},
-          {"RequestRefused", ReportKind::Output, FaultAction::Refuse, false},
-          {"ReplyDropped", ReportKind::Input, FaultAction::Drop, false},
-          {"ReplyCorrupted", ReportKind::Input, FaultAction::Corrupt, false},
-          {"ReplyDelayed", ReportKind::Input, FaultAction::Delay, true},
-          {"DeviceStopsAnswering", ReportKind::Output, FaultAction::StopAnswering, false},
-          {"DeviceDisconnects", ReportKind::Output, FaultAction::Disconnect, false}};
+  return {{"RequestDropped", ReportKind::Output, FaultAction::Drop, false, 0},
+          {"RequestCorrupted", ReportKind::Output, FaultAction::Corrupt, false, 0},
+          {"RequestRefused", ReportKind::Output, FaultAction::Refuse, false, 0},
+          {"ReplyDropped", ReportKind::Input, FaultAction::Drop, false, 0},
+          {"ReplyCorrupted", ReportKind::Input, FaultAction::Corrupt, false, 0},
+          {"ReplyDelayed", ReportKind::Input, FaultAction::Delay, true, 300},
+          {"ReplyDelayedPastTimeOut", ReportKind::Input, FaultAction::Delay, false,
+           kReplyTimeoutMs + 1000},
+          {"DeviceStopsAnswering", ReportKind::Output, FaultAction::StopAnswering, false, 0},
+          {"DeviceDisconnects", ReportKind::Output, FaultAction::Disconnect, false, 0}};
+}
+
+sim::FaultRule RuleOf(const WireFault& fault, uint32_t nth) {
+  sim::FaultRule rule;
+  rule.kind = fault.kind;
+  rule.action = fault.action;
+  rule.nth = nth;
+  rule.delayMs = fault.delayMs;
+  return rule;
 }
 
 Access51 Read51(Driver51& driver, uint32_t address, uint32_t count, uint32_t type) {

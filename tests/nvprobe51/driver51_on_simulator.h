@@ -130,11 +130,13 @@ struct WireFault {
   sim::ReportKind kind;
   sim::FaultAction action;
   bool harmless;
+  uint32_t delayMs = 0;
 };
 void PrintTo(const WireFault& fault, std::ostream* out);
-// Every kind of fault once; armed with a delay of 300 ms where it delays.
+// Every kind of fault once; a reply delayed both within and past the reply time-out.
 std::vector<WireFault> WireFaults();
-inline constexpr uint32_t kWireFaultDelayMs = 300;
+// The rule that injects `fault` on the `nth` matching report.
+sim::FaultRule RuleOf(const WireFault& fault, uint32_t nth);
 
 // AG_MemAcc through the driver: the result, the bytes and the record after the call.
 struct Access51 {

@@ -15,12 +15,7 @@ TEST_P(Faults51, EndInTheSpecifiedFailure) {
   setup.program = NVKIT_FIXTURE_MCS51_COUNTER;
   Driver51OnSimulator sim(setup);
   ASSERT_EQ(sim.Connect(), 0);
-  sim::FaultRule rule;
-  rule.kind = c.kind;
-  rule.action = c.action;
-  rule.nth = 2;  // the second chunk of the read
-  rule.delayMs = kWireFaultDelayMs;
-  sim.Bus().AddFault(rule);
+  sim.Bus().AddFault(RuleOf(c, 2));  // the second chunk of the read
 
   const Access51 read = Read51(sim.Driver(), 0xFF000000, 100);
   sim.Pump();

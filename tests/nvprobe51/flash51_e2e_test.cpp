@@ -320,12 +320,7 @@ TEST_P(TransferFaults51, NameTheFailingChunkAndNeverReportSuccess) {
   SetOptions(phase.options);
   UseRanges({{0x0000, Pattern(400, 9)}});
   if ((phase.options & options51::kProgram) == 0) PlaceRangesInFlash();
-  sim::FaultRule rule;
-  rule.kind = fault.kind;
-  rule.action = fault.action;
-  rule.nth = 3;  // the third chunk: 0x0070
-  rule.delayMs = kWireFaultDelayMs;
-  sim_.Bus().AddFault(rule);
+  sim_.Bus().AddFault(RuleOf(fault, 3));  // the third chunk: 0x0070
 
   const int32_t result = Download();
   if (fault.harmless) {

@@ -1,11 +1,13 @@
 // A feature report refused at each step of a sequence: the device fails with the sequence's own
 // text, nothing is reported as programmed, the rolling code does not move, and the next run
-// (the chip re-seated) succeeds and moves it once.
+// (the chip re-seated) succeeds and moves it once. Then every kind of bus fault on each main step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <tuple>
 
+#include "platform/hid/virtual_bus_client.h"
 #include "platform/ini_profile.h"
 #include "usbwriter/rolling/rolling_code_ledger.h"
 #include "usbwriter/run_fixture.h"
@@ -76,11 +78,13 @@ std::string FaultName(const ::testing::TestParamInfo<FaultCase>& row) {
   return std::string(row.param.model) + "_" + row.param.step;
 }
 
-class RunFault : public ::testing::TestWithParam<FaultCase> {
+// One chip of `model` on the bench and a settings file whose rolling code starts at 0x10.
+class FaultBench {
  protected:
-  void SetUp() override {
-    type_ = chips::ChipTypeOf(GetParam().model);
-    chip_ = &fixture_.Bench().AddChip(GetParam().model);
+  void Seat(const char* model) {
+    model_ = model;
+    type_ = chips::ChipTypeOf(model);
+    chip_ = &fixture_.Bench().AddChip(model);
     settings_ = fixture_.Folder() + "/image.INI";
     std::ofstream(settings_) << "[Rolling Code]\nAddress=0x100\nWord_Length=2\nCount="
                              << (chips::Is32BitType(type_) ? "0000000000000010" : "00000010")
@@ -89,8 +93,8 @@ class RunFault : public ::testing::TestWithParam<FaultCase> {
     ledger_ = usbwriter::rolling::RollingCodeLedger::Open(settings_, type_, notice, error);
     ASSERT_TRUE(ledger_) << error;
   }
-  usbwriter::run::RunResult Run() {
-    auto parameters = RunFixture::Parameters(type_, ImageFor(GetParam().model, 0));
+  usbwriter::run::RunResult RunOnce() {
+    auto parameters = RunFixture::Parameters(type_, ImageFor(model_, 0));
     parameters.rollingCode = ledger_.get();
     return fixture_.Run(parameters);
   }
@@ -99,10 +103,16 @@ class RunFault : public ::testing::TestWithParam<FaultCase> {
   }
 
   RunFixture fixture_;
+  const char* model_ = "";
   int type_ = 0;
   sim::IspChip* chip_ = nullptr;
   std::string settings_;
   std::unique_ptr<usbwriter::rolling::RollingCodeLedger> ledger_;
+};
+
+class RunFault : public FaultBench, public ::testing::TestWithParam<FaultCase> {
+ protected:
+  void SetUp() override { Seat(GetParam().model); }
 };
 
 TEST_P(RunFault, EndsTheDeviceWithItsTextAndTheNextRunSucceeds) {
@@ -114,7 +124,7 @@ TEST_P(RunFault, EndsTheDeviceWithItsTextAndTheNextRunSucceeds) {
   rule.action = sim::FaultAction::Refuse;
   fixture_.Bench().Bus().Bus().AddFault(rule);
 
-  const usbwriter::run::RunResult failed = Run();
+  const usbwriter::run::RunResult failed = RunOnce();
 
   const RecordingReporter::Device device = fixture_.Reporter().Of(0);
   const std::string lastWord = !device.messages.empty()    ? device.messages.back()
@@ -132,12 +142,70 @@ TEST_P(RunFault, EndsTheDeviceWithItsTextAndTheNextRunSucceeds) {
 
   fixture_.Bench().Bus().Bus().ClearFaults();
   chip_->Reset();  // the operator re-seats the chip that failed
-  EXPECT_TRUE(Run().lastResult);
+  EXPECT_TRUE(RunOnce().lastResult);
   EXPECT_EQ(usbwriter::rolling::ParseHexValue(Count()),
             usbwriter::rolling::ParseHexValue(before) + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStep, RunFault, ::testing::ValuesIn(kFaults), FaultName);
+
+// Every kind of bus fault on the request of each main step (boot mode, erase, first program
+// block, verify checksum): the device fails (never programmed), the run comes back, and the
+// next run on the re-seated chip succeeds.
+struct MatrixStep {
+  const char* name;
+  uint32_t featureWrite;  // 1-based among the run's feature writes (NVU101, as above)
+};
+const MatrixStep kMatrixSteps[] = {
+    {"BootMode", 1}, {"Erase", 7}, {"Program", 10}, {"Verify", 2062}};
+
+struct BusFaultKind {
+  const char* name;
+  sim::FaultAction action;
+  uint32_t delayMs;
+};
+// A delay runs past the transport's time-out.
+const BusFaultKind kBusFaults[] = {
+    {"Drop", sim::FaultAction::Drop, 0},
+    {"DelayPastTimeOut", sim::FaultAction::Delay, platform::hid::kVirtualTransferTimeoutMs + 1000},
+    {"Corrupt", sim::FaultAction::Corrupt, 0},
+    {"Refuse", sim::FaultAction::Refuse, 0},
+    {"StopAnswering", sim::FaultAction::StopAnswering, 0},
+    {"Disconnect", sim::FaultAction::Disconnect, 0}};
+
+class RunFaultMatrix : public FaultBench,
+                       public ::testing::TestWithParam<std::tuple<MatrixStep, BusFaultKind>> {
+ protected:
+  void SetUp() override { Seat("NVU101"); }
+};
+
+TEST_P(RunFaultMatrix, FailsTheDeviceAndTheNextRunSucceeds) {
+  const auto& [step, fault] = GetParam();
+  const std::string before = Count();
+  sim::FaultRule rule;
+  rule.kind = sim::ReportKind::SetFeature;
+  rule.nth = step.featureWrite;
+  rule.action = fault.action;
+  rule.delayMs = fault.delayMs;
+  fixture_.Bench().Bus().Bus().AddFault(rule);
+
+  EXPECT_FALSE(RunOnce().lastResult) << ::testing::PrintToString(fixture_.Reporter().Of(0).lines);
+  const RecordingReporter::Device device = fixture_.Reporter().Of(0);
+  EXPECT_FALSE(device.messages.empty() && device.questions.empty()) << "failed in silence";
+  EXPECT_EQ(Count(), before);
+
+  fixture_.Bench().Bus().Bus().ClearFaults();
+  chip_->Reset();
+  EXPECT_TRUE(RunOnce().lastResult);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFault, RunFaultMatrix,
+                         ::testing::Combine(::testing::ValuesIn(kMatrixSteps),
+                                            ::testing::ValuesIn(kBusFaults)),
+                         [](const auto& test) {
+                           return std::string(std::get<0>(test.param).name) + "_" +
+                                  std::get<1>(test.param).name;
+                         });
 
 }  // namespace
 }  // namespace nvkit::test

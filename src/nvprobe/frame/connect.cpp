@@ -123,6 +123,9 @@ int Driver::Connect() {
   link_.ClearFailure();
   session_.fatal = false;
   session_.closedPosted = false;
+  // A stop request left over from a run a lost adapter ended must not swallow the first run of
+  // the new connection.
+  session_.stopRequest = false;
   session_.features = (session_.features & ~kFeaturesCleared) | kFeaturesConnected;
   if (!RunSteps(*this)) {
     // A fatal failure is closed (once) by the entry point's exit rule.

@@ -21,7 +21,7 @@ Driver51::Identification Driver51::IdentifyChip() {
   if (!link_.Open()) return Identification::kNoAdapter;
   if (!link_.QueryAdapterInfo()) return Identification::kNoInformation;
   const ChipMode mode = ModeOfDriverPath(driverPath_);
-  const AdapterInfo51& info = link_.Info();
+  const AdapterInfo51 info = link_.Info();
   if (!CustomerCodeFitsMode(mode, info.customerCode) ||
       !LookupChip(root_, mode, info.chipId, info.customerCode, link_.ChipTable())) {
     return Identification::kNoChip;

@@ -82,7 +82,7 @@ NVPROBE51_EXPORT uint32_t EnumUv351(AgProjectRecord* record, uint32_t code) {
 NVPROBE51_EXPORT uint32_t NVPROBE51_ChipInfo(Nvprobe51ChipInfo* info) {
   if (info == nullptr) return 0;
   nvkit::nvprobe51::Driver51& driver = TheDriver51();
-  const nvkit::nvprobe51::AdapterInfo51& adapter = driver.Link().Info();
+  const nvkit::nvprobe51::AdapterInfo51 adapter = driver.Link().Info();
   const nvkit::nvprobe51::ChipTableData& table = driver.Link().ChipTable();
   *info = Nvprobe51ChipInfo{};
   info->chipId = adapter.chipId;

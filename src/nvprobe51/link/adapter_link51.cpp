@@ -170,7 +170,6 @@ bool CAdapterLink::QueryStatus(bool& running, uint16_t& pc, RegisterImage51& ima
       Exchange(command51::kQueryStatus, Request51(command51::kQueryStatus.code), reply);
   if (!status) return false;
   running = *status == kStatusOk;
-  info_.chipId = BigEndian32(&reply[kStatusChipIdAt]);
   pc = BigEndian16(&reply[kStatusPcAt]);
   image.pc = kCodeSpaceTag + pc;
   std::copy_n(&reply[kStatusSpecialAt], image.special.size(), image.special.begin());
@@ -178,6 +177,8 @@ bool CAdapterLink::QueryStatus(bool& running, uint16_t& pc, RegisterImage51& ima
   image.dptrHigh = reply[kStatusDptrAt + 1];
   std::copy_n(&reply[kStatusExtraAt], image.extra.size(), image.extra.begin());
   std::copy_n(&reply[kStatusRegistersAt], image.registers.size(), image.registers.begin());
+  std::lock_guard lock(infoMutex_);
+  info_.chipId = BigEndian32(&reply[kStatusChipIdAt]);
   info_.firmwareMajor = BigEndian16(&reply[kStatusFirmwareAt]);
   info_.firmwareMinor = reply[kStatusFirmwareAt + 2];
   return true;
@@ -252,7 +253,10 @@ bool CAdapterLink::QueryAdapterInfo() {
     Fail(kName, "busy flag not released by another exchange");
     return false;
   }
-  info_.customerCode.clear();
+  {
+    std::lock_guard lock(infoMutex_);
+    info_.customerCode.clear();
+  }
   Report51 request{};
   request[0] = kInfoPrefix0;
   request[1] = kInfoPrefix1;
@@ -274,6 +278,7 @@ bool CAdapterLink::QueryAdapterInfo() {
                             reply[2], reply[3]));
     return false;
   }
+  std::lock_guard lock(infoMutex_);
   info_.firmwareMajor = BigEndian16(&reply[kInfoFirmwareAt]);
   info_.firmwareMinor = reply[kInfoFirmwareAt + 2];
   info_.chipId = BigEndian32(&reply[kInfoChipIdAt]);

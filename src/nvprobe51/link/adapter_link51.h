@@ -83,7 +83,11 @@ class CAdapterLink {
 
   bool QueryAdapterInfo();
 
-  const AdapterInfo51& Info() const { return info_; }
+  // A copy: status queries update it from the thread of a go while another thread asks.
+  AdapterInfo51 Info() const {
+    std::lock_guard lock(infoMutex_);
+    return info_;
+  }
   uint32_t BreakpointLimit() const { return breakpointLimit_.load(); }
   bool ResetError() const { return resetError_.load(); }
   ChipTableData& ChipTable() { return chipTable_; }
@@ -102,6 +106,7 @@ class CAdapterLink {
   void Fail(const char* name, const std::string& step);
 
   AdapterPort& port_;
+  mutable std::mutex infoMutex_;
   AdapterInfo51 info_;
   std::atomic<uint32_t> breakpointLimit_{0};
   std::atomic<bool> resetError_{false};

@@ -17,7 +17,7 @@ DebugPageContent QueryDebugPage(Driver51& driver) {
     return page;
   }
   const CAdapterLink& link = driver.Link();
-  const AdapterInfo51& info = link.Info();
+  const AdapterInfo51 info = link.Info();
   if (found == Identification::kNoInformation) {
     page.rows.push_back(noDevice);
   } else {
