@@ -3,6 +3,12 @@
 #include <QHeaderView>
 
 namespace nvkit::dialogs {
+namespace {
+
+// Wide enough for a device name, "On-chip Flash", a size and a 16-bit address range.
+constexpr int kMinimumWidth = 460;
+
+}  // namespace
 
 ReportList::ReportList(int controlId, std::vector<ReportColumn> columns, QWidget* parent)
     : QTableWidget(0, static_cast<int>(columns.size()), parent), columns_(std::move(columns)) {
@@ -18,6 +24,8 @@ ReportList::ReportList(int controlId, std::vector<ReportColumn> columns, QWidget
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setWordWrap(false);
+  setMinimumWidth(kMinimumWidth);
 }
 
 void ReportList::ShowRows(const std::vector<std::vector<std::string>>& rows) {
