@@ -26,4 +26,12 @@ class WithoutVariable {
   std::optional<std::string> old_;
 };
 
+// No display of any kind for the helper's lifetime: Qt finds no platform to show windows on.
+class WithoutDisplay {
+ private:
+  WithoutVariable platform_{"QT_QPA_PLATFORM"};
+  WithoutVariable display_{"DISPLAY"};
+  WithoutVariable wayland_{"WAYLAND_DISPLAY"};
+};
+
 }  // namespace nvkit::e2e

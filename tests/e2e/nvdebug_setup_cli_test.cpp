@@ -53,9 +53,7 @@ TEST_F(NvdebugSetup, ScreenshotsDrawEveryPageAndTheChooserWithoutChangingTheProj
 }
 
 TEST_F(NvdebugSetup, WithoutADisplayTheSheetIsRefusedWithAReason) {
-  const WithoutVariable platform("QT_QPA_PLATFORM");
-  const WithoutVariable display("DISPLAY");
-  const WithoutVariable wayland("WAYLAND_DISPLAY");
+  const WithoutDisplay noDisplay;
   const RunResult drawn = Run({"setup", "--screenshot", folder.Path() + "/pictures"});
   EXPECT_EQ(drawn.status, 1);
   EXPECT_NE(drawn.err.find("no display is available"), std::string::npos) << drawn.err;

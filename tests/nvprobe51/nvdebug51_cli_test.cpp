@@ -67,9 +67,7 @@ TEST_F(Nvdebug51, SetupScreenshotsDrawBothPagesAndTheModelessWindow) {
 }
 
 TEST_F(Nvdebug51, SetupWithoutADisplayIsRefusedAndTheProjectKept) {
-  const WithoutVariable platform("QT_QPA_PLATFORM");
-  const WithoutVariable display("DISPLAY");
-  const WithoutVariable wayland("WAYLAND_DISPLAY");
+  const WithoutDisplay noDisplay;
   const RunResult drawn = Run({"setup", "--screenshot", folder.Path() + "/pictures"});
   EXPECT_EQ(drawn.status, 1);
   EXPECT_NE(drawn.err.find("The dialogs cannot be drawn: no display is available"),
@@ -77,12 +75,10 @@ TEST_F(Nvdebug51, SetupWithoutADisplayIsRefusedAndTheProjectKept) {
       << drawn.err;
   const RunResult shown = Run({"--options", "-O1536", "setup", "--page", "flash"});
   EXPECT_EQ(shown.status, 1);
-  EXPECT_NE(shown.err.find("The settings cannot be shown: no display is available"),
-            std::string::npos)
-      << shown.err;
-  EXPECT_NE(shown.err.find("the settings were not accepted; the project is unchanged"),
-            std::string::npos)
-      << shown.err;
+  for (const char* told : {"The settings cannot be shown: no display is available",
+                           "the settings were not accepted; the project is unchanged"}) {
+    EXPECT_NE(shown.err.find(told), std::string::npos) << shown.err;
+  }
   EXPECT_EQ(ReadFile(folder.Path() + "/project.ini").find("-O1536"), std::string::npos);
 }
 
