@@ -1,5 +1,6 @@
-/* NVPROBE51's one export beyond the IDE interface: the chip and adapter as the last
- * identification found them, for hosts that show it (the IDE shows it on the Debug page). */
+/* NVPROBE51's exports beyond the IDE interface: the chip and adapter as the last
+ * identification found them, for hosts that show it (the IDE shows it on the Debug page), and
+ * pictures of the driver's dialogs. */
 #ifndef NVKIT_NVPROBE51_INFO_H
 #define NVKIT_NVPROBE51_INFO_H
 
@@ -23,6 +24,15 @@ typedef struct Nvprobe51ChipInfo {
 /* Fills `info`; 1 when a chip was identified, else 0. */
 uint32_t NVPROBE51_ChipInfo(Nvprobe51ChipInfo* info);
 typedef uint32_t (*NVPROBE51_ChipInfoFn)(Nvprobe51ChipInfo* info);
+
+struct AgSetupRecord;
+
+/* Draws the setup sheet's pages for the texts in `record` (code, 1 or 110, only names the page
+ * the IDE would open first; both are drawn) and the modeless window into `folder` as
+ * debug51.png, flash51.png and modeless51.png, without waiting for the user. 1 when every
+ * picture was written, else 0 after a box that says why. */
+uint32_t NVPROBE51_SetupScreenshots(uint32_t code, const struct AgSetupRecord* record,
+                                    const char* folder);
 
 #ifdef __cplusplus
 }

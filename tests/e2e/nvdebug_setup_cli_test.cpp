@@ -1,11 +1,10 @@
 // nvdebug setup as a user and a documentation build run it: pictures of the sheet on the
 // offscreen platform, and a clear refusal (project untouched) where no window can be shown.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <optional>
 #include <string>
 
+#include "environment_override.h"
 #include "nvdebug_run.h"
 #include "platform/ini_profile.h"
 #include "simulator_process.h"
@@ -14,24 +13,6 @@ namespace nvkit::e2e {
 namespace {
 
 constexpr const char* kPngSignature = "\x89PNG\r\n\x1a\n";
-
-// Clears an environment variable for the test's lifetime.
-class WithoutVariable {
- public:
-  explicit WithoutVariable(const char* name) : name_(name) {
-    if (const char* value = getenv(name)) old_ = value;
-    unsetenv(name);
-  }
-  ~WithoutVariable() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-  }
-  WithoutVariable(const WithoutVariable&) = delete;
-  WithoutVariable& operator=(const WithoutVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class NvdebugSetup : public ::testing::Test {
  protected:
@@ -72,9 +53,7 @@ TEST_F(NvdebugSetup, ScreenshotsDrawEveryPageAndTheChooserWithoutChangingTheProj
 }
 
 TEST_F(NvdebugSetup, WithoutADisplayTheSheetIsRefusedWithAReason) {
-  const WithoutVariable platform("QT_QPA_PLATFORM");
-  const WithoutVariable display("DISPLAY");
-  const WithoutVariable wayland("WAYLAND_DISPLAY");
+  const WithoutDisplay noDisplay;
   const RunResult drawn = Run({"setup", "--screenshot", folder.Path() + "/pictures"});
   EXPECT_EQ(drawn.status, 1);
   EXPECT_NE(drawn.err.find("no display is available"), std::string::npos) << drawn.err;

@@ -1,9 +1,11 @@
 // nvdebug driving NVPROBE51 against nvsim's NV-Probe with an NVE500 chip running the SDCC-built
-// counter program: identification, the space prefixes, registers and the register window.
+// counter program: identification, the space prefixes, registers, the register window, and the
+// driver's dialogs (pictures on the offscreen platform, a clear refusal without a display).
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "environment_override.h"
 #include "nvdebug_run.h"
 #include "nvkit/fixtures_paths.h"
 #include "simulator_process.h"
@@ -47,6 +49,37 @@ TEST_F(Nvdebug51, TheDriverNameSelectsTheSameDriver) {
       RunNvdebug(folder, {"--project", folder.Path() + "/p.ini", "--driver", "NVPROBE51", "info"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("Device: NVE5004"), std::string::npos);
+}
+
+TEST_F(Nvdebug51, SetupScreenshotsDrawBothPagesAndTheModelessWindow) {
+  const std::string pictures = folder.Path() + "/pictures";
+  for (const char* page : {"debug", "flash"}) {
+    const RunResult run = Run({"setup", "--page", page, "--screenshot", pictures});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Pictures of the settings are in " + pictures + "\n");
+    for (const char* name : {"debug51", "flash51", "modeless51"}) {
+      const std::string bytes = ReadFile(pictures + "/" + name + ".png");
+      EXPECT_GT(bytes.size(), 1000u) << name;
+      EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n") << name;
+    }
+  }
+  EXPECT_EQ(ReadFile(folder.Path() + "/project.ini").find("-S"), std::string::npos);
+}
+
+TEST_F(Nvdebug51, SetupWithoutADisplayIsRefusedAndTheProjectKept) {
+  const WithoutDisplay noDisplay;
+  const RunResult drawn = Run({"setup", "--screenshot", folder.Path() + "/pictures"});
+  EXPECT_EQ(drawn.status, 1);
+  EXPECT_NE(drawn.err.find("The dialogs cannot be drawn: no display is available"),
+            std::string::npos)
+      << drawn.err;
+  const RunResult shown = Run({"--options", "-O1536", "setup", "--page", "flash"});
+  EXPECT_EQ(shown.status, 1);
+  for (const char* told : {"The settings cannot be shown: no display is available",
+                           "the settings were not accepted; the project is unchanged"}) {
+    EXPECT_NE(shown.err.find(told), std::string::npos) << shown.err;
+  }
+  EXPECT_EQ(ReadFile(folder.Path() + "/project.ini").find("-O1536"), std::string::npos);
 }
 
 struct PrefixCase {

@@ -188,11 +188,9 @@ class ScriptedSheet final : public SetupSheetView {
   }
   ~ScriptedSheet() override { SetSetupSheetView(previous_); }
 
-  bool Run(Driver51& driver, SheetPage start) override {
+  bool Run(SetupPages51& pages, SheetPage start) override {
     starts.push_back(start);
-    for (const auto& [button, checked] : clicks_) {
-      driver.Settings().options = AfterClick(driver.Settings().options, button, checked);
-    }
+    for (const auto& [button, checked] : clicks_) pages.Click(button, checked);
     return ok_;
   }
   std::vector<SheetPage> starts;
@@ -362,7 +360,7 @@ class FakeModelessWindow final : public ModelessWindowView {
   FakeModelessWindow() { previous_ = SetModelessWindowView(this); }
   ~FakeModelessWindow() override { SetModelessWindowView(previous_); }
 
-  HWND Open(const AgWindowState& record) override {
+  HWND Open(const AgWindowState& record, ModelessWindowEvents&) override {
     openedAt.push_back(record.left);
     return reinterpret_cast<HWND>(&handleMark_);
   }

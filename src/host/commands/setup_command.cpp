@@ -1,9 +1,9 @@
 // nvdebug setup [--page debug|flash] [--pack FLM]... [--screenshot DIR]: the driver's settings
 // sheet as the IDE opens it from the project options (DllUv3Cap 1 for the Debug page, 110 for
 // Flash Download). An accepted sheet's options text goes back into the project and is printed.
-// With --screenshot the sheet's pages, the algorithm chooser and the three trace windows are
-// drawn to DIR/<name>.png instead, without waiting for anyone (QT_QPA_PLATFORM=offscreen needs no
-// display).
+// With --screenshot the sheet's pages and the driver's other windows (the Cortex-M driver's
+// algorithm chooser and trace windows, the 8051 driver's modeless window) are drawn to
+// DIR/<name>.png instead, without waiting for anyone (QT_QPA_PLATFORM=offscreen needs no display).
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
@@ -48,9 +48,6 @@ int RunSetup(const HostOptions& options, const SetupArguments& arguments) {
   DriverLibrary driver;
   const std::string driverPath = DriverPathOf(options);
   if (!driver.Load(driverPath)) return Fail(driver.Error());
-  if (driver.Exports().enumArm7 == nullptr) {
-    return Fail("setup is offered for the Cortex-M driver only");
-  }
   const std::string projectPath =
       options.projectPath.empty() ? DefaultProjectPath() : options.projectPath;
   const std::string section = ProjectSection(driverPath);
@@ -96,12 +93,11 @@ void AddSetupCommand(CLI::App& app, const HostOptions& options) {
   auto arguments = std::make_shared<SetupArguments>();
   command->add_option("--page", arguments->page, "page shown first: debug or flash [debug]")
       ->check(CLI::IsMember({"debug", "flash"}));
-  command->add_option("--pack", arguments->packs,
-                      "an FLM file a device pack offers to the algorithm chooser (repeatable)");
   command->add_option(
-      "--screenshot", arguments->screenshotFolder,
-      "draw each page, the algorithm chooser and the trace windows to DIR/<name>.png "
-      "and exit");
+      "--pack", arguments->packs,
+      "an FLM file a device pack offers to the algorithm chooser (repeatable; Cortex-M only)");
+  command->add_option("--screenshot", arguments->screenshotFolder,
+                      "draw each page and the driver's other windows to DIR/<name>.png and exit");
   command->callback(
       [&options, arguments] { throw CLI::RuntimeError(RunSetup(options, *arguments)); });
 }

@@ -45,6 +45,10 @@ bool DriverLibrary::Load(const std::string& path) {
   exports_.eventCounters = library_.Lookup<NVPROBE_EventCountersFn>("NVPROBE_EventCounters");
   exports_.setupScreenshots =
       library_.Lookup<NVPROBE_SetupScreenshotsFn>("NVPROBE_SetupScreenshots");
+  if (exports_.setupScreenshots == nullptr) {  // the 8051 driver's, of the same shape
+    exports_.setupScreenshots =
+        library_.Lookup<NVPROBE_SetupScreenshotsFn>("NVPROBE51_SetupScreenshots");
+  }
   return complete;
 }
 

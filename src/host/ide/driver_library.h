@@ -28,7 +28,7 @@ struct DriverExports {
   NVPROBE_AdapterInfoFn adapterInfo = nullptr;            // optional
   NVPROBE51_ChipInfoFn chipInfo51 = nullptr;              // optional
   NVPROBE_DebugUnitsFn debugUnits = nullptr;              // optional
-  NVPROBE_SetupScreenshotsFn setupScreenshots = nullptr;  // optional
+  NVPROBE_SetupScreenshotsFn setupScreenshots = nullptr;  // optional (either driver's)
   NVPROBE_EventCountersFn eventCounters = nullptr;        // optional
 };
 

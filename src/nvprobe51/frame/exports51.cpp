@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "frame/dialog_pictures51.h"
 #include "frame/driver51.h"
 #include "frame/init_dispatch51.h"
 #include "run/run_entry51.h"
@@ -94,6 +95,11 @@ NVPROBE51_EXPORT uint32_t NVPROBE51_ChipInfo(Nvprobe51ChipInfo* info) {
   CopyText(info->flashSize, table.flashSize);
   CopyText(info->tableVersion, table.tableVersion);
   return table.deviceName.empty() ? 0 : 1;
+}
+
+NVPROBE51_EXPORT uint32_t NVPROBE51_SetupScreenshots(uint32_t, const AgSetupRecord* record,
+                                                     const char* folder) {
+  return nvkit::nvprobe51::DrawDialogs(TheDriver51(), record, folder);
 }
 
 }  // extern "C"

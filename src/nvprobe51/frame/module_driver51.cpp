@@ -1,7 +1,8 @@
 // The module's driver: NvxHidCtrlLib bound from <root>/C51/NVPROBE at first use (the IDE's
-// first call), kept until unload.
+// first call), kept until unload. Its dialogs come from the dialog library beside the driver.
 #include "common/common_use_fun.h"
 #include "frame/driver51.h"
+#include "frame/library_dialogs51.h"
 #include "link/bound_hid_library.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
@@ -27,6 +28,13 @@ Driver51& TheDriver51() {
   static Module module;
   static Driver51 driver(module.library, module.root,
                          platform::ModulePathOf(reinterpret_cast<const void*>(&TheDriver51)));
+  static LibraryDialogs51 dialogs(platform::ParentPath(driver.DriverPath()));
+  static const bool installed = [] {
+    SetSetupSheetView(&dialogs);
+    SetModelessWindowView(&dialogs);
+    return true;
+  }();
+  (void)installed;
   return driver;
 }
 

@@ -11,8 +11,20 @@ namespace {
 void OpenTargetSettings() {
   if (Driver51* driver = Driver51::WindowOwner()) TargetSettingsFromSession(*driver);
 }
+// The window's events reach the record and the IDE's handle of the running session.
+class ModelessEvents final : public ModelessWindowEvents {
+ public:
+  void Activated(bool active) override {
+    Driver51* driver = Driver51::WindowOwner();
+    ModelessWindowActivated(
+        ModelessRecord(), driver != nullptr ? driver->Handovers().activeModeless : nullptr, active);
+  }
+  void ClosedByUser() override { CloseModelessWindow(ModelessRecord()); }
+};
+ModelessEvents gModelessEvents;
+
 void ToggleModeless() {
-  ToggleModelessWindow(ModelessRecord());
+  ToggleModelessWindow(ModelessRecord(), gModelessEvents);
 }
 void CloseModeless() {
   CloseModelessWindow(ModelessRecord());

@@ -13,12 +13,12 @@ ModelessWindowView* SetModelessWindowView(ModelessWindowView* view) {
   return gView.exchange(view);
 }
 
-void ToggleModelessWindow(AgWindowState& record) {
+void ToggleModelessWindow(AgWindowState& record, ModelessWindowEvents& events) {
   if (record.window != nullptr) {
     CloseModelessWindow(record);
     return;
   }
-  if (ModelessWindowView* view = gView.load()) record.window = view->Open(record);
+  if (ModelessWindowView* view = gView.load()) record.window = view->Open(record, events);
 }
 
 void CloseModelessWindow(AgWindowState& record) {
@@ -29,6 +29,15 @@ void CloseModelessWindow(AgWindowState& record) {
 
 void ModelessWindowActivated(const AgWindowState& record, HWND* activeModeless, bool active) {
   if (activeModeless != nullptr) *activeModeless = active ? record.window : nullptr;
+}
+
+bool DrawModelessWindow(const std::string& path, std::string& error) {
+  ModelessWindowView* view = gView.load();
+  if (view == nullptr) {
+    error = "no modeless window is installed";
+    return false;
+  }
+  return view->Draw(path, error);
 }
 
 }  // namespace nvkit::nvprobe51

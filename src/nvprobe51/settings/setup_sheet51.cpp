@@ -13,7 +13,8 @@ std::atomic<SetupSheetView*> gSheet{nullptr};
 
 bool RunSheet(Driver51& driver, SheetPage start) {
   SetupSheetView* sheet = gSheet.load();
-  return sheet != nullptr && sheet->Run(driver, start);
+  DriverSetupPages51 pages(driver);
+  return sheet != nullptr && sheet->Run(pages, start);
 }
 
 // The IDE's text read up to its end or `limit`, whichever comes first.
@@ -29,6 +30,11 @@ bool WriteOptionsText(const Settings51& settings, AgSetupRecord& record) {
   return true;
 }
 
+void ReadProjectTexts(Driver51& driver, const AgSetupRecord& record) {
+  driver.Settings() = ParseSettings(BoundedText(record.path, kProjectPathLimit),
+                                    BoundedText(record.options, record.optionsSize));
+}
+
 }  // namespace
 
 SetupSheetView* SetSetupSheetView(SetupSheetView* view) {
@@ -37,8 +43,7 @@ SetupSheetView* SetSetupSheetView(SetupSheetView* view) {
 
 uint32_t SetupFromProject(Driver51& driver, AgSetupRecord* record, SheetPage start) {
   if (record == nullptr) return 0;
-  driver.Settings() = ParseSettings(BoundedText(record->path, kProjectPathLimit),
-                                    BoundedText(record->options, record->optionsSize));
+  ReadProjectTexts(driver, *record);
   if (!RunSheet(driver, start)) return 0;
   if (!WriteOptionsText(driver.Settings(), *record)) return 0;
   if (start == SheetPage::kFlashDownload &&
@@ -47,6 +52,18 @@ uint32_t SetupFromProject(Driver51& driver, AgSetupRecord* record, SheetPage sta
                          platform::MB_OK | platform::MB_ICONWARNING);
   }
   return 1;
+}
+
+bool DrawSetupSheet(Driver51& driver, const AgSetupRecord* record, const std::string& folder,
+                    std::string& error) {
+  SetupSheetView* sheet = gSheet.load();
+  if (sheet == nullptr) {
+    error = "no settings sheet is installed";
+    return false;
+  }
+  if (record != nullptr) ReadProjectTexts(driver, *record);
+  DriverSetupPages51 pages(driver);
+  return sheet->DrawPages(pages, folder, error);
 }
 
 void TargetSettingsFromSession(Driver51& driver) {
