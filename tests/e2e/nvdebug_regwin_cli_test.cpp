@@ -88,9 +88,9 @@ TEST_F(NvdebugRegwin, MenuListsTheDriversEntries) {
   EXPECT_EQ(run.out,
             "Debug Settings...   enabled\n"
             "_Trace\n"
-            "  &Records          enabled   window 105 closed\n"
-            "  &Exceptions       enabled   window 106 closed\n"
-            "  &Counters         enabled   window 107 closed\n");
+            "  &Records          enabled  window 105 closed\n"
+            "  &Exceptions       enabled  window 106 closed\n"
+            "  &Counters         enabled  window 107 closed\n");
 }
 
 TEST_F(NvdebugRegwin, ClockIsSetThroughTheRegisterAndKeptInTheProject) {
