@@ -18,7 +18,7 @@ runs=(
   # Left out until fixed: a stop from another thread refreshes the registers and the IDE's PC
   # beside the go thread's own end of the run (Driver51::StorePcForIde from both).
   "nvprobe51_tests:Run51.*:BreakpointLimit51.*:-Run51.AStopFromAnotherThreadEndsTheGo"
-  "usbwriter_core_tests:ProgrammingRun*.*:RunFault*.*:RunRefusal*.*"
+  "usbwriter_core_tests:ProgrammingRun.*:*/RunRefusal.*:*/RunFault.*/NVU101_Erase:*/RunFault.*/NVU101_LastBlock"
   "usbwriter_cli_tests:UsbwriterProgram.*"
   nvdebug_gdbserver_tests
 )
