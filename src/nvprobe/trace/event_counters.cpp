@@ -11,11 +11,11 @@ std::string CounterText(uint32_t registerValue, uint32_t overflows) {
 }
 
 std::optional<CounterField> EventCounterView::Read(TraceWindowHost& host, std::size_t counter) {
-  const EventCounter& spec = kEventCounters[counter];
-  if ((host.TraceFlags() & spec.enableFlag) == 0) return CounterField{};
+  const EventCounter& described = kEventCounters[counter];
+  if ((host.TraceFlags() & described.enableFlag) == 0) return CounterField{};
   const uint32_t base = host.DwtBase();
   uint32_t value = 0;
-  if (base == 0 || host.ReadWord(base + spec.dwtOffset, value) != 0) return std::nullopt;
+  if (base == 0 || host.ReadWord(base + described.dwtOffset, value) != 0) return std::nullopt;
   return CounterField{CounterText(value, host.CounterOverflows(counter)), true};
 }
 
