@@ -23,8 +23,8 @@ std::vector<std::string> Words(const std::string& line) {
   return words;
 }
 
-bool Fail(const std::string& text) {
-  fmt::print(stderr, "nvdebug: {}\n", text);
+bool Refuse(const std::string& text) {
+  CommandFailed(text);
   return false;
 }
 
@@ -49,7 +49,7 @@ DebugSession::DebugSession(IdeSession& session, SessionOptions options)
 
 std::optional<uint32_t> DebugSession::Symbol(const std::string& text) const {
   if (auto it = options_.symbols.find(text); it != options_.symbols.end()) return it->second;
-  Fail(fmt::format("'{}' is neither an address nor a symbol of the symbol file", text));
+  Refuse(fmt::format("'{}' is neither an address nor a symbol of the symbol file", text));
   return std::nullopt;
 }
 
@@ -100,7 +100,7 @@ bool DebugSession::BreakpointAt(uint32_t address) const {
 // The driver ends the session after a failure it cannot recover from; nothing more can run.
 bool DebugSession::AfterRun() {
   session_.Pump();
-  if (Closed()) return Fail("the driver closed the connection");
+  if (Closed()) return Refuse("the driver closed the connection");
   return true;
 }
 
@@ -147,7 +147,7 @@ bool DebugSession::Go(std::optional<uint32_t> until) {
   if (watchdog.joinable()) watchdog.join();
   if (!AfterRun()) return false;
   if ((session_.DebugState().runFlags & AG_RUN_BREAKPOINTS_NOT_PLACED) != 0) {
-    return Fail("the run did not start: the breakpoints could not be placed");
+    return Refuse("the run did not start: the breakpoints could not be placed");
   }
   if (until && session_.ProgramCounter() == *until && !stopRequested_) {
     fmt::print("{}", StopLine(dialect_, session_.ProgramCounter(), "breakpoint"));
@@ -169,20 +169,20 @@ bool DebugSession::Step(uint32_t count) {
 }
 
 bool DebugSession::Break(const std::vector<std::string>& words) {
-  if (words.size() < 2 || words.size() > 3) return Fail("usage: break LOC [COUNT]");
+  if (words.size() < 2 || words.size() > 3) return Refuse("usage: break LOC [COUNT]");
   const auto address = CodeLocation(words[1]);
   if (!address) return false;
   std::optional<uint32_t> count = words.size() == 3 ? ParseNumber(words[2]) : 1u;
-  if (!count || *count == 0) return Fail("COUNT must be a number above 0");
+  if (!count || *count == 0) return Refuse("COUNT must be a number above 0");
   const AgBreakpoint* bp = breakpoints_.AddBreak(*address, *count);
   if (bp == nullptr)
-    return Fail(fmt::format("the driver refused a breakpoint at {}", Code(*address)));
+    return Refuse(fmt::format("the driver refused a breakpoint at {}", Code(*address)));
   fmt::print("breakpoint {} at {}\n", bp->number, Code(bp->address));
   return true;
 }
 
 bool DebugSession::Delete(const std::vector<std::string>& words) {
-  if (words.size() != 2) return Fail("usage: delete LOC|all");
+  if (words.size() != 2) return Refuse("usage: delete LOC|all");
   if (words[1] == "all") {
     fmt::print("deleted {}\n", breakpoints_.DeleteAll());
     return true;
@@ -190,7 +190,7 @@ bool DebugSession::Delete(const std::vector<std::string>& words) {
   const auto address = CodeLocation(words[1]);
   if (!address) return false;
   if (breakpoints_.Delete(*address) == 0) {
-    return Fail(fmt::format("no breakpoint at {}", Code(*address)));
+    return Refuse(fmt::format("no breakpoint at {}", Code(*address)));
   }
   fmt::print("deleted {}\n", Code(*address));
   return true;
@@ -200,8 +200,8 @@ bool DebugSession::Delete(const std::vector<std::string>& words) {
 // value to match.
 bool DebugSession::Watch(const std::vector<std::string>& words) {
   if (words.size() < 2 || words.size() > 5)
-    return Fail("usage: watch LOC [LEN] [read|write|access] [VALUE]");
-  if (!dialect_.hasWatchpoints) return Fail("watch: this driver has no watchpoints");
+    return Refuse("usage: watch LOC [LEN] [read|write|access] [VALUE]");
+  if (!dialect_.hasWatchpoints) return Refuse("watch: this driver has no watchpoints");
   WatchSpec watch;
   const auto address = DataLocation(words[1]);
   if (!address) return false;
@@ -217,7 +217,7 @@ bool DebugSession::Watch(const std::vector<std::string>& words) {
     } else if (number && !watch.value) {
       watch.value = number;
     } else {
-      return Fail(fmt::format("'{}' is not a length, read, write, access or a value", words[i]));
+      return Refuse(fmt::format("'{}' is not a length, read, write, access or a value", words[i]));
     }
   }
   const AgBreakpoint* bp = breakpoints_.AddWatch(watch);
@@ -226,10 +226,10 @@ bool DebugSession::Watch(const std::vector<std::string>& words) {
 }
 
 bool DebugSession::Read(const std::vector<std::string>& words) {
-  if (words.size() != 3) return Fail("usage: read ADDR LEN");
+  if (words.size() != 3) return Refuse("usage: read ADDR LEN");
   const auto address = DataLocation(words[1]);
   const auto length = ParseNumber(words[2]);
-  if (!address || !length) return Fail("read: ADDR and LEN must be numbers");
+  if (!address || !length) return Refuse("read: ADDR and LEN must be numbers");
   if (!RangeFits(*address, *length)) return false;
   const auto bytes = ReadTarget(session_, *address, *length);
   if (!bytes) return false;
@@ -238,16 +238,16 @@ bool DebugSession::Read(const std::vector<std::string>& words) {
 }
 
 bool DebugSession::Write(const std::vector<std::string>& words) {
-  if (words.size() != 3) return Fail("usage: write ADDR HEX");
+  if (words.size() != 3) return Refuse("usage: write ADDR HEX");
   const auto address = DataLocation(words[1]);
   const auto bytes = ParseHexBytes(words[2]);
-  if (!address || !bytes) return Fail("write: ADDR must be a number and HEX pairs of digits");
+  if (!address || !bytes) return Refuse("write: ADDR must be a number and HEX pairs of digits");
   if (!RangeFits(*address, bytes->size())) return false;
   return WriteTarget(session_, AG_MEM_WRITE, *address, *bytes);
 }
 
 bool DebugSession::Reset() {
-  if (session_.Reset() != 0) return Fail("the reset failed");
+  if (session_.Reset() != 0) return Refuse("the reset failed");
   return AfterRun();
 }
 
@@ -281,17 +281,17 @@ bool DebugSession::Dispatch(const std::vector<std::string>& words) {
   if (name == "reset") return Reset();
   if (name == "halt") return Halt();
   if (name == "go") {
-    if (words.size() > 2) return Fail("usage: go [LOC]");
+    if (words.size() > 2) return Refuse("usage: go [LOC]");
     std::optional<uint32_t> until;
     if (words.size() == 2 && !(until = CodeLocation(words[1]))) return false;
     return Go(until);
   }
   if (name == "step") {
     const auto count = words.size() == 2 ? ParseNumber(words[1]) : std::optional<uint32_t>(1);
-    if (words.size() > 2 || !count) return Fail("usage: step [N]");
+    if (words.size() > 2 || !count) return Refuse("usage: step [N]");
     return Step(*count);
   }
-  return Fail(fmt::format("unknown command '{}'", name));
+  return Refuse(fmt::format("unknown command '{}'", name));
 }
 
 bool DebugSession::Execute(const std::string& line) {

@@ -1,6 +1,7 @@
 // nvdebug doctor: what stops this user from reaching an NV-Probe over USB, one line per finding.
-#include <CLI/CLI.hpp>
 #include <nvkit/build_config.h>
+
+#include <CLI/CLI.hpp>
 
 #include "commands/host_command.h"
 #include "platform/hid/access_doctor.h"

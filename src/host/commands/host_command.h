@@ -24,6 +24,9 @@ struct HostOptions {
   std::string probe;                   // serial of the NV-Probe to use; empty: the driver's choice
 };
 
+// Says "nvdebug: TEXT" on standard error; the exit status of a failed command (1).
+int CommandFailed(const std::string& text);
+
 // The message-box answers --answer names.
 platform::ConsoleMessageBox::Policy AnswerPolicy(const std::string& answer);
 

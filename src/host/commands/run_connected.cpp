@@ -5,6 +5,11 @@
 
 namespace nvkit::host {
 
+int CommandFailed(const std::string& text) {
+  fmt::print(stderr, "nvdebug: {}\n", text);
+  return 1;
+}
+
 platform::ConsoleMessageBox::Policy AnswerPolicy(const std::string& answer) {
   if (answer == "yes") return platform::ConsoleMessageBox::Policy::AlwaysYes;
   if (answer == "no") return platform::ConsoleMessageBox::Policy::AlwaysNo;
@@ -18,26 +23,21 @@ void PrintLine(std::string_view line) {
   std::fflush(stdout);
 }
 
-int Fail(const std::string& text) {
-  fmt::print(stderr, "nvdebug: {}\n", text);
-  return 1;
-}
-
 int RunSession(IdeSession& session, const SessionWork& work) {
   const uint32_t family = session.Family();
   if (family != AG_FAMILY_CORTEX_M && family != AG_FAMILY_8051) {
-    return Fail("the driver is neither a Cortex-M nor an 8051 driver");
+    return CommandFailed("the driver is neither a Cortex-M nor an 8051 driver");
   }
   session.OpenProject();
   session.HandOver();
   if (session.Connect() != 0) {
     session.EndSession();
-    return Fail("connect failed");
+    return CommandFailed("connect failed");
   }
   int status = work(session);
   session.Pump();
   if (status == 0 && session.SessionClosedMessages() > 0) {
-    status = Fail("the driver closed the connection");
+    status = CommandFailed("the driver closed the connection");
   }
   session.EndSession();
   return status;
@@ -56,9 +56,9 @@ std::string DriverPathOf(const HostOptions& options) {
 
 int RunConnected(const HostOptions& options, const SessionWork& work) {
   DriverLibrary driver;
-  if (std::string error; !SelectProbe(options.probe, error)) return Fail(error);
+  if (std::string error; !SelectProbe(options.probe, error)) return CommandFailed(error);
   const std::string driverPath = DriverPathOf(options);
-  if (!driver.Load(driverPath)) return Fail(driver.Error());
+  if (!driver.Load(driverPath)) return CommandFailed(driver.Error());
 
   const std::string projectPath =
       options.projectPath.empty() ? DefaultProjectPath() : options.projectPath;

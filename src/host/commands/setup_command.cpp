@@ -26,19 +26,16 @@ struct SetupArguments {
 // Room for the options text the driver writes back (the IDE's project record keeps as much).
 constexpr std::size_t kOptionsBufferSize = sizeof(AgProjectRecord::options);
 
-int Fail(const std::string& text) {
-  fmt::print(stderr, "nvdebug: {}\n", text);
-  return 1;
-}
-
 int DrawSheet(const DriverExports& driver, uint32_t code, const AgSetupRecord& record,
               const std::string& folder) {
-  if (driver.setupScreenshots == nullptr) return Fail("the driver cannot draw its settings");
+  if (driver.setupScreenshots == nullptr)
+    return CommandFailed("the driver cannot draw its settings");
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (error) return Fail(fmt::format("cannot make the folder {}: {}", folder, error.message()));
+  if (error)
+    return CommandFailed(fmt::format("cannot make the folder {}: {}", folder, error.message()));
   if (driver.setupScreenshots(code, &record, folder.c_str()) != 1) {
-    return Fail("the settings could not be drawn");
+    return CommandFailed("the settings could not be drawn");
   }
   fmt::print("Pictures of the settings are in {}\n", folder);
   return 0;
@@ -47,7 +44,7 @@ int DrawSheet(const DriverExports& driver, uint32_t code, const AgSetupRecord& r
 int RunSetup(const HostOptions& options, const SetupArguments& arguments) {
   DriverLibrary driver;
   const std::string driverPath = DriverPathOf(options);
-  if (!driver.Load(driverPath)) return Fail(driver.Error());
+  if (!driver.Load(driverPath)) return CommandFailed(driver.Error());
   const std::string projectPath =
       options.projectPath.empty() ? DefaultProjectPath() : options.projectPath;
   const std::string section = ProjectSection(driverPath);
@@ -72,12 +69,12 @@ int RunSetup(const HostOptions& options, const SetupArguments& arguments) {
     return DrawSheet(driver.Exports(), code, record, arguments.screenshotFolder);
   }
   if (driver.Exports().capability(code, &record) != 1) {
-    return Fail("the settings were not accepted; the project is unchanged");
+    return CommandFailed("the settings were not accepted; the project is unchanged");
   }
   ProjectTexts kept = settings.project;
   kept.options = text.data();
   if (!WriteProject(projectPath, kept, section)) {
-    return Fail(fmt::format("cannot write the project file {}", projectPath));
+    return CommandFailed(fmt::format("cannot write the project file {}", projectPath));
   }
   fmt::print("{}\n", kept.options);
   return 0;
