@@ -20,27 +20,22 @@
 #include <memory>
 
 #include "algorithm_folder.h"
-#include "dialogs/common/application_guard.h"
 #include "dialogs/common/number_entry.h"
 #include "dialogs/nvprobe/algorithm_chooser.h"
 #include "fake_setup_host.h"
 #include "options/options_string.h"
+#include "qt_application_test.h"
 
 namespace nvkit::dialogs {
 namespace {
 
 using nvprobe::DriverOptions;
 
-class SetupSheetTest : public ::testing::Test {
+class SetupSheetTest : public dialogs::testing::QtApplicationTest {
  protected:
-  static void SetUpTestSuite() { application_ = new ApplicationGuard; }
-  static void TearDownTestSuite() {
-    delete application_;
-    application_ = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_TRUE(application_->Ready()) << application_->Error();
+    QtApplicationTest::SetUp();
+    if (HasFatalFailure()) return;
     record_.driverDirectory = folder_.DriverDirectory();
   }
 
@@ -75,14 +70,11 @@ class SetupSheetTest : public ::testing::Test {
     QTest::keyClick(field, Qt::Key_Return);
   }
 
-  static ApplicationGuard* application_;
   test::AlgorithmFolder folder_;
   test::FakeSetupHost host_;
   DriverOptions record_;
   std::unique_ptr<SetupSheet> sheet_;
 };
-
-ApplicationGuard* SetupSheetTest::application_ = nullptr;
 
 TEST_F(SetupSheetTest, EachDebugCheckBoxTogglesItsBit) {
   const std::pair<const char*, uint32_t> boxes[] = {

@@ -15,12 +15,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "dialogs/common/application_guard.h"
 #include "ide_roles.h"
 #include "nvkit/fixtures_paths.h"
 #include "run/debug_units.h"
 #include "settings/window_positions.h"
 #include "sim/cortexm/debug_registers.h"
+#include "tests/dialogs/qt_application_test.h"
 #include "trace/event_counters.h"
 #include "trace/record_view.h"
 
@@ -29,16 +29,11 @@ namespace {
 
 constexpr uint32_t kClock = 1000000;  // one cycle a microsecond
 
-class TraceWindowsE2e : public ::testing::Test {
+class TraceWindowsE2e : public dialogs::testing::QtApplicationTest {
  protected:
-  static void SetUpTestSuite() { application_ = new dialogs::ApplicationGuard; }
-  static void TearDownTestSuite() {
-    delete application_;
-    application_ = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_TRUE(application_->Ready()) << application_->Error();
+    QtApplicationTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(simulator.Connect(), 0);
     ASSERT_TRUE(Driver().FindDebugUnits());
     Driver().Options().traceFlags = 0x21;
@@ -113,12 +108,9 @@ class TraceWindowsE2e : public ::testing::Test {
     }
   }
 
-  static dialogs::ApplicationGuard* application_;
   DriverOnSimulator simulator;
   IdeRoles ide{simulator};
 };
-
-dialogs::ApplicationGuard* TraceWindowsE2e::application_ = nullptr;
 
 TEST_F(TraceWindowsE2e, EachMenuEntryTogglesItsWindowWhichReopensWhereItWas) {
   const struct {

@@ -21,7 +21,6 @@
 #include <functional>
 #include <optional>
 
-#include "dialogs/common/application_guard.h"
 #include "dialogs/nvprobe51/modeless_window51.h"
 #include "dialogs/nvprobe51/setup_sheet51.h"
 #include "driver51_on_simulator.h"
@@ -29,6 +28,7 @@
 #include "frame/init_dispatch51.h"
 #include "menu/extension_menu51.h"
 #include "platform/message_box.h"
+#include "tests/dialogs/qt_application_test.h"
 
 namespace nvkit::nvprobe51::testing {
 namespace {
@@ -78,16 +78,11 @@ std::vector<std::string> Titles(const QTableWidget& list) {
   return titles;
 }
 
-class Dialogs51Test : public ::testing::Test {
+class Dialogs51Test : public dialogs::testing::QtApplicationTest {
  protected:
-  static void SetUpTestSuite() { application_ = new dialogs::ApplicationGuard; }
-  static void TearDownTestSuite() {
-    delete application_;
-    application_ = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_TRUE(application_->Ready()) << application_->Error();
+    QtApplicationTest::SetUp();
+    if (HasFatalFailure()) return;
     previousSheet_ = SetSetupSheetView(&sheetView_);
     previousWindow_ = SetModelessWindowView(&windowView_);
     previousBoxes_ = platform::SetMessageBoxSink(&boxes_);
@@ -130,7 +125,6 @@ class Dialogs51Test : public ::testing::Test {
     return sheet.findChild<QTabWidget*>()->currentIndex();
   }
 
-  static dialogs::ApplicationGuard* application_;
   dialogs::QtSetupSheetView sheetView_;
   dialogs::QtModelessWindowView windowView_;
   platform::ScriptedMessageBox boxes_;
@@ -140,8 +134,6 @@ class Dialogs51Test : public ::testing::Test {
   ModelessWindowView* previousWindow_ = nullptr;
   platform::MessageBoxSink* previousBoxes_ = nullptr;
 };
-
-dialogs::ApplicationGuard* Dialogs51Test::application_ = nullptr;
 
 // ---------------------------------------------------------------------------------------------
 // Debug page
