@@ -49,6 +49,9 @@ run_for_cpu_time() {
 }
 
 interrupted=72
+# libFuzzer's time-out per input is wall time; a target starved of CPU gets more room.
+timeout=10
+[ "$clock" = cpu ] && timeout=60
 status=0
 for target in "${targets[@]}"; do
   work="build/fuzz/corpus/$target"
@@ -56,7 +59,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$work" "$findings"
   cp -n "fuzz/corpus/$target"/* "$work"/ 2>/dev/null || true
   log="build/fuzz/$target.log"
-  command=("$bin/$target" "$work" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$findings/"
+  command=("$bin/$target" "$work" -timeout="$timeout" -rss_limit_mb=2048 -artifact_prefix="$findings/"
     -print_final_stats=1 -interrupted_exit_code="$interrupted")
   if [ "$clock" = cpu ]; then
     run_for_cpu_time "${command[@]}" >"$log" 2>&1 && ok=1 || ok=0
