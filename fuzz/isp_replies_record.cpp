@@ -97,6 +97,16 @@ bool RecordRun(const std::string& folder, const char* model) {
   PrintingReporter reporter;
   const bool programmed = ProgramOverChannel(type, image, channel, reporter);
   fmt::print("run-{}: {} bytes, {}\n", model, record.size(), programmed ? "programmed" : "failed");
+  // The fuzz target reading the seed must take the same path to the same end.
+  Script replay(record);
+  replay.Byte();
+  const RunImage replayed = RunImage::Read(replay);
+  ScriptedChannel scripted(replay, channel.FeatureReportLength());
+  YesReporter quiet;
+  if (ProgramOverChannel(type, replayed, scripted, quiet) != programmed || !replay.Empty()) {
+    fmt::print(stderr, "run-{}: the seed does not replay the recorded run\n", model);
+    return false;
+  }
   return Write(folder, fmt::format("run-{}", model), record);
 }
 

@@ -38,8 +38,15 @@ class Script {
   explicit Script(std::span<const uint8_t> bytes) : bytes_(bytes) {}
   bool Empty() const { return at_ >= bytes_.size(); }
   uint8_t Byte() { return Empty() ? 0 : bytes_[at_++]; }
-  uint16_t U16() { return static_cast<uint16_t>(Byte() | Byte() << 8); }
-  uint32_t U32() { return U16() | static_cast<uint32_t>(U16()) << 16; }
+  // Little-endian; the reads are sequenced, as the operands of one expression are not.
+  uint16_t U16() {
+    const uint8_t low = Byte();
+    return static_cast<uint16_t>(low | Byte() << 8);
+  }
+  uint32_t U32() {
+    const uint16_t low = U16();
+    return low | static_cast<uint32_t>(U16()) << 16;
+  }
   // The next `out.size()` bytes; zeros past the end.
   void Bytes(std::span<uint8_t> out) {
     for (uint8_t& byte : out) byte = Byte();
