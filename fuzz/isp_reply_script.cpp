@@ -162,12 +162,35 @@ bool ProgramOverChannel(int chipType, const RunImage& image,
   return usbwriter::run::ProgramDevice(session);
 }
 
-int RunOperation(ISP_Command& isp, Script& script) {
+OperationResult RunOperation(ISP_Command& isp, Script& script) {
   const int operation = script.Byte() % kOperationCount;
   const Generation generation = script.Byte() & 1 ? Generation::kSecond : Generation::kFirst;
   const Parameters parameters = ReadParameters(script);
-  return IsShortOperation(operation) ? RunShortOperation(isp, operation, generation, parameters)
-                                     : RunOtherOperation(isp, operation, parameters);
+  const int status = IsShortOperation(operation)
+                         ? RunShortOperation(isp, operation, generation, parameters)
+                         : RunOtherOperation(isp, operation, parameters);
+  return {operation, status};
+}
+
+ReplyClaim ClaimOf(int operation) {
+  switch (operation) {
+    case 1:   // GetFirmwareVersion
+    case 10:  // GetCodeOption of either generation
+    case 11:  // GetCodeOption, four words
+    case 12:  // EnterISPMode
+    case 14:  // GetFirmwareVersion64
+      return {true, 0};
+    case 2:   // CompareISPPassword
+    case 3:   // SetEncryptionAlgorithm
+    case 6:   // EnableProgram
+    case 9:   // SetCodeOption
+    case 18:  // EnableProgram64
+      return {true, 4};
+    case 7:  // GetCheckSum
+      return {true, 2};
+    default:
+      return {};
+  }
 }
 
 }  // namespace nvkit::fuzz

@@ -57,23 +57,41 @@ class Script {
   std::size_t at_ = 0;
 };
 
-// A chip whose every reply comes from the script; sends always succeed.
+// A chip whose every reply comes from the script; sends always succeed. Keeps the last command
+// sent (polls aside) and the last reply read, for the checks of the fuzz target.
 class ScriptedChannel final : public usbwriter::transport::FeatureChannel {
  public:
+  static constexpr uint8_t kPollCode = 0x2A;
+
   ScriptedChannel(Script& script, int reportLength) : script_(script), length_(reportLength) {}
   int FeatureReportLength() const override { return length_; }
-  bool Set_Feature(std::span<const uint8_t>) override { return true; }
+  bool Set_Feature(std::span<const uint8_t> data) override {
+    if (!data.empty() && data[0] != kPollCode) {
+      lastCommand_.fill(0);
+      std::copy_n(data.begin(), std::min(data.size(), lastCommand_.size()), lastCommand_.begin());
+    }
+    return true;
+  }
   bool Get_Feature(std::span<uint8_t> output) override {
+    replied_ = false;
     if (script_.Empty() || script_.Byte() == kReadFails) return false;
     std::vector<uint8_t> data(static_cast<std::size_t>(length_ - 1));
     script_.Bytes(data);
     std::copy_n(data.begin(), std::min(output.size(), data.size()), output.begin());
+    std::copy_n(data.begin(), lastReply_.size(), lastReply_.begin());
+    replied_ = true;
     return true;
   }
+  const std::array<uint8_t, 8>& LastCommand() const { return lastCommand_; }
+  // The data bytes of the last read; nothing when it failed.
+  const std::array<uint8_t, 8>* LastReply() const { return replied_ ? &lastReply_ : nullptr; }
 
  private:
   Script& script_;
   int length_;
+  std::array<uint8_t, 8> lastCommand_{};
+  std::array<uint8_t, 8> lastReply_{};
+  bool replied_ = false;
 };
 
 // Answers every question Yes, so a run goes as deep as its replies let it; keeps nothing.
@@ -112,6 +130,18 @@ bool ProgramOverChannel(int chipType, const RunImage& image,
 // Reads one operation's number, generation byte (bit 0: second generation) and parameters (a
 // byte, a 16-bit and two 32-bit values) from `script` and runs it on `isp`; its status (RETURN_OK
 // or RETURN_IN_FAILED for the raw reads and writes).
-int RunOperation(usbwriter::protocol::ISP_Command& isp, Script& script);
+struct OperationResult {
+  int operation;
+  int status;
+};
+OperationResult RunOperation(usbwriter::protocol::ISP_Command& isp, Script& script);
+
+// What a RETURN_OK of `operation` says of the last reply: it echoes the command's first four
+// bytes, and bytes 4-7 (or 4-5) hold the acknowledge pattern. None: the operation makes no claim.
+struct ReplyClaim {
+  bool echo = false;
+  std::size_t acknowledgeBytes = 0;
+};
+ReplyClaim ClaimOf(int operation);
 
 }  // namespace nvkit::fuzz
