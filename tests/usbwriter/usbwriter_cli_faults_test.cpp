@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <tuple>
 
 #include "nvsim/nvsim_fixture.h"
 #include "platform/file_text.h"
@@ -52,6 +51,9 @@ struct Cell {
 // on one write (erase) and one read (verify).
 constexpr const char* kPastTimeOut = "delay:3000";
 constexpr const char* kInsideTimeOut = "delay:500";
+static_assert(platform::hid::kVirtualTransferTimeoutMs > 500 &&
+                  platform::hid::kVirtualTransferTimeoutMs + 500 <= 3000,
+              "the two delays lie on either side of the transfer time-out, with a margin");
 
 const Cell kCells[] = {
     {kBootMode, "drop", "Drop", "Protocol Handshake Error!!"},
