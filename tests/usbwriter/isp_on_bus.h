@@ -10,6 +10,7 @@
 #include "sim/isp/isp_chip.h"
 #include "usbwriter/chips/chip_tables.h"
 #include "usbwriter/protocol/isp_command.h"
+#include "usbwriter/transport/hid_transport.h"
 
 namespace nvkit::test {
 

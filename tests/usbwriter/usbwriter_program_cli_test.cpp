@@ -3,17 +3,15 @@
 // a CLI killed between programming a chip and saving the advanced value.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include "nvsim/nvsim_fixture.h"
 #include "platform/file_text.h"
 #include "platform/ini_profile.h"
 #include "usbwriter/chips/chip_tables.h"
+#include "usbwriter/cli_child.h"
 #include "usbwriter/test_images.h"
 
 namespace nvkit::test {
@@ -22,69 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 namespace chips = usbwriter::chips;
-
-// usbwriter-cli as a child whose output is read line by line, so a test can act on a line.
-class CliChild {
- public:
-  CliChild(const std::string& socket, const std::vector<std::string>& arguments) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(pipeFds[1], STDOUT_FILENO);
-      ::dup2(pipeFds[1], STDERR_FILENO);
-      ::close(pipeFds[0]);
-      ::setenv("NV_VHID_SOCKET", socket.c_str(), 1);
-      std::vector<char*> argv{const_cast<char*>(USBWRITER_CLI)};
-      for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-      argv.push_back(nullptr);
-      ::execv(USBWRITER_CLI, argv.data());
-      ::_exit(127);
-    }
-    ::close(pipeFds[1]);
-    out_ = ::fdopen(pipeFds[0], "r");
-  }
-  ~CliChild() {
-    if (out_ != nullptr) std::fclose(out_);
-    if (pid_ > 0 && !reaped_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  // Reads lines until one starts with `prefix` (true) or the output ends (false).
-  bool ReadUntil(const std::string& prefix) {
-    char buffer[1024];
-    while (out_ != nullptr && std::fgets(buffer, sizeof buffer, out_) != nullptr) {
-      output_ += buffer;
-      if (std::string(buffer).rfind(prefix, 0) == 0) return true;
-    }
-    return false;
-  }
-  void Kill() { ::kill(pid_, SIGKILL); }
-  // Reads the rest and waits; the exit code, -1 when killed by a signal.
-  int Finish() {
-    ReadUntil("\x01never");
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    reaped_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  const std::string& Output() const { return output_; }
-
- private:
-  pid_t pid_ = -1;
-  std::FILE* out_ = nullptr;
-  std::string output_;
-  bool reaped_ = false;
-};
-
-std::vector<std::string> Split(const std::string& text) {
-  std::vector<std::string> words;
-  std::istringstream in(text);
-  for (std::string word; in >> word;) words.push_back(word);
-  return words;
-}
 
 class UsbwriterProgram : public sim::testing::NvsimFixture {
  protected:
@@ -98,7 +33,7 @@ class UsbwriterProgram : public sim::testing::NvsimFixture {
     return platform::IniReadString(settings, "Rolling Code", "Count", "");
   }
   int Run(const std::string& arguments, std::string& output) {
-    CliChild child(socket_, Split(arguments));
+    CliChild child(socket_, SplitWords(arguments));
     const int code = child.Finish();
     output = child.Output();
     return code;
@@ -245,7 +180,7 @@ TEST_F(UsbwriterProgram, KilledBetweenProgrammingAndSavingNeverReusesTheValue) {
   const std::string arguments =
       "program --chip NVU117D --file " + nvf + " --rolling-code " + settings;
   {
-    CliChild child(socket_, Split(arguments));
+    CliChild child(socket_, SplitWords(arguments));
     ASSERT_TRUE(child.ReadUntil("Program OK!!")) << child.Output();
     child.Kill();
     EXPECT_EQ(child.Finish(), -1);

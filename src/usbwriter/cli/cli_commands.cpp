@@ -8,6 +8,7 @@
 #include "platform/message_box.h"
 #include "usbwriter/chips/chip_tables.h"
 #include "usbwriter/protocol/isp_command.h"
+#include "usbwriter/transport/hid_transport.h"
 
 namespace nvkit::usbwriter::cli {
 

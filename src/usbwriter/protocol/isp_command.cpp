@@ -65,8 +65,8 @@ bool StatusIs(std::span<const uint8_t> reply, const std::array<uint8_t, 4>& patt
 
 }  // namespace
 
-ISP_Command::ISP_Command(transport::HidTransport& transport)
-    : transport_(transport), vendorId_(chips::kMakerVendorId) {}
+ISP_Command::ISP_Command(transport::FeatureChannel& channel)
+    : channel_(channel), vendorId_(chips::kMakerVendorId) {}
 
 ISP_Command::~ISP_Command() = default;
 
@@ -107,7 +107,7 @@ ShortReport BuildRequest(uint8_t code, uint8_t sub, uint32_t parameter) {
 }  // namespace
 
 int ISP_Command::ReadEcho(const ShortCommand& command, ShortReport& reply) {
-  if (!transport_.Get_Feature(reply)) return RETURN_IN_FAILED;
+  if (!channel_.Get_Feature(reply)) return RETURN_IN_FAILED;
   const ShortReport request = BuildRequest(command.code, command.sub, command.parameter);
   if (!std::equal(request.begin(), request.begin() + kEchoBytes, reply.begin()))
     return RETURN_HEADER_FAILED;
@@ -250,11 +250,11 @@ int ISP_Command::EnableCheckData(ShortReport& reply) {
   if (SendOnly({kEnableCheckData, 0, 0}) != RETURN_OK) return RETURN_OUT_FAILED;
   pollCounter_ = 0;
   Wait(kPollWaitMs);
-  if (!transport_.Get_Feature(reply)) return RETURN_IN_FAILED;
+  if (!channel_.Get_Feature(reply)) return RETURN_IN_FAILED;
   while (StatusIs(reply, kBusy)) {
     if (++pollCounter_ == kPollLimit) break;
     Wait(kPollWaitMs);
-    if (!transport_.Get_Feature(reply)) return RETURN_IN_FAILED;
+    if (!channel_.Get_Feature(reply)) return RETURN_IN_FAILED;
   }
   return RETURN_OK;
 }
@@ -325,11 +325,11 @@ int ISP_Command::EnableProgram64(uint32_t start, uint16_t count) {
 }
 
 bool ISP_Command::SendData(std::span<const uint8_t> block) {
-  return transport_.Set_Feature(block);
+  return channel_.Set_Feature(block);
 }
 
 bool ISP_Command::ReadData(std::span<uint8_t> buffer) {
-  return transport_.Get_Feature(buffer);
+  return channel_.Get_Feature(buffer);
 }
 
 }  // namespace nvkit::usbwriter::protocol

@@ -1,6 +1,6 @@
 // The chips' boot-firmware command set, one feature report per request: builds each request,
-// sends it through the transport to the selected device, waits, reads and checks the reply and
-// returns one of the six status codes. Three forms: the first generation (8 bytes, reply after
+// sends it through the feature channel to the selected device, waits, reads and checks the reply
+// and returns one of the six status codes. Three forms: the first generation (8 bytes, reply after
 // a fixed wait), the second generation (8 bytes, reply by polling with 0x2A) and the 64-byte form
 // of the 32-bit types.
 //
@@ -16,7 +16,7 @@
 
 #include "platform/message_box.h"
 #include "usbwriter/protocol/isp_steps.h"
-#include "usbwriter/transport/hid_transport.h"
+#include "usbwriter/transport/feature_channel.h"
 
 namespace nvkit::usbwriter::protocol {
 
@@ -34,7 +34,7 @@ using LongReport = std::array<uint8_t, kLongReport>;
 
 class ISP_Command {
  public:
-  explicit ISP_Command(transport::HidTransport& transport);
+  explicit ISP_Command(transport::FeatureChannel& channel);
   virtual ~ISP_Command();
   ISP_Command(const ISP_Command&) = delete;
   ISP_Command& operator=(const ISP_Command&) = delete;
@@ -103,7 +103,7 @@ class ISP_Command {
   int SendLong();
   void Wait(uint32_t ms) const;
 
-  transport::HidTransport& transport_;
+  transport::FeatureChannel& channel_;
   LongReport request_{};  // the 64-byte form's request; not cleared between commands
   LongReport reply_{};
   uint16_t vendorId_;

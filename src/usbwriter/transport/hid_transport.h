@@ -14,6 +14,8 @@
 #include <span>
 #include <string>
 
+#include "usbwriter/transport/feature_channel.h"
+
 namespace nvkit::usbwriter::transport {
 
 inline constexpr int kMaxDevices = 8;
@@ -32,11 +34,11 @@ struct DeviceRecord {
   uint16_t versionNumber = 0;
 };
 
-class HidTransport {
+class HidTransport final : public FeatureChannel {
  public:
   // The feature report length: `dataBytes` plus the report-ID byte (initially 9).
   void Set_Feature_Size(int dataBytes);
-  int FeatureReportLength() const { return featureReportLength_; }
+  int FeatureReportLength() const override { return featureReportLength_; }
 
   // Remembers the identifiers and searches; 0 when a device was accepted, kSearchFailed else.
   int Open_HID(uint16_t vendorId, uint16_t productId);
@@ -53,9 +55,9 @@ class HidTransport {
 
   // Sends one feature report: report ID 0 and up to length-1 bytes of `data`; the rest of the
   // report is what the transfer buffer last held.
-  bool Set_Feature(std::span<const uint8_t> data);
+  bool Set_Feature(std::span<const uint8_t> data) override;
   // Reads one feature report and hands its first `output.size()` data bytes (at most length-1).
-  bool Get_Feature(std::span<uint8_t> output);
+  bool Get_Feature(std::span<uint8_t> output) override;
 
  private:
   std::array<DeviceRecord, kMaxDevices> devices_{};
