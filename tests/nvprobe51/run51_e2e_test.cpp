@@ -87,6 +87,15 @@ TEST_F(Run51, AStopWithNoGoRefreshesThePcItselfAndStaysRequested) {
   EXPECT_FALSE(sim_.Driver().StopRequested());
 }
 
+TEST_F(Run51, AStopLeftOverFromTheLastSessionDoesNotEndTheFirstGo) {
+  EXPECT_EQ(GoStep(sim_.Driver(), AG_GO_STOP, 0, nullptr), 1u);
+  ASSERT_TRUE(sim_.StartAgain());
+  sim_.Breakpoints().Add(kLoopIncrement);
+  EXPECT_EQ(GoStep(sim_.Driver(), AG_GO_RUN, 0, nullptr), 0u);
+  EXPECT_EQ(ChipPc(), 0x64);
+  EXPECT_EQ(sim_.IdePc(), kLoopIncrement);
+}
+
 TEST_F(Run51, ConditionalBreakpointsRunByStepping) {
   sim_.Breakpoints().Add(0xFF000070, AG_BP_CONDITIONAL | AG_BP_ENABLED);
   sim_.Breakpoints().Add(kLoopIncrement, AG_BP_EXECUTION | AG_BP_ENABLED, 3);
