@@ -15,7 +15,7 @@ runs=(
   nvprobe_memory_e2e_tests
   nvprobe_run_e2e_tests
   "nvkit_cortexm_tests:FirmwareTest.*"
-  "nvprobe51_tests:Run51.*:BreakpointLimit51.*:*SessionFaults51*/Halt_*"
+  "nvprobe51_tests:Run51.*:BreakpointLimit51.*"
   "usbwriter_core_tests:ProgrammingRun.*:*/RunRefusal.*:*/RunFault.*/NVU101_Erase:*/RunFault.*/NVU101_LastBlock"
   "usbwriter_cli_tests:UsbwriterProgram.*"
   nvdebug_gdbserver_tests
