@@ -15,9 +15,7 @@ runs=(
   nvprobe_memory_e2e_tests
   nvprobe_run_e2e_tests
   "nvkit_cortexm_tests:FirmwareTest.*"
-  # Left out until fixed: a stop from another thread refreshes the registers and the IDE's PC
-  # beside the go thread's own end of the run (Driver51::StorePcForIde from both).
-  "nvprobe51_tests:Run51.*:BreakpointLimit51.*:-Run51.AStopFromAnotherThreadEndsTheGo"
+  "nvprobe51_tests:Run51.*:BreakpointLimit51.*"
   "usbwriter_core_tests:ProgrammingRun.*:*/RunRefusal.*:*/RunFault.*/NVU101_Erase:*/RunFault.*/NVU101_LastBlock"
   "usbwriter_cli_tests:UsbwriterProgram.*"
   nvdebug_gdbserver_tests

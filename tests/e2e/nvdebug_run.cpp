@@ -1,6 +1,7 @@
 #include "nvdebug_run.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,6 +83,20 @@ RunResult FinishNvdebug(const StartedNvdebug& run) {
   result.out = ReadFile(run.outPath);
   result.err = ReadFile(run.errPath);
   return result;
+}
+
+RunResult FinishNvdebugWithin(const StartedNvdebug& run, std::chrono::seconds bound, bool& hung) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  hung = false;
+  while (StillRunning(run)) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      hung = true;
+      kill(run.pid, SIGKILL);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return FinishNvdebug(run);
 }
 
 bool StillRunning(const StartedNvdebug& run) {

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ StartedNvdebug StartProgram(const TempFolder& folder, const std::string& program
                             std::vector<std::string> arguments, const std::string& tag);
 // Waits for the run to end (closing its input first).
 RunResult FinishNvdebug(const StartedNvdebug& run);
+// Waits up to `bound` for the run to end; a run still going then is killed and `hung` set.
+RunResult FinishNvdebugWithin(const StartedNvdebug& run, std::chrono::seconds bound, bool& hung);
 // True while the run has not ended (never waits).
 bool StillRunning(const StartedNvdebug& run);
 

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "frame/init_dispatch51.h"
 #include "image/image.h"
@@ -103,6 +105,22 @@ int32_t Driver51OnSimulator::Init(uint32_t code, void* argument) {
   const int32_t result = DispatchInit(*driver_, code, argument);
   Pump();
   return result;
+}
+
+bool Driver51OnSimulator::RunsPast(uint64_t instructions) {
+  const uint64_t start = target_->InstructionCount();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (target_->InstructionCount() < start + instructions) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+bool Driver51OnSimulator::StartAgain() {
+  bus_->ClearFaults();
+  Init(AG_GROUP_SESSION | AG_SESSION_END);
+  return Init(AG_GROUP_HANDOVER | AG_HANDOVER_PROBE_ADAPTER) == 0 && Connect() == 0;
 }
 
 void Driver51OnSimulator::AddFault(sim::ReportKind kind, sim::FaultAction action, uint32_t nth) {

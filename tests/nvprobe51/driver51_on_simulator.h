@@ -47,6 +47,8 @@ class BreakpointList {
   AgBreakpoint& Add(uint32_t address, uint32_t flags = AG_BP_EXECUTION | AG_BP_ENABLED,
                     uint32_t count = 1);
   AgBreakpoint** Head() { return &head_; }
+  // Empties the list as the IDE sees it (the entries stay alive).
+  void Clear() { head_ = nullptr; }
 
  private:
   std::vector<std::unique_ptr<AgBreakpoint>> entries_;
@@ -86,6 +88,12 @@ class Driver51OnSimulator {
   const std::vector<std::string>& ProgressSteps() const { return progress_; }
   // The probe's command log so far, one line per command ("0xCB01 Erase with calibration ...").
   std::vector<std::string> ProbeCommands() const;
+
+  // Waits (bounded) until the chip has run `instructions` more; false when it did not.
+  bool RunsPast(uint64_t instructions);
+  // The IDE ends the session on a sound wire and starts a new one on the same adapter; true
+  // when the new one connects.
+  bool StartAgain();
 
   // Arms a fault on the probe's reports; its count starts now.
   void AddFault(sim::ReportKind kind, sim::FaultAction action, uint32_t nth = 1);

@@ -1,7 +1,6 @@
 // Run control, breakpoints and the register window on the SDCC-built counter program.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -30,17 +29,6 @@ class Run51 : public ::testing::Test {
   uint16_t ChipPc() {
     return sim_.WithCore([](Core& core) { return core.pc; });
   }
-  // Waits (bounded) until the chip has run `instructions` more.
-  void RunPast(uint64_t instructions) {
-    const uint64_t start = sim_.Target().InstructionCount();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (sim_.Target().InstructionCount() < start + instructions &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_GE(sim_.Target().InstructionCount(), start + instructions);
-  }
-
   Driver51OnSimulator sim_;
 };
 
@@ -77,13 +65,35 @@ TEST_F(Run51, StepExecutesTheCountedInstructions) {
 
 TEST_F(Run51, AStopFromAnotherThreadEndsTheGo) {
   std::thread go([this] { GoStep(sim_.Driver(), AG_GO_RUN, 0, nullptr); });
-  RunPast(1000);
+  EXPECT_TRUE(sim_.RunsPast(1000));
   EXPECT_EQ(GoStep(sim_.Driver(), AG_GO_STOP, 0, nullptr), 1u);
-  go.join();
+  // The go's end of run has handed the IDE the halted PC by the time the stop returns.
   EXPECT_FALSE(sim_.Target().Running());
+  EXPECT_EQ(sim_.IdePc(), kCodeSpaceTag + ChipPc());
+  go.join();
   EXPECT_FALSE(sim_.Driver().StopRequested());
   EXPECT_FALSE(sim_.Driver().Fatal());
-  EXPECT_EQ(sim_.IdePc(), kCodeSpaceTag + ChipPc());
+}
+
+TEST_F(Run51, AStopWithNoGoRefreshesThePcItselfAndStaysRequested) {
+  sim_.WithCore([](Core& core) { core.pc = 0x70; });  // moved behind the driver's back
+  EXPECT_EQ(GoStep(sim_.Driver(), AG_GO_STOP, 0, nullptr), 1u);
+  EXPECT_EQ(sim_.IdePc(), 0xFF000070u);
+  EXPECT_TRUE(sim_.Driver().StopRequested());
+  // The next go sees the request, clears it and returns without running.
+  const uint64_t before = sim_.Target().InstructionCount();
+  EXPECT_EQ(GoStep(sim_.Driver(), AG_GO_RUN, 0, nullptr), 0u);
+  EXPECT_EQ(sim_.Target().InstructionCount(), before);
+  EXPECT_FALSE(sim_.Driver().StopRequested());
+}
+
+TEST_F(Run51, AStopLeftOverFromTheLastSessionDoesNotEndTheFirstGo) {
+  EXPECT_EQ(GoStep(sim_.Driver(), AG_GO_STOP, 0, nullptr), 1u);
+  ASSERT_TRUE(sim_.StartAgain());
+  sim_.Breakpoints().Add(kLoopIncrement);
+  EXPECT_EQ(GoStep(sim_.Driver(), AG_GO_RUN, 0, nullptr), 0u);
+  EXPECT_EQ(ChipPc(), 0x64);
+  EXPECT_EQ(sim_.IdePc(), kLoopIncrement);
 }
 
 TEST_F(Run51, ConditionalBreakpointsRunByStepping) {

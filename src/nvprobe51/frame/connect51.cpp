@@ -37,6 +37,8 @@ int32_t Driver51::Connect() {
   }
   features_ = (features_ & ~0x3Fu) | kFeaturesConnected;
   fatal_ = false;
+  // A stop asked for as the last session ended must not end this session's first go at once.
+  stopRequest_ = false;
   download_ = false;
   sessionEndPosted_ = false;
   attributes_.PrepareForConnect();

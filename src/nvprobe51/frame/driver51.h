@@ -15,6 +15,7 @@
 #include "link/adapter_link51.h"
 #include "link/register_image51.h"
 #include "regwin/register_table.h"
+#include "run/run_owner51.h"
 #include "settings/settings51.h"
 #include "target/attribute_maps.h"
 
@@ -76,6 +77,7 @@ class Driver51 {
   uint32_t CurrentPc() const { return currentPc_; }
   void SetCurrentPc(uint32_t pc) { currentPc_ = pc; }
   std::atomic<uint32_t>& HistoryCount() { return historyCount_; }
+  RunOwner51& RunOwner() { return runOwner_; }
 
   // The register image, copied under its lock (the go loop and a stop may update it at once).
   RegisterImage51 Image() const;
@@ -146,6 +148,7 @@ class Driver51 {
   std::recursive_mutex closeMutex_;
   AttributeMaps attributes_;
 
+  RunOwner51 runOwner_;
   BreakpointCounts counts_;
   int installDepth_ = 0;
   AgBreakpoint* targetBreakpoint_ = nullptr;

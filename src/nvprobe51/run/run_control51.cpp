@@ -12,6 +12,9 @@ namespace {
 constexpr auto kPollInterval = std::chrono::milliseconds(2);
 // How long a target told to halt may take before the driver gives up on it.
 constexpr auto kHaltWait = std::chrono::seconds(3);
+// How long a stop waits for the go under way to end its run: the go's wait for the halt, its own
+// Halt and the removal of its breakpoints, with room to spare.
+constexpr auto kRunEndWait = std::chrono::seconds(20);
 constexpr const char* kConditionalLine =
     "Application does not run in real time because of conditional breakpoint(s) !\n";
 
@@ -119,12 +122,16 @@ void StepCount(Driver51& driver, uint32_t count) {
   }
 }
 
-// What go and step share at their end.
-void AfterRun(Driver51& driver) {
-  driver.ClearStopRequest();
+// What go and step share at their end, and what a stop does itself when neither is under way.
+void RefreshForIde(Driver51& driver) {
   driver.InvalidateRegisters();
   driver.HistoryCount() = 0;
   if (!driver.Fatal() && driver.RefreshRegisters()) driver.StorePcForIde();
+}
+
+void AfterRun(Driver51& driver) {
+  driver.ClearStopRequest();
+  RefreshForIde(driver);
 }
 
 uint32_t Stop(Driver51& driver) {
@@ -136,9 +143,11 @@ uint32_t Stop(Driver51& driver) {
     driver.SetFatal();
     return 0;
   }
-  driver.InvalidateRegisters();
-  driver.HistoryCount() = 0;
-  if (!driver.Fatal() && driver.RefreshRegisters()) driver.StorePcForIde();
+  // A go or step under way ends its run and hands the IDE the PC on its own thread; waiting for
+  // it lets the IDE find the halted PC once the stop returns.
+  if (!driver.RunOwner().FinishIfIdle([&driver] { RefreshForIde(driver); })) {
+    driver.RunOwner().AwaitIdle(kRunEndWait);
+  }
   return 1;
 }
 
@@ -146,28 +155,29 @@ uint32_t Stop(Driver51& driver) {
 
 uint32_t GoStep(Driver51& driver, uint32_t type, uint32_t count, uint32_t* target) {
   if (driver.Fatal()) return 0;
-  uint32_t result = 0;
-  switch (type) {
-    case AG_GO_STOP:
-      return Stop(driver);
-    case AG_GO_STEP:
-      StepCount(driver, count);
-      AfterRun(driver);
-      break;
-    case AG_GO_UNTIL:
-      Go(driver, target != nullptr ? *target : kNoGoTarget);
-      AfterRun(driver);
-      break;
-    case AG_GO_RUN:
-      Go(driver, kNoGoTarget);
-      AfterRun(driver);
-      break;
-    default:
-      if (driver.RefreshRegisters()) driver.StorePcForIde();
-      break;
+  if (type == AG_GO_STOP) return Stop(driver);
+  {
+    const RunOwner51::Claim claim(driver.RunOwner());
+    switch (type) {
+      case AG_GO_STEP:
+        StepCount(driver, count);
+        AfterRun(driver);
+        break;
+      case AG_GO_UNTIL:
+        Go(driver, target != nullptr ? *target : kNoGoTarget);
+        AfterRun(driver);
+        break;
+      case AG_GO_RUN:
+        Go(driver, kNoGoTarget);
+        AfterRun(driver);
+        break;
+      default:
+        if (driver.RefreshRegisters()) driver.StorePcForIde();
+        break;
+    }
   }
   driver.CommonTail();
-  return result;
+  return 0;
 }
 
 }  // namespace nvkit::nvprobe51
