@@ -72,6 +72,7 @@ class Driver51OnSimulator {
   sim::VirtualHidBus& Bus() { return *bus_; }
   BreakpointList& Breakpoints() { return breakpoints_; }
   uint32_t IdePc() const { return pc_; }
+  void SetIdePc(uint32_t pc) { pc_ = pc; }
   const std::filesystem::path& Root() const { return root_; }
 
   const std::vector<std::string>& Boxes() const { return boxes_; }

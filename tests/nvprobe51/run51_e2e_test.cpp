@@ -75,6 +75,23 @@ TEST_F(Run51, AStopFromAnotherThreadEndsTheGo) {
   EXPECT_FALSE(sim_.Driver().Fatal());
 }
 
+TEST_F(Run51, ARegisterWindowRefreshDuringAGoLeavesTheIdesPcToTheGo) {
+  constexpr uint32_t kUntouched = 0xDEADBEEF;
+  std::thread go([this] { GoStep(sim_.Driver(), AG_GO_RUN, 0, nullptr); });
+  EXPECT_TRUE(sim_.RunsPast(1000));
+  sim_.SetIdePc(kUntouched);
+  sim_.Window()->display(nullptr, AG_REGWIN_REFRESH);
+  EXPECT_EQ(sim_.IdePc(), kUntouched);
+  EXPECT_EQ(GoStep(sim_.Driver(), AG_GO_STOP, 0, nullptr), 1u);
+  go.join();
+  EXPECT_EQ(sim_.IdePc(), kCodeSpaceTag + ChipPc());
+  // Halted, the refresh hands the IDE the PC again.
+  sim_.SetIdePc(kUntouched);
+  sim_.Window()->display(nullptr, AG_REGWIN_REFRESH);
+  EXPECT_EQ(sim_.IdePc(), kCodeSpaceTag + ChipPc());
+  EXPECT_FALSE(sim_.Driver().Fatal());
+}
+
 TEST_F(Run51, AStopWithNoGoRefreshesThePcItselfAndStaysRequested) {
   sim_.WithCore([](Core& core) { core.pc = 0x70; });  // moved behind the driver's back
   EXPECT_EQ(GoStep(sim_.Driver(), AG_GO_STOP, 0, nullptr), 1u);
