@@ -52,6 +52,10 @@ interrupted=72
 # libFuzzer's time-out per input is wall time; a target starved of CPU gets more room.
 timeout=10
 [ "$clock" = cpu ] && timeout=60
+# Targets that read files write each input to a scratch file; in memory that costs no disk I/O.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
 status=0
 for target in "${targets[@]}"; do
   work="build/fuzz/corpus/$target"
