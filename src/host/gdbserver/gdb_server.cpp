@@ -283,6 +283,9 @@ void GdbServer::EndClient() {
     run_.Join();
     mode_ = Mode::kHalted;
   }
+  // A detached run outlives its client: Detach already cleared the points, and the list the
+  // driver reads while it runs must not change under it.
+  if (mode_ == Mode::kDetachedRun) return;
   points_.Clear();
   flash_.Clear();
 }
