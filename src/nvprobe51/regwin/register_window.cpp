@@ -122,9 +122,9 @@ int32_t RegisterWindowDisplay(AgRegisterItem* item, uint32_t request) {
   if (driver == nullptr || driver->Fatal()) return 0;
   if ((request & kRequestKind) == AG_REGWIN_QUERY) return static_cast<int32_t>(AG_REGWIN_QUERY);
   if ((request & kRequestKind) == AG_REGWIN_REFRESH) {
-    // A go on another thread would otherwise race this for the IDE's PC word and could leave it
-    // the stale PC read before the go's end stored the halted one.
-    driver->RunOwner().RunUnlessRunningElsewhere([driver] {
+    // During a go the image still holds the PC from before it; the go's end refreshes the
+    // registers and the IDE's PC itself, and a refresh beside it could overwrite the halted PC.
+    driver->RunOwner().FinishIfIdle([driver] {
       if (driver->RefreshRegisters()) {
         driver->DisplayCopy() = driver->Image();
         driver->StorePcForIde();

@@ -21,13 +21,6 @@ bool RunOwner51::FinishIfIdle(const std::function<void()>& finish) {
   return true;
 }
 
-bool RunOwner51::RunUnlessRunningElsewhere(const std::function<void()>& finish) {
-  std::lock_guard lock(mutex_);
-  if (runs_ != 0 && claimer_ != std::this_thread::get_id()) return false;
-  finish();
-  return true;
-}
-
 bool RunOwner51::AwaitIdle(std::chrono::milliseconds bound) {
   std::unique_lock lock(mutex_);
   if (runs_ != 0 && claimer_ == std::this_thread::get_id()) return false;

@@ -28,10 +28,6 @@ class RunOwner51 {
   // Runs `finish` when no go or step is under way; none can start until it returns. False when
   // one is under way (it finishes the run itself).
   bool FinishIfIdle(const std::function<void()>& finish);
-  // Runs `finish` like FinishIfIdle, and also on the thread of the go or step under way (an IDE
-  // call from inside the go touches nothing the go is using). False when another thread's go or
-  // step runs: its end of run brings the registers and the IDE's PC up to date.
-  bool RunUnlessRunningElsewhere(const std::function<void()>& finish);
   // Waits up to `bound` for the go or step under way to end its run; true when it did. A call
   // from the thread that holds the claim (an IDE command run from inside the go) cannot wait
   // for itself and returns false at once.
