@@ -21,6 +21,10 @@ CortexMProbe::CortexMProbe(ProbeConfig config, std::shared_ptr<CortexMTarget> ta
                            probe::CommandLog* log)
     : config_(std::move(config)), target_(std::move(target)), log_(log) {}
 
+CortexMProbe::~CortexMProbe() {
+  if (state_.routineWatch.joinable()) state_.routineWatch.join();
+}
+
 DeviceDescriptor CortexMProbe::Descriptor() const {
   return probe::ProbeDescriptor(config_.vendorId, config_.productId, config_.path, config_.serial,
                                 config_.firmwareMajor, config_.firmwareMinor);
@@ -32,6 +36,8 @@ void CortexMProbe::Attach(InputReportSink& inputs) {
 
 void CortexMProbe::OnOutputReport(std::span<const uint8_t> report) {
   if (!reply_) return;
+  // The adapter takes no command while a routine runs: it ends by itself at the host's time-out.
+  if (state_.routineWatch.joinable()) state_.routineWatch.join();
   const std::span<const uint8_t> payload = report.empty() ? report : report.subspan(1);
   if (TakesContinuation()) {
     HandleContinuation(payload);

@@ -20,6 +20,8 @@ class CortexMProbe : public DeviceModel {
   // `log` (may be null) gets one line per command; it must outlive the probe.
   CortexMProbe(ProbeConfig config, std::shared_ptr<CortexMTarget> target,
                probe::CommandLog* log = nullptr);
+  // Waits for a routine still running (it ends at the host's time-out at the latest).
+  ~CortexMProbe() override;
 
   DeviceDescriptor Descriptor() const override;
   void Attach(InputReportSink& inputs) override;
