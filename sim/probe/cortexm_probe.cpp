@@ -22,7 +22,15 @@ CortexMProbe::CortexMProbe(ProbeConfig config, std::shared_ptr<CortexMTarget> ta
     : config_(std::move(config)), target_(std::move(target)), log_(log) {}
 
 CortexMProbe::~CortexMProbe() {
-  if (state_.routineWatch.joinable()) state_.routineWatch.join();
+  EndRoutineWatch();
+}
+
+// A report while a routine runs means the host gave up on it: the core is halted (the watch
+// then sends nothing more) before anything else happens.
+void CortexMProbe::EndRoutineWatch() {
+  if (!state_.routineWatch.joinable()) return;
+  target_->Halt();
+  state_.routineWatch.join();
 }
 
 DeviceDescriptor CortexMProbe::Descriptor() const {
@@ -36,8 +44,7 @@ void CortexMProbe::Attach(InputReportSink& inputs) {
 
 void CortexMProbe::OnOutputReport(std::span<const uint8_t> report) {
   if (!reply_) return;
-  // The adapter takes no command while a routine runs: it ends by itself at the host's time-out.
-  if (state_.routineWatch.joinable()) state_.routineWatch.join();
+  EndRoutineWatch();
   const std::span<const uint8_t> payload = report.empty() ? report : report.subspan(1);
   if (TakesContinuation()) {
     HandleContinuation(payload);
@@ -94,6 +101,7 @@ std::optional<std::vector<uint8_t>> CortexMProbe::OnGetFeature(uint8_t) {
 }
 
 void CortexMProbe::Reset() {
+  EndRoutineWatch();
   state_ = {};
 }
 

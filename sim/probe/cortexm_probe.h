@@ -38,6 +38,7 @@ class CortexMProbe : public DeviceModel {
   // A continuation report of a pending combined write: raw data, no header.
   void HandleContinuation(std::span<const uint8_t> payload);
   bool TakesContinuation();
+  void EndRoutineWatch();
   void Log(std::string_view line);
 
   ProbeConfig config_;
