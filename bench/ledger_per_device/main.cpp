@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <stdlib.h>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
@@ -20,7 +21,6 @@
 #include "usbwriter/chips/chip_tables.h"
 #include "usbwriter/postgres_server.h"
 #include "usbwriter/rolling/rolling_code_ledger.h"
-#include "usbwriter/test_images.h"
 
 namespace {
 
@@ -107,7 +107,8 @@ void Measure(const std::string& name, const std::string& folder, const std::stri
 
 int main(int argc, char** argv) {
   const double deviceMs = argc > 1 ? std::atof(argv[1]) : 1000.0;
-  const std::string folder = nvkit::test::MakeTempFolder("ledger-bench");
+  std::string folder = (std::filesystem::temp_directory_path() / "ledger-bench-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) return 1;
   nvkit::test::PostgresServer server;
   if (!server.Start()) {
     fmt::print("PostgreSQL: {}\n", server.Problem());

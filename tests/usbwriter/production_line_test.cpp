@@ -29,7 +29,8 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 namespace ledger = usbwriter::ledger;
 
-constexpr const char* kChip = "NVM31x";
+// The quickest chip to program of the simulated ones (about 3 s for four at once).
+constexpr const char* kChip = "NVM33x";
 constexpr int kChipsPerStation = 4;
 constexpr std::size_t kValueAt = 0x100;
 constexpr uint64_t kFirstValue = 0x1000;
