@@ -1,9 +1,11 @@
 // ledger_per_device_bench: what the rolling-code ledger adds to each device: reserve a value,
-// confirm it and write the production log's row, as a programming run does, from eight station
-// processes at once. Once on a PostgreSQL server of its own (local socket), once on one SQLite
-// file all stations share. Prints per-device times (mean, median, 95th percentile, worst) and
-// their share of a device's programming time, given in ms as the first argument (the default is
-// usbwriter_run_bench's NVM31x device on the USB timing model).
+// then (after the chip's programming, stood in for by a pause) confirm it and write the
+// production log's row, as a programming run does, from eight station processes at once. Once on
+// a PostgreSQL server of its own (local socket), once on one SQLite file all stations share.
+// Prints per-device ledger times (mean, median, 95th percentile, worst) and their share of a
+// device's programming time. Arguments: that programming time in ms [3167: four NVM33x at once
+// in usbwriter_run_bench], the pause in ms [250: shorter than any chip, so the stations meet
+// more often than on a line].
 #include <fmt/format.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "usbwriter/chips/chip_tables.h"
@@ -28,7 +31,7 @@ namespace rolling = nvkit::usbwriter::rolling;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kStations = 8;
-constexpr int kDevicesPerStation = 200;
+constexpr int kDevicesPerStation = 40;
 
 std::string StationSettings(const std::string& folder, int station) {
   const std::string dir = fmt::format("{}/station{}", folder, station);
@@ -39,7 +42,7 @@ std::string StationSettings(const std::string& folder, int station) {
 }
 
 // One station: its per-device times in microseconds, written to `out`.
-int Station(const std::string& settings, const std::string& url, int station,
+int Station(const std::string& settings, const std::string& url, int station, int pauseMs,
             const std::string& out) {
   rolling::LedgerOptions options;
   options.url = url;
@@ -59,24 +62,27 @@ int Station(const std::string& settings, const std::string& url, int station,
   for (int device = 0; device < kDevicesPerStation; ++device) {
     const auto start = Clock::now();
     auto reservation = ledger->Reserve({"isp-0", fmt::format("ISP{:06d}", device)}, error);
+    const auto reserved = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    const auto programmed = Clock::now();
     if (!reservation || !ledger->Finish(*reservation, true, "", error)) {
       fmt::print(stderr, "{}\n", error);
       return 1;
     }
-    times << std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count()
-          << "\n";
+    const auto spent = (reserved - start) + (Clock::now() - programmed);
+    times << std::chrono::duration_cast<std::chrono::microseconds>(spent).count() << "\n";
   }
   return 0;
 }
 
 void Measure(const std::string& name, const std::string& folder, const std::string& url,
-             double deviceMs) {
+             double deviceMs, int pauseMs) {
   std::vector<pid_t> children;
   for (int s = 0; s < kStations; ++s) {
     const std::string settings = StationSettings(folder + "/" + name, s);
     const pid_t pid = ::fork();
     if (pid == 0)
-      ::_exit(Station(settings, url, s, fmt::format("{}/{}-{}.times", folder, name, s)));
+      ::_exit(Station(settings, url, s, pauseMs, fmt::format("{}/{}-{}.times", folder, name, s)));
     children.push_back(pid);
   }
   bool ok = true;
@@ -106,16 +112,17 @@ void Measure(const std::string& name, const std::string& folder, const std::stri
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double deviceMs = argc > 1 ? std::atof(argv[1]) : 1000.0;
+  const double deviceMs = argc > 1 ? std::atof(argv[1]) : 3167.0;
+  const int pauseMs = argc > 2 ? std::atoi(argv[2]) : 250;
   std::string folder = (std::filesystem::temp_directory_path() / "ledger-bench-XXXXXX").string();
   if (::mkdtemp(folder.data()) == nullptr) return 1;
   nvkit::test::PostgresServer server;
   if (!server.Start()) {
     fmt::print("PostgreSQL: {}\n", server.Problem());
   } else {
-    Measure("postgresql", folder, server.Url(), deviceMs);
+    Measure("postgresql", folder, server.Url(), deviceMs, pauseMs);
   }
-  Measure("sqlite", folder, "sqlite:" + folder + "/line.sqlite", deviceMs);
+  Measure("sqlite", folder, "sqlite:" + folder + "/line.sqlite", deviceMs, pauseMs);
   std::filesystem::remove_all(folder);
   return 0;
 }

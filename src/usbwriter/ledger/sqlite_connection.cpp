@@ -10,6 +10,16 @@ namespace nvkit::usbwriter::ledger {
 namespace {
 
 constexpr int kBusyTimeoutMs = 30000;
+constexpr int kBusyRetryMs = 1;
+
+// SQLite's own busy time-out backs off to 100 ms between tries, so a station waiting behind
+// another's short transaction often sleeps far longer than the transaction takes. Retry each
+// millisecond instead, up to the same limit.
+int RetryEachMillisecond(void*, int tries) {
+  if (tries * kBusyRetryMs >= kBusyTimeoutMs) return 0;
+  sqlite3_sleep(kBusyRetryMs);
+  return 1;
+}
 
 class SqliteConnection final : public SqlConnection {
  public:
@@ -66,7 +76,7 @@ class SqliteConnection final : public SqlConnection {
       const std::string reason = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
       throw SqlError(fmt::format("{}: {}", path_, reason), true);
     }
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_handler(db_, RetryEachMillisecond, nullptr);
     Run("PRAGMA journal_mode=WAL", {});
     Run("PRAGMA synchronous=FULL", {});
   }
