@@ -65,10 +65,15 @@ bool IsDateOrTime(const std::string& text) {
   return std::regex_match(text, kForm);
 }
 
+// Opens the chosen ledger and runs `query` on it; a ledger out of reach fails the command.
 template <typename Query>
-int Guarded(std::FILE* out, Query&& query) {
+int WithLedger(const LedgerChoice& choice, std::FILE* out, Query&& query) {
+  const auto url = LedgerUrlOf(choice, out);
+  if (!url) return kExitBadInput;
+  auto store = OpenStore(*url, out);
+  if (!store) return kExitCommandFailed;
   try {
-    return query();
+    return query(*store);
   } catch (const ledger::SqlError& failure) {
     fmt::print(out, "ledger unavailable: {}\n", failure.what());
     return kExitCommandFailed;
@@ -78,12 +83,8 @@ int Guarded(std::FILE* out, Query&& query) {
 }  // namespace
 
 int LedgerShow(const LedgerShowOptions& options, std::FILE* out) {
-  const auto url = LedgerUrlOf(options.choice, out);
-  if (!url) return kExitBadInput;
-  auto store = OpenStore(*url, out);
-  if (!store) return kExitCommandFailed;
-  return Guarded(out, [&] {
-    const auto values = store->Values(SeriesOf(options.choice), options.pendingOnly);
+  return WithLedger(options.choice, out, [&](ledger::LedgerStore& store) {
+    const auto values = store.Values(SeriesOf(options.choice), options.pendingOnly);
     if (values.empty()) {
       fmt::print(out, "{}", options.pendingOnly ? "No value is reserved without a result.\n"
                                           : "No value has been handed out.\n");
@@ -101,15 +102,11 @@ int LedgerVoid(const LedgerVoidOptions& options, std::FILE* out) {
                options.value);
     return kExitBadInput;
   }
-  const auto url = LedgerUrlOf(options.choice, out);
-  if (!url) return kExitBadInput;
-  auto store = OpenStore(*url, out);
-  if (!store) return kExitCommandFailed;
-  return Guarded(out, [&] {
-    const auto series = SeriesToVoid(options.choice, *store, out);
+  return WithLedger(options.choice, out, [&](ledger::LedgerStore& store) {
+    const auto series = SeriesToVoid(options.choice, store, out);
     if (!series) return kExitBadInput;
     const std::string text = ledger::LedgerValueText(*value);
-    switch (store->Void(*series, *value, options.note)) {
+    switch (store.Void(*series, *value, options.note)) {
       case ledger::VoidOutcome::kVoided:
         fmt::print(out, "{} {}: void; it stays out of use.\n", *series, text);
         return kExitOk;
@@ -136,11 +133,7 @@ int Report(const ReportOptions& options, std::FILE* out) {
                options.since);
     return kExitBadInput;
   }
-  const auto url = LedgerUrlOf(options.choice, out);
-  if (!url) return kExitBadInput;
-  auto store = OpenStore(*url, out);
-  if (!store) return kExitCommandFailed;
-  return Guarded(out, [&] {
+  return WithLedger(options.choice, out, [&](ledger::LedgerStore& store) {
     ledger::ReportFilter filter;
     if (!options.since.empty()) {
       filter.since = options.since;
@@ -148,7 +141,7 @@ int Report(const ReportOptions& options, std::FILE* out) {
       if (filter.since->back() == 'Z') filter.since->pop_back();
     }
     if (!options.station.empty()) filter.station = options.station;
-    fmt::print(out, "{}", ledger::FormatReport(store->Report(filter), *format));
+    fmt::print(out, "{}", ledger::FormatReport(store.Report(filter), *format));
     return kExitOk;
   });
 }
