@@ -55,6 +55,10 @@ std::optional<std::string> SeriesToVoid(const LedgerChoice& choice, ledger::Ledg
   if (auto series = SeriesOf(choice)) return series;
   const std::vector<std::string> names = store.SeriesNames();
   if (names.size() == 1) return names.front();
+  if (names.empty()) {
+    fmt::print(out, "The ledger has handed out no values.\n");
+    return std::nullopt;
+  }
   fmt::print(out, "The ledger holds {} series; name the settings file with --rolling-code\n",
              names.size());
   return std::nullopt;

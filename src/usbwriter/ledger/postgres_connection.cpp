@@ -19,9 +19,13 @@ using Result = std::unique_ptr<PGresult, void (*)(PGresult*)>;
 std::string OneLine(const char* text) {
   std::string line = text != nullptr ? text : "";
   while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
-  for (char& c : line)
-    if (c == '\n') c = ' ';
-  return line;
+  std::string joined;
+  for (const char c : line) {
+    const bool blank = c == '\n' || c == '\t' || c == ' ';
+    if (blank && (joined.empty() || joined.back() == ' ')) continue;
+    joined += blank ? ' ' : c;
+  }
+  return joined;
 }
 
 class PostgresConnection final : public SqlConnection {
