@@ -131,8 +131,7 @@ TEST_F(UsbwriterCli, ASocketWithoutSimulatorIsNamed) {
   for (const char* command : {"list", "version --chip NVU101"}) {
     const CliRun run = RunCli(nowhere, command);
     EXPECT_EQ(run.exitCode, 1) << run.output;
-    EXPECT_NE(run.output.find("NV_VHID_SOCKET names " + nowhere + ", where no simulator listens"),
-              std::string::npos)
+    EXPECT_NE(run.output.find("no simulator listens on " + nowhere), std::string::npos)
         << run.output;
   }
 }

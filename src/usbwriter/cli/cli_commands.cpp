@@ -7,7 +7,6 @@
 
 #include "platform/message_box.h"
 #include "usbwriter/chips/chip_tables.h"
-#include "usbwriter/cli/no_device_hint.h"
 #include "usbwriter/protocol/isp_command.h"
 #include "usbwriter/transport/hid_transport.h"
 
@@ -116,7 +115,6 @@ int List(const ListOptions& options, std::FILE* out) {
     ListProduct(options.vendorId, productId, listed, failed, out);
   if (listed == 0) {
     fmt::print(out, "No ISP device found (VID {:04X}).\n", options.vendorId);
-    PrintNoDeviceHint(out);
     return kExitNoDevice;
   }
   return failed ? kExitCommandFailed : kExitOk;
@@ -134,7 +132,6 @@ int Version(const VersionOptions& options, std::FILE* out) {
   transport.Set_Feature_Size(record.reportDataBytes);
   if (transport.Open_HID(options.vendorId, productId) != 0) {
     fmt::print(out, "Can't Find USB HID Device...\n");
-    PrintNoDeviceHint(out);
     return kExitNoDevice;
   }
   if (options.device < 0 || options.device >= transport.HID_Count()) {
