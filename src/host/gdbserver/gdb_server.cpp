@@ -58,6 +58,17 @@ GdbServer::GdbServer(IdeSession& session, ServerSettings settings)
   });
 }
 
+GdbServer::~GdbServer() {
+  // No run may be printing through the sink while it is replaced.
+  run_.RequestStop();
+  run_.Join();
+  session_.DivertMessageBoxes(nullptr);
+  session_.SetOutputSink([](std::string_view line) {
+    fmt::print("{}", line);
+    std::fflush(stdout);
+  });
+}
+
 int GdbServer::KeptBoxes::Show(std::string_view text, std::string_view, uint32_t style) {
   server_.KeepDriverLine(text);
   return platform::DefaultAnswer(style);

@@ -32,6 +32,10 @@ struct ServerSettings {
 class GdbServer {
  public:
   GdbServer(IdeSession& session, ServerSettings settings);
+  // The session outlives the server: its driver lines no longer come here.
+  ~GdbServer();
+  GdbServer(const GdbServer&) = delete;
+  GdbServer& operator=(const GdbServer&) = delete;
 
   enum class End { kClientGone, kQuit, kAdapterLost };
   // Serves `client` until it goes away, the adapter is lost, or `quitFd` is readable; further
