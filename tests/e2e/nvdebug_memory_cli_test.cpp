@@ -246,7 +246,7 @@ TEST_F(NvdebugMemory, BadArgumentsAreRefusedBeforeConnecting) {
 
 TEST_F(NvdebugMemory, AFailingReadNamesTheDriversStep) {
   ASSERT_TRUE(simulator.Running());
-  const RunResult read = Run({"read", "0x30000000", "4"});
+  const RunResult read = Run({"--verbose", "read", "0x30000000", "4"});
   EXPECT_EQ(read.status, 1);
   EXPECT_NE(read.err.find("SWD_ReadARMMem->New_MemOpt_ReadMemData failed."), std::string::npos)
       << read.err;

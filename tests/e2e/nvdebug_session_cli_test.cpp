@@ -148,6 +148,25 @@ TEST_F(NvdebugSession, ScriptsAreRegularFilesAndInputLinesAreCapped) {
   EXPECT_NE(result.out.find("20000000: "), std::string::npos) << "the next line ran";
 }
 
+TEST_F(NvdebugSession, HelpListsTheCommandsAnUnknownOneIsPointedThere) {
+  const RunResult run = Session("help\nfrobnicate\n");
+  for (const char* command : {"break LOC", "watch LOC", "go [LOC]", "step [N]", "regs", "help"}) {
+    EXPECT_NE(run.out.find(command), std::string::npos) << command << "\n" << run.out;
+  }
+  EXPECT_NE(run.err.find("unknown command 'frobnicate' ('help' lists the commands)"),
+            std::string::npos)
+      << run.err;
+}
+
+TEST(NvdebugCommandLine, AWordThatIsNoCommandListsTheCommands) {
+  TempFolder folder;
+  const RunResult run = RunNvdebug(folder, {"bogus"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("'bogus' is not a command; the commands are: list, doctor, info"),
+            std::string::npos)
+      << run.err;
+}
+
 TEST_F(NvdebugSession, OneShotGoHaltsAtTheTimeoutAndStepStepsN) {
   const RunResult go = Run({"go", "--run-timeout", "0.3"});
   ASSERT_EQ(go.status, 0) << go.err;

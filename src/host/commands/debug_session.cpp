@@ -312,8 +312,27 @@ bool DebugSession::List() {
   return true;
 }
 
+bool DebugSession::Help() {
+  fmt::print(
+      "break LOC [COUNT]   stop at LOC (a number or a symbol) the COUNT-th time it is reached\n"
+      "watch LOC [LEN] [read|write|access] [VALUE]   stop when the target accesses LOC\n"
+      "delete N            remove breakpoint or watchpoint N\n"
+      "list                the breakpoints and watchpoints\n"
+      "go [LOC]            run (until LOC); a line 'halt' or Ctrl-C stops it\n"
+      "step [N]            execute N instructions (1)\n"
+      "halt                say where the target stands\n"
+      "regs                the core registers\n"
+      "read ADDR N         N bytes of target memory\n"
+      "write ADDR HEX      bytes into target memory\n"
+      "reset               reset the target\n"
+      "trace               the trace event counters\n"
+      "help                this list\n");
+  return true;
+}
+
 bool DebugSession::Dispatch(const std::vector<std::string>& words) {
   const std::string& name = words[0];
+  if (name == "help") return Help();
   if (name == "break") return Break(words);
   if (name == "delete") return Delete(words);
   if (name == "watch") return Watch(words);
@@ -335,7 +354,7 @@ bool DebugSession::Dispatch(const std::vector<std::string>& words) {
     if (words.size() > 2 || !count) return Refuse("usage: step [N]");
     return Step(*count);
   }
-  return Refuse(fmt::format("unknown command '{}'", name));
+  return Refuse(fmt::format("unknown command '{}' ('help' lists the commands)", name));
 }
 
 bool DebugSession::Execute(const std::string& line) {

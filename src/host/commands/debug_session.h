@@ -69,6 +69,7 @@ class DebugSession {
   bool Write(const std::vector<std::string>& words);
   bool Reset();
   bool List();
+  bool Help();
   std::string StopReason(bool timedOut) const;
   bool BreakpointAt(uint32_t address) const;
   bool PassOverHit(std::optional<uint32_t> until);
