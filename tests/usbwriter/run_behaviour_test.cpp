@@ -9,6 +9,7 @@
 
 #include "platform/file_text.h"
 #include "platform/ini_profile.h"
+#include "usbwriter/ledger/ledger_store.h"
 #include "usbwriter/rolling/rolling_code_ledger.h"
 #include "usbwriter/run_fixture.h"
 
@@ -27,7 +28,7 @@ bool ProgramAreaErased(const sim::IspChip& chip, std::size_t from, std::size_t t
                      [](uint8_t b) { return b == 0xFF; });
 }
 
-TEST(ProgrammingRun, MaskOneZeroOneProgramsDevicesZeroAndTwoAndWaitsAfterEveryBit) {
+TEST(ProgrammingRun, MaskOneZeroOneProgramsDevicesZeroAndTwoAndWaitsOnlyAfterThem) {
   RunFixture fixture;
   for (int i = 0; i < 3; ++i) fixture.Bench().AddChip("NVU101");
   const std::vector<uint8_t> bytes = ImageFor("NVU101", 0);
@@ -42,13 +43,31 @@ TEST(ProgrammingRun, MaskOneZeroOneProgramsDevicesZeroAndTwoAndWaitsAfterEveryBi
   EXPECT_EQ(result.devices[0].device, 0);
   EXPECT_EQ(result.devices[1].device, 2);
   EXPECT_TRUE(result.devices[0].success && result.devices[1].success);
-  EXPECT_EQ(longWaits, 3);
+  EXPECT_EQ(longWaits, 2);
   EXPECT_TRUE(fixture.Reporter().Logged(
       0, "----VID: " + fmt::format("{:04X}", chips::kMakerVendorId) + "  PID: 7300-----  No. 001"));
   EXPECT_TRUE(fixture.Reporter().Logged(2, "Data Verify OK!!"));
   EXPECT_EQ(fixture.Reporter().Of(1).started, 0);
   EXPECT_TRUE(ProgramAreaErased(fixture.Bench().Chip(1), 16, 0x4000));
   EXPECT_FALSE(ProgramAreaErased(fixture.Bench().Chip(2), 16, 0x4000));
+}
+
+// Bit 31 chooses device 31 like any other bit: one attempt (there is no such device here), one
+// pause, and the run ends.
+TEST(ProgrammingRun, MaskWithBit31ChoosesDevice31) {
+  RunFixture fixture;
+  fixture.Bench().AddChip("NVU101");
+  auto parameters = RunFixture::Parameters(0, ImageFor("NVU101", 0));
+  parameters.deviceMask = static_cast<int>(1u << 31);
+  int longWaits = 0;
+  parameters.delay = [&](uint32_t ms) { longWaits += ms == 500 ? 1 : 0; };
+
+  const usbwriter::run::RunResult result = fixture.Run(parameters);
+
+  ASSERT_EQ(result.devices.size(), 1u);
+  EXPECT_EQ(result.devices[0].device, 31);
+  EXPECT_FALSE(result.devices[0].success);
+  EXPECT_EQ(longWaits, 1);
 }
 
 struct RefusalCase {
@@ -249,9 +268,14 @@ struct RollingRun {
   std::string Count() const {
     return platform::IniReadString(settings, "Rolling Code", "Count", "");
   }
-  bool JournalLeft() const {
-    return platform::ReadWholeFile(usbwriter::rolling::RollingCodeLedger::JournalPathFor(settings))
-        .has_value();
+  // The states of the values handed out, in value order.
+  std::vector<std::string> States() const {
+    std::vector<std::string> states;
+    for (const auto& value :
+         usbwriter::ledger::LedgerStore::Open("sqlite:" + settings + ".ledger.sqlite")
+             ->Values(std::nullopt, false))
+      states.push_back(value.state);
+    return states;
   }
 };
 
@@ -285,18 +309,19 @@ TEST(ProgrammingRun, EveryChipGetsItsOwnRollingValueAndCountMovesPastThem) {
       std::equal(expectSecond.begin(), expectSecond.end(), second.ImageOut().begin() + 0x200));
   EXPECT_TRUE(fixture.Reporter().Logged(0, "Rolling Value : 1234 5678  "));
   EXPECT_EQ(rolling.Count(), "1234567a");
-  EXPECT_FALSE(rolling.JournalLeft());
+  EXPECT_EQ(rolling.States(), (std::vector<std::string>{"confirmed", "confirmed"}));
 }
 
-TEST(ProgrammingRun, FailingDeviceLeavesTheCountForTheNextChip) {
+// A chip that fails may hold its value all the same: the value is spent, never given again.
+TEST(ProgrammingRun, FailingDeviceSpendsItsValue) {
   RunFixture fixture;
   fixture.Bench().AddChip("NVU101", [](sim::IspChipConfig& config) { config.variant = 2; });
   const RollingRun rolling = WithRollingCode(fixture, "NVU101", "0x100", 2, "0000ffff", "1");
 
   EXPECT_FALSE(fixture.Run(rolling.parameters).lastResult);
 
-  EXPECT_EQ(rolling.Count(), "0000ffff");
-  EXPECT_FALSE(rolling.JournalLeft());
+  EXPECT_EQ(rolling.Count(), "00010000");
+  EXPECT_EQ(rolling.States(), (std::vector<std::string>{"failed"}));
 }
 
 TEST(ProgrammingRun, WideRollingValueIsEightBytesLittleEndian) {

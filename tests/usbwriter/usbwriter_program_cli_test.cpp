@@ -95,6 +95,48 @@ TEST_F(UsbwriterProgram, AFailedDeviceFailsTheRunWithItsReason) {
   EXPECT_NE(output.find("1 of 2 device(s) programmed and verified."), std::string::npos);
 }
 
+// The option-word write lost on its way: the chip keeps an erased option word, so it must not
+// be reported as programmed with code security.
+TEST_F(UsbwriterProgram, ALostOptionWordWriteFailsTheChip) {
+  const std::string imageOut = (dir_ / "chip.bin").string();
+  ASSERT_TRUE(Launch(
+      {"--device", "isp:NVM31x", "--isp-image-out", imageOut, "--fault", "set-feature:1030:drop"}));
+  const std::string bin = WriteBin((dir_ / "fw.bin").string(), ImageFor("NVM31x", 0), 0x4000);
+  std::string output;
+  EXPECT_EQ(Run("program --chip NVM31x --file " + bin + " --cs 2 --yes", output), 2) << output;
+  EXPECT_NE(output.find("No. 001 ISP000001: FAILED, Program Codeoption Failed!!"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(output.find(": OK"), std::string::npos) << output;
+  const std::vector<uint8_t> memory = StopAndReadImage(imageOut);
+  ASSERT_GE(memory.size(), 4u);
+  EXPECT_EQ(memory[memory.size() - 1], 0xFF) << "the option word was never written";
+}
+
+// A chip being programmed by one run is refused to a second at once, naming the first; the
+// first run is not disturbed.
+TEST_F(UsbwriterProgram, ASecondRunOnAChipInUseIsRefusedAtOnce) {
+  ASSERT_TRUE(Launch({"--device", "isp:NVM33x"}));
+  const std::string bin = WriteBin((dir_ / "image.bin").string(), ImageFor("NVM33x", 0), 0x4000);
+  const std::string arguments = "program --chip NVM33x --file " + bin;
+  CliChild first(socket_, SplitWords(arguments));
+  ASSERT_TRUE(first.ReadUntil("Blank Check OK!!")) << first.Output();
+
+  std::string output;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Run(arguments, output), 2) << output;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_NE(output.find("No. 001 ISP000001: FAILED, device in use by another program (pid " +
+                        std::to_string(first.Pid()) + ")"),
+            std::string::npos)
+      << output;
+
+  EXPECT_EQ(first.Finish(), 0) << first.Output();
+  EXPECT_NE(first.Output().find("No. 001 ISP000001: OK, programmed and verified"),
+            std::string::npos)
+      << first.Output();
+}
+
 TEST_F(UsbwriterProgram, BadInputIsRefusedBeforeAnyDeviceIsTouched) {
   ASSERT_TRUE(Launch({"--device", "isp:NVM33x"}));
   const std::string hex = (dir_ / "bad.hex").string();
@@ -169,8 +211,9 @@ TEST_F(UsbwriterProgram, ParallelDevicesKeepTheirLogsApartAndGetDistinctValues) 
   EXPECT_EQ(Count(settings), "0000000000000022");
 }
 
-// Killed after the chip holds its value and before the advanced Count is saved: the next run
-// must give the next chip another value.
+// Killed after the chip holds its value and before its result is recorded: the next run gives
+// the next chip another value, the ledger lists the killed run's value as pending until an
+// operator voids it, and the production log has the finished run.
 TEST_F(UsbwriterProgram, KilledBetweenProgrammingAndSavingNeverReusesTheValue) {
   const std::string imageOut = (dir_ / "chip.bin").string();
   ASSERT_TRUE(Launch({"--device", "isp:NVU117D", "--isp-image-out", imageOut}));
@@ -178,7 +221,7 @@ TEST_F(UsbwriterProgram, KilledBetweenProgrammingAndSavingNeverReusesTheValue) {
       WriteNvf((dir_ / "image.NVF").string(), "NVU117D", ImageFor("NVU117D", 0));
   const std::string settings = Settings("0x100", "00000040");
   const std::string arguments =
-      "program --chip NVU117D --file " + nvf + " --rolling-code " + settings;
+      "program --chip NVU117D --file " + nvf + " --station line-1 --rolling-code " + settings;
   {
     CliChild child(socket_, SplitWords(arguments));
     ASSERT_TRUE(child.ReadUntil("Program OK!!")) << child.Output();
@@ -188,15 +231,63 @@ TEST_F(UsbwriterProgram, KilledBetweenProgrammingAndSavingNeverReusesTheValue) {
   }
   std::string output;
   EXPECT_EQ(Run(arguments, output), 0) << output;
-  EXPECT_NE(output.find("Rolling code: a run ended before saving"), std::string::npos) << output;
   EXPECT_NE(output.find("No. 001 ISP000001: OK, programmed and verified, rolling value 00000041"),
             std::string::npos)
       << output;
   EXPECT_EQ(Count(settings), "00000042");
+
+  EXPECT_EQ(Run("ledger show --pending --rolling-code " + settings, output), 0) << output;
+  EXPECT_NE(output.find("image.INI  0000000000000040  reserved  line-1"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(output.find("0000000000000041"), std::string::npos) << output;
+  EXPECT_EQ(Run("ledger void 40 --note scrapped --rolling-code " + settings, output), 0) << output;
+  EXPECT_NE(output.find("image.INI 0000000000000040: void; it stays out of use."),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(Run("ledger show --pending --rolling-code " + settings, output), 0);
+  EXPECT_NE(output.find("No value is reserved without a result."), std::string::npos) << output;
+  EXPECT_EQ(Run("report --format csv --station line-1 --rolling-code " + settings, output), 0);
+  EXPECT_NE(output.find(",line-1,NVU117D,isp-0,ISP000001,image.NVF,"), std::string::npos)
+      << output;
+  EXPECT_NE(output.find(",0,0000000000000041,ok,,"), std::string::npos) << output;
+  EXPECT_EQ(Run("report --since 2999-01-01 --rolling-code " + settings, output), 0);
+  EXPECT_EQ(output.find("ISP000001"), std::string::npos) << output;
+
   const std::vector<uint8_t> memory = StopAndReadImage(imageOut);
   ASSERT_GT(memory.size(), 0x204u);
   EXPECT_EQ(memory[0x200], 0x41);
   EXPECT_EQ(memory[0x202], 0x00);
+}
+
+// Settings that would repeat values or write none are refused before a chip is touched.
+TEST_F(UsbwriterProgram, ASettingsSlipIsRefusedBeforeProgramming) {
+  const std::string imageOut = (dir_ / "chip.bin").string();
+  ASSERT_TRUE(Launch({"--device", "isp:NVM33x", "--isp-image-out", imageOut}));
+  const std::string bin = WriteBin((dir_ / "image.bin").string(), ImageFor("NVM33x", 0), 0x4000);
+  const std::string settings = (dir_ / "image.INI").string();
+  struct Case {
+    const char* keys;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"Word_Length=2\nCount=XYZ\nStep=1", "image.INI: Count: \"XYZ\" is not a hexadecimal number"},
+      {"Word_Length=2\nCount=10\nStep=0", "image.INI: Step: 0 would give every chip the same"},
+      {"Word_Length=-1\nCount=10\nStep=1", "image.INI: Word_Length: \"-1\" is not a number"},
+  };
+  for (const Case& row : cases) {
+    std::ofstream(settings) << "[Rolling Code]\nAddress=0x100\n" << row.keys << "\n";
+    std::string output;
+    EXPECT_EQ(Run("program --chip NVM33x --file " + bin + " --rolling-code " + settings, output),
+              3)
+        << output;
+    EXPECT_NE(output.find(row.says), std::string::npos) << output;
+  }
+  const std::vector<uint8_t> memory = StopAndReadImage(imageOut);
+  ASSERT_GE(memory.size(), 0x4000u);
+  EXPECT_TRUE(std::all_of(memory.begin(), memory.begin() + 0x4000, [](uint8_t b) {
+    return b == 0xFF;
+  })) << "a chip was touched";
 }
 
 }  // namespace

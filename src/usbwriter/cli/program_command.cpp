@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/paths.h"
 #include "usbwriter/chips/chip_tables.h"
 #include "usbwriter/cli/cli_commands.h"
 #include "usbwriter/image/image_load_report.h"
@@ -16,38 +17,45 @@ namespace nvkit::usbwriter::cli {
 
 namespace {
 
-std::optional<uint16_t> ParseProductId(const std::string& text) {
-  if (text.empty() || text.size() > 6) return std::nullopt;
-  char* end = nullptr;
-  const unsigned long value = std::strtoul(text.c_str(), &end, 16);
-  if (*end != '\0' || value > 0xFFFF) return std::nullopt;
-  return static_cast<uint16_t>(value);
-}
-
-// The image with the lines the tool logs on loading it; nothing after printing why not.
+// The image with the lines the tool logs on loading it, its checksum as shown in `checksum`;
+// nothing after printing why not.
 std::optional<image::LoadedImage> LoadImage(const ProgramOptions& options, int chipType,
-                                            std::FILE* out) {
+                                            std::string& checksum, std::FILE* out) {
   image::LoadedImage loaded = image::LoadImageForChip(options.file, options.chip, chipType);
   if (!loaded) {
     if (!loaded.message.empty()) fmt::print(out, "{}\n", loaded.message);
     fmt::print(out, "{}\n", loaded.error);
     return std::nullopt;
   }
-  for (const std::string& line : image::LoadReportLines(loaded, options.chip, chipType))
+  for (const std::string& line : image::LoadReportLines(loaded, options.chip, chipType)) {
     fmt::print(out, "{}\n", line);
+    if (const std::size_t at = line.find("Check Sum : "); at != std::string::npos)
+      checksum = line.substr(at + std::string_view("Check Sum : ").size());
+  }
   return loaded;
 }
 
-// The rolling-code ledger, its recovery notice printed; nothing after printing why not.
+// The rolling-code ledger, its recovery notice printed; nothing after printing why not, with the
+// exit code in `failed`: bad settings are bad input, a ledger out of reach fails the command.
 std::unique_ptr<rolling::RollingCodeLedger> OpenRollingCode(const ProgramOptions& options,
                                                             int chipType,
                                                             const std::vector<uint8_t>& image,
-                                                            std::FILE* out) {
+                                                            const std::string& checksum,
+                                                            int& failed, std::FILE* out) {
+  rolling::LedgerOptions ledgerOptions;
+  ledgerOptions.url = options.ledger;
+  ledgerOptions.station = options.station;
+  ledgerOptions.chip = options.chip;
+  ledgerOptions.imageName = platform::FileName(options.file);
+  ledgerOptions.imageChecksum = checksum;
+  ledgerOptions.codeSecurity = chips::Is32BitType(chipType) ? options.codeSecurity : 0;
   std::string notice;
   std::string error;
-  auto ledger = rolling::OpenLedgerForImage(options.rollingCode, chipType, image, notice, error);
+  auto ledger = rolling::OpenLedgerForImage(options.rollingCode, chipType, image, ledgerOptions,
+                                            notice, error);
   if (!notice.empty()) fmt::print(out, "{}\n", notice);
   if (!ledger) fmt::print(out, "{}\n", error);
+  failed = error.rfind("ledger unavailable: ", 0) == 0 ? kExitCommandFailed : kExitBadInput;
   return ledger;
 }
 
@@ -79,23 +87,24 @@ void PrintResults(const run::RunResult& result, const transport::HidTransport& d
 }  // namespace
 
 std::optional<int> DeviceMaskOf(const std::string& text, int found, std::string& error) {
-  if (text == "all") return found >= 31 ? 0x7FFFFFFF : (1 << found) - 1;
-  int mask = 0;
+  constexpr int kMaskBits = 32;
+  if (text == "all") return static_cast<int>(found >= kMaskBits ? ~0u : (1u << found) - 1u);
+  uint32_t mask = 0;
   std::istringstream in(text);
   std::string item;
   while (std::getline(in, item, ',')) {
     char* end = nullptr;
     const long index = std::strtol(item.c_str(), &end, 10);
-    if (item.empty() || *end != '\0' || index < 0 || index >= found) {
+    if (item.empty() || *end != '\0' || index < 0 || index >= found || index >= kMaskBits) {
       error = fmt::format("--devices: \"{}\" is not the index of one of the {} device(s) found",
                           item, found);
       return std::nullopt;
     }
-    mask |= 1 << index;
+    mask |= 1u << index;
   }
   if (mask == 0) error = "--devices: no device chosen";
   if (mask == 0) return std::nullopt;
-  return mask;
+  return static_cast<int>(mask);
 }
 
 int Program(const ProgramOptions& options, std::FILE* out) {
@@ -106,14 +115,7 @@ int Program(const ProgramOptions& options, std::FILE* out) {
   }
   run::RunParameters parameters = run::ParametersFor(*chipType);
   parameters.vendorId = options.vendorId;
-  if (!options.productId.empty()) {
-    const auto productId = ParseProductId(options.productId);
-    if (!productId) {
-      fmt::print(out, "--pid: \"{}\" is not a hexadecimal product identifier\n", options.productId);
-      return kExitBadInput;
-    }
-    parameters.productId = *productId;
-  }
+  if (options.productId) parameters.productId = *options.productId;
   std::string problem;
   if (!run::PackPassword(options.password, parameters.password, problem)) {
     fmt::print(out, "{}\nPassword Format Error!!\nWrong Password Format!!\n", problem);
@@ -121,7 +123,8 @@ int Program(const ProgramOptions& options, std::FILE* out) {
   }
   parameters.codeSecurityLevel = options.codeSecurity;
   parameters.parallel = options.parallel;
-  auto loaded = LoadImage(options, *chipType, out);
+  std::string checksum;
+  auto loaded = LoadImage(options, *chipType, checksum, out);
   if (!loaded) return kExitBadInput;
   if (chips::Is32BitType(*chipType)) {
     if (options.codeSecurity == 3 && !ConfirmCs3(options, out)) return kExitBadInput;
@@ -130,8 +133,9 @@ int Program(const ProgramOptions& options, std::FILE* out) {
   parameters.image = std::move(loaded->bytes);
   std::unique_ptr<rolling::RollingCodeLedger> ledger;
   if (!options.rollingCode.empty()) {
-    ledger = OpenRollingCode(options, *chipType, parameters.image, out);
-    if (!ledger) return kExitBadInput;
+    int failed = kExitBadInput;
+    ledger = OpenRollingCode(options, *chipType, parameters.image, checksum, failed, out);
+    if (!ledger) return failed;
     parameters.rollingCode = ledger.get();
   }
   transport::HidTransport devices;

@@ -6,20 +6,21 @@
 #include <optional>
 #include <string>
 
+#include "usbwriter/cli/cli_commands.h"
 #include "usbwriter/cli/cli_reporter.h"
 
 namespace nvkit::usbwriter::cli {
-
-inline constexpr int kExitBadInput = 3;
 
 struct ProgramOptions {
   uint16_t vendorId = 0;
   std::string chip;
   std::string file;
-  std::string productId;  // hexadecimal; empty: the chip type's
+  std::optional<uint16_t> productId;  // nothing: the chip type's
   std::string password;
   int codeSecurity = 0;
   std::string rollingCode;  // settings file; empty: no rolling code
+  std::string ledger;       // sqlite:PATH or postgresql://...; empty: the settings file's
+  std::string station;      // name in the ledger; empty: the host name
   std::string devices = "all";
   AnswerPolicy answers = AnswerPolicy::kAskTerminal;
   bool parallel = false;
