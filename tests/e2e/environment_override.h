@@ -26,6 +26,34 @@ class WithoutVariable {
   std::optional<std::string> old_;
 };
 
+// Sets an environment variable for the helper's lifetime.
+class WithVariable {
+ public:
+  WithVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    setenv(name, value, 1);
+  }
+  ~WithVariable() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  WithVariable(const WithVariable&) = delete;
+  WithVariable& operator=(const WithVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Qt draws off screen for the helper's lifetime: windows open with no display.
+class OffScreen {
+ private:
+  WithVariable platform_{"QT_QPA_PLATFORM", "offscreen"};
+};
+
 // No display of any kind for the helper's lifetime: Qt finds no platform to show windows on.
 class WithoutDisplay {
  private:

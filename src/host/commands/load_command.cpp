@@ -7,16 +7,32 @@
 
 #include "commands/host_command.h"
 #include "commands/image_argument.h"
+#include "commands/space_address.h"
 #include "commands/target_memory.h"
 #include "image/image.h"
 
 namespace nvkit::host {
 namespace {
 
+// 8051 code memory is flash: the driver accepts writes there and changes nothing, so a load
+// would end in a verify failure that names no cause.
+bool RefusedAsFlash51(IdeSession& session, const image::Image& program) {
+  if (session.Family() != AG_FAMILY_8051) return false;
+  for (const image::Segment& segment : program.segments) {
+    const std::string where = TargetAddressText(AG_FAMILY_8051, segment.address);
+    if (where.starts_with("C:")) {
+      CommandFailed(fmt::format("{} is flash; use nvdebug flash", where));
+      return true;
+    }
+  }
+  return false;
+}
+
 bool Download(IdeSession& session, const image::Image& program) {
   for (const image::Segment& segment : program.segments) {
     if (!WriteTarget(session, AG_MEM_DOWNLOAD, segment.address, segment.bytes)) return false;
-    fmt::print("Loaded {} bytes at 0x{:08X}.\n", segment.bytes.size(), segment.address);
+    fmt::print("Loaded {} bytes at {}.\n", segment.bytes.size(),
+               TargetAddressText(session.Family(), segment.address));
   }
   return true;
 }
@@ -30,8 +46,10 @@ bool Verify(IdeSession& session, const image::Image& program) {
     if (!bytes) return false;
     const auto [got, wanted] = std::mismatch(bytes->begin(), bytes->end(), segment.bytes.begin());
     if (got != bytes->end()) {
-      fmt::print(stderr, "nvdebug: verify failed at 0x{:08X}: target 0x{:02X}, image 0x{:02X}\n",
-                 segment.address + static_cast<uint32_t>(got - bytes->begin()), *got, *wanted);
+      fmt::print(stderr, "nvdebug: verify failed at {}: target 0x{:02X}, image 0x{:02X}\n",
+                 TargetAddressText(session.Family(),
+                                   segment.address + static_cast<uint32_t>(got - bytes->begin())),
+                 *got, *wanted);
       return false;
     }
   }
@@ -46,6 +64,7 @@ int LoadImage(const HostOptions& options, const ImageArgument& argument) {
   return RunConnected(options, [&](IdeSession& session) {
     // As an IDE that knows the flash ranges: the driver leaves them to the flash download.
     session.DebugState().flags |= AG_STATE_FLASH_AWARE;
+    if (RefusedAsFlash51(session, program)) return 1;
     return Download(session, program) && Verify(session, program) ? 0 : 1;
   });
 }

@@ -22,7 +22,8 @@ int WriteBytes(const HostOptions& options, const WriteArguments& arguments) {
   if (!RangeFits(address, bytes.size())) return 1;
   return RunConnected(options, [&](IdeSession& session) {
     if (!WriteTarget(session, AG_MEM_WRITE, address, bytes)) return 1;
-    fmt::print("Wrote {} bytes at 0x{:08X}.\n", bytes.size(), address);
+    fmt::print("Wrote {} bytes at {}.\n", bytes.size(),
+               TargetAddressText(session.Family(), address));
     return 0;
   });
 }
