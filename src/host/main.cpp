@@ -21,13 +21,16 @@ int main(int argc, char** argv) {
                  "project file keeping the options text and window positions between runs "
                  "[~/.config/nvkit/nvdebug-project.ini]");
   app.add_option("--options", options.options,
-                 "driver options text for this run (kept in the project)");
+                 "driver options text for this run only (see 'options set' to keep one)");
   app.add_option("--answer", options.answer,
                  "how the driver's message boxes are answered: default, yes or no [default]")
       ->check(CLI::IsMember({"default", "yes", "no"}));
   app.add_option("--probe", options.probe,
                  "serial of the NV-Probe to use when several are attached (see 'list') "
                  "[the driver's choice: the first found]");
+  app.add_flag("--verbose,-v", options.verbose,
+               "show the driver's own record of a failure (function, command, adapter reply) as "
+               "it happens");
   app.require_subcommand(1);
   nvkit::host::AddListCommand(app);
   nvkit::host::AddDoctorCommand(app);
@@ -43,6 +46,7 @@ int main(int argc, char** argv) {
   nvkit::host::AddSetupCommand(app, options);
   nvkit::host::AddMenuCommand(app, options);
   nvkit::host::AddClockCommand(app, options);
+  nvkit::host::AddOptionsCommand(app, options);
   nvkit::host::AddSessionCommands(app, options);
   nvkit::host::AddGdbServerCommand(app, options);
   try {
