@@ -99,18 +99,16 @@ TEST_F(NvdebugRegwin, MenuListsTheDriversEntries) {
 // with nobody to answer it, is cancelled at once.
 TEST_F(NvdebugRegwin, MenuRunRunsTheEntriesOffScreen) {
   const OffScreen offScreen;
-  // The project keeps the window open for the next session, whose toggle closes it again.
-  for (const auto& [path, state] : {std::pair{"_Trace/&Records", "open"},
-                                    std::pair{"trace/records", "closed"}}) {
+  // The project keeps a window open for the next session, whose toggle closes it again.
+  const std::pair<const char*, const char*> toggles[] = {
+      {"_Trace/&Records", "  &Records          enabled  window 105 open\n"},
+      {"trace/records", "  &Records          enabled  window 105 closed\n"},
+      {"_Trace/&Exceptions", "  &Exceptions       enabled  window 106 open\n"},
+      {"TRACE/Counters", "  &Counters         enabled  window 107 open\n"}};
+  for (const auto& [path, line] : toggles) {
     const RunResult toggled = Run({"menu", "run", path});
     ASSERT_EQ(toggled.status, 0) << path << "\n" << toggled.err;
-    EXPECT_TRUE(Shows(toggled, std::string("  &Records          enabled  window 105 ") + state))
-        << toggled.out;
-  }
-  for (const char* path : {"_Trace/&Exceptions", "_Trace/&Counters"}) {
-    const RunResult toggled = Run({"menu", "run", path});
-    ASSERT_EQ(toggled.status, 0) << path << "\n" << toggled.err;
-    EXPECT_TRUE(Shows(toggled, " open\n")) << toggled.out;
+    EXPECT_TRUE(Shows(toggled, line)) << path << "\n" << toggled.out;
   }
   const RunResult settings = Run({"menu", "run", "Debug Settings..."});
   EXPECT_EQ(settings.status, 0) << settings.err;
