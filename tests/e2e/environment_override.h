@@ -26,26 +26,19 @@ class WithoutVariable {
   std::optional<std::string> old_;
 };
 
-// Sets an environment variable for the helper's lifetime.
+// Sets an environment variable for the helper's lifetime, then restores what was there.
 class WithVariable {
  public:
-  WithVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    setenv(name, value, 1);
+  WithVariable(const char* name, const std::string& value) : cleared_(name), name_(name) {
+    setenv(name, value.c_str(), 1);
   }
-  ~WithVariable() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
+  ~WithVariable() { unsetenv(name_); }
   WithVariable(const WithVariable&) = delete;
   WithVariable& operator=(const WithVariable&) = delete;
 
  private:
+  WithoutVariable cleared_;  // restores the old value after the destructor's unsetenv
   const char* name_;
-  std::optional<std::string> old_;
 };
 
 // Qt draws off screen for the helper's lifetime: windows open with no display.

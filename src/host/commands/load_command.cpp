@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 
 #include "commands/host_command.h"
 #include "commands/image_argument.h"
@@ -41,19 +40,8 @@ bool Download(IdeSession& session, const image::Image& program) {
 
 // Reads every segment back from the target (past the driver's cache) and compares.
 bool Verify(IdeSession& session, const image::Image& program) {
-  session.InvalidateCaches();
   for (const image::Segment& segment : program.segments) {
-    const auto bytes =
-        ReadTarget(session, segment.address, static_cast<uint32_t>(segment.bytes.size()));
-    if (!bytes) return false;
-    const auto [got, wanted] = std::mismatch(bytes->begin(), bytes->end(), segment.bytes.begin());
-    if (got != bytes->end()) {
-      fmt::print(stderr, "nvdebug: verify failed at {}: target 0x{:02X}, image 0x{:02X}\n",
-                 TargetAddressText(session.Family(),
-                                   segment.address + static_cast<uint32_t>(got - bytes->begin())),
-                 *got, *wanted);
-      return false;
-    }
+    if (!VerifyTarget(session, segment.address, segment.bytes, "image")) return false;
   }
   fmt::print("Verified {} bytes.\n", program.TotalBytes());
   return true;
