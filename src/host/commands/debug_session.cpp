@@ -202,7 +202,7 @@ bool DebugSession::Watch(const std::vector<std::string>& words) {
   if (words.size() < 2 || words.size() > 5)
     return Refuse("usage: watch LOC [LEN] [read|write|access] [VALUE]");
   if (!dialect_.hasWatchpoints) return Refuse("watch: this driver has no watchpoints");
-  WatchSpec watch;
+  WatchRequest watch;
   const auto address = DataLocation(words[1]);
   if (!address) return false;
   watch.address = *address;

@@ -4,11 +4,11 @@
 namespace nvkit::nvprobe {
 namespace {
 
-constexpr CommandSpec kStatusQuery{0x000A, "status query", ReplyCheck::kData};
-constexpr CommandSpec kComparator{0x8008, "breakpoint comparator", ReplyCheck::kStatusByte};
-constexpr CommandSpec kGo{0x800A, "go", ReplyCheck::kStatusByte};
-constexpr CommandSpec kStop{0x800B, "stop", ReplyCheck::kStatusByte};
-constexpr CommandSpec kSingleStep{0x800C, "single step", ReplyCheck::kStatusByte};
+constexpr CommandInfo kStatusQuery{0x000A, "status query", ReplyCheck::kData};
+constexpr CommandInfo kComparator{0x8008, "breakpoint comparator", ReplyCheck::kStatusByte};
+constexpr CommandInfo kGo{0x800A, "go", ReplyCheck::kStatusByte};
+constexpr CommandInfo kStop{0x800B, "stop", ReplyCheck::kStatusByte};
+constexpr CommandInfo kSingleStep{0x800C, "single step", ReplyCheck::kStatusByte};
 
 }  // namespace
 
