@@ -84,6 +84,10 @@ int Serve(IdeSession& session, const HostOptions& run, const GdbServerArguments&
     fmt::print(stderr, "nvdebug: gdbserver serves Cortex-M targets only\n");
     return 1;
   }
+  if (NvprobeDebugUnits units{}; !session.DebugUnits(units)) {
+    fmt::print(stderr, "nvdebug: not listening: the target's debug units could not be read\n");
+    return 1;
+  }
   gdb::GdbServer server(session, SettingsOf(session, run, arguments));
   fmt::print("Listening for GDB on 127.0.0.1:{}\n", listener.Port());
   std::fflush(stdout);
