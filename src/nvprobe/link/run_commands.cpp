@@ -1,4 +1,6 @@
 // Go, stop, single step, status query, breakpoint comparator.
+#include <fmt/format.h>
+
 #include "link/commands.h"
 
 namespace nvkit::nvprobe {
@@ -31,7 +33,14 @@ bool QueryStatus(AdapterLink& link) {
                             kReportSize)) {
     return false;
   }
-  link.SetRunningWord(reply[0] == 1 ? 1 : 0);
+  // Anything but 0 (halted) or 1 (running) is no state: taking it as halted would end a run
+  // while the core still runs.
+  if (reply[0] > 1) {
+    link.Fail(kStatusQuery, LinkStep::kReplyContent,
+              fmt::format("core state {} is neither 0 (halted) nor 1 (running)", reply[0]));
+    return false;
+  }
+  link.SetRunningWord(reply[0]);
   return true;
 }
 
