@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/hid/access_doctor.h"
+#include "platform/hid/virtual_bus_presence.h"
 #include "usbwriter/chips/chip_tables.h"
 #include "usbwriter/chips/shipped_defaults.h"
 #include "usbwriter/cli/cli_commands.h"
@@ -98,11 +99,17 @@ int main(int argc, char** argv) {
   doctorCommand->add_option("--vid", doctorVendor, "USB vendor identifier [the maker's]");
 
   CLI11_PARSE(app, argc, argv);
-  if (listCommand->parsed()) return cli::List(list, stdout);
+  namespace hid = nvkit::platform::hid;
   if (doctorCommand->parsed()) {
-    namespace hid = nvkit::platform::hid;
-    return hid::PrintFindings(hid::ExamineDeviceAccess("ISP chip", doctorVendor, 0, {}));
+    std::vector<hid::DoctorFinding> findings = hid::ExamineVirtualBus("ISP chip", doctorVendor);
+    if (findings.empty()) findings = hid::ExamineDeviceAccess("ISP chip", doctorVendor, 0, {});
+    return hid::PrintFindings(findings);
   }
+  if (const std::string problem = hid::VirtualBusProblem(); !problem.empty()) {
+    std::fprintf(stderr, "usbwriter-cli: %s\n", problem.c_str());
+    return 1;
+  }
+  if (listCommand->parsed()) return cli::List(list, stdout);
   if (programCommand->parsed()) {
     if (yes) program.answers = cli::AnswerPolicy::kYes;
     if (no) program.answers = cli::AnswerPolicy::kNo;
