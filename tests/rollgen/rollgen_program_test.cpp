@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "nvkit/fixtures_paths.h"
 #include "test_support.h"
 
 namespace nvkit::rollgen {
@@ -435,6 +436,21 @@ TEST_F(RollGenProgram, HelpIsAManualPage) {
       EXPECT_NE(result.out.find(section), std::string::npos) << section;
     }
   }
+}
+
+// The kit's own tools: SDCC writes data records of up to 32 bytes, and the RollGen of the build
+// finds the table of the kit's chips beside itself.
+TEST_F(RollGenProgram, ConvertsWhatTheKitsCompilersWrite) {
+  test::CopyFile(NVKIT_FIXTURE_MCS51_COUNTER, work_ / "src/counter.hex");
+  const test::ProgramResult sdcc = Run({"NVQ8EDGE", "src/counter.hex"});
+  EXPECT_EQ(sdcc.exitCode, 0) << sdcc.out << sdcc.err;
+  EXPECT_EQ(sdcc.err.find("data record of"), std::string::npos) << sdcc.err;
+
+  test::CopyFile(NVKIT_FIXTURE_FIRMWARE_HEX, work_ / "src/blinky.hex");
+  const test::ProgramResult shipped =
+      test::RunProgram(NVKIT_ROLLGEN_PROGRAM, {"NVM31x", "src/blinky.hex"}, work_.path());
+  EXPECT_EQ(shipped.exitCode, 0) << shipped.out << shipped.err;
+  EXPECT_NE(shipped.out.find("CheckSum = 0x"), std::string::npos) << shipped.out;
 }
 
 }  // namespace
