@@ -22,8 +22,8 @@ start_simulator() {
 }
 
 start_simulator "$work/cortexm.sock" --trace-units
-NV_VHID_SOCKET="$work/cortexm.sock" "$bin/nvdebug" --options "-FN1 -FF0NVM_SIM128 -FS00 -FL020000" \
-  setup --page flash --screenshot "$out" >/dev/null
+# No options: the Flash Download page shows the algorithm a download uses by default.
+NV_VHID_SOCKET="$work/cortexm.sock" "$bin/nvdebug" setup --page flash --screenshot "$out" >/dev/null
 
 start_simulator "$work/mcs51.sock" --device probe-8051
 NV_VHID_SOCKET="$work/mcs51.sock" "$bin/nvdebug" --target 8051 --options "-S1 -B115200 -O1536" \
