@@ -63,14 +63,26 @@ DeviceResult ProgramOne(const RunParameters& parameters, transport::HidTransport
   return result;
 }
 
+bool StopRequested(const RunParameters& parameters) {
+  return parameters.stop != nullptr && parameters.stop->load();
+}
+
 std::vector<DeviceResult> RunOneAfterAnother(const RunParameters& parameters,
                                              const transport::HidTransport& devices,
                                              RunReporter& reporter) {
   std::vector<DeviceResult> results;
   for (int i = 0; (static_cast<unsigned>(parameters.deviceMask) >> i) > 0; ++i) {
-    if ((parameters.deviceMask >> i) & 1)
+    if ((parameters.deviceMask >> i) & 1) {
+      if (StopRequested(parameters)) {
+        DeviceResult skipped;
+        skipped.device = i;
+        skipped.started = false;
+        results.push_back(skipped);
+        continue;
+      }
       results.push_back(ProgramOne(parameters, devices, reporter, i));
-    WaitFor(parameters, kBetweenDevicesMs);
+    }
+    if (!StopRequested(parameters)) WaitFor(parameters, kBetweenDevicesMs);
   }
   return results;
 }
