@@ -64,6 +64,11 @@ CRollingCodeDlg::CRollingCodeDlg(const QString& settingsPath, RollingCodeMode mo
   for (QLineEdit* field : {address_, wordLength_, count_, step_}) field->setMinimumWidth(width);
   count_->setMaxLength(kGroupedDigits);
   step_->setMaxLength(kGroupedDigits);
+  // Where the values handed out are kept; changed in the settings file, not here.
+  auto* ledger = Field("ledger", this);
+  ledger->setReadOnly(true);
+  ledger->setPlaceholderText("an SQLite file beside the settings file");
+  ledger->setToolTip("The ledger of the values handed out (Ledger= in the settings file)");
   auto* wordAlignment = Field("wordAlignment", this);
   wordAlignment->hide();
 
@@ -73,12 +78,14 @@ CRollingCodeDlg::CRollingCodeDlg(const QString& settingsPath, RollingCodeMode mo
   wordLength_->setText(Q(fmt::format("{}", settings.wordLength)));
   count_->setText(Q(rolling::DialogText(settings.count)));
   step_->setText(Q(rolling::DialogText(settings.step)));
+  ledger->setText(Q(settings.ledger));
 
   auto* form = new QFormLayout(this);
   form->addRow("Start Address :", address_);
   form->addRow("Word Length :", wordLength_);
   form->addRow("Rolling Value :", count_);
   form->addRow("Step Value :", step_);
+  form->addRow("Ledger :", ledger);
   problem_ = new QLabel(this);
   problem_->setObjectName("problemText");
   problem_->setWordWrap(true);

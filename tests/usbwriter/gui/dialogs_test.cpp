@@ -194,6 +194,18 @@ TEST_F(RollingCodeDialog, EightDigitWordsKeepTwiceTheDigits) {
   EXPECT_EQ(Read(path, "Word_Length"), "2");
 }
 
+TEST_F(RollingCodeDialog, ShowsTheLedgerTheValuesAreKeptIn) {
+  const std::string path = Settings("0x10", "2", "00000005", "1");
+  platform::IniWriteString(path, "Rolling Code", "Ledger", "sqlite:line3.db");
+  CRollingCodeDlg dialog(QString::fromStdString(path), RollingCodeMode::kFourDigitWords);
+  dialog.show();
+  auto* ledger = dialog.findChild<QLineEdit*>("ledger");
+  EXPECT_EQ(ledger->text(), "sqlite:line3.db");
+  EXPECT_TRUE(ledger->isReadOnly());
+  QTest::mouseClick(OkOf(dialog), Qt::LeftButton);
+  EXPECT_EQ(Read(path, "Ledger"), "sqlite:line3.db");
+}
+
 TEST_F(RollingCodeDialog, CancelWritesNothing) {
   const std::string path = Settings("0x10", "2", "00000005", "1");
   CRollingCodeDlg dialog(QString::fromStdString(path), RollingCodeMode::kFourDigitWords);
