@@ -67,7 +67,7 @@ CRollingCodeDlg::CRollingCodeDlg(const QString& settingsPath, RollingCodeMode mo
   // Where the values handed out are kept; changed in the settings file, not here.
   auto* ledger = Field("ledger", this);
   ledger->setReadOnly(true);
-  ledger->setPlaceholderText("an SQLite file beside the settings file");
+  ledger->setPlaceholderText("SQLite beside the settings");
   ledger->setToolTip("The ledger of the values handed out (Ledger= in the settings file)");
   auto* wordAlignment = Field("wordAlignment", this);
   wordAlignment->hide();
