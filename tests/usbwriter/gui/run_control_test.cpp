@@ -190,6 +190,28 @@ TEST(RunControl, TheSummaryNamesTheFailedChipAndWhy) {
   EXPECT_NE(bench.Boxes().Boxes().front().style & platform::MB_ICONERROR, 0u);
 }
 
+// A typing slip in the settings file must not restart the serial numbers.
+TEST(RunControl, ARollingCodeCountThatIsNotHexadecimalStopsStartBeforeAnyChip) {
+  GuiBench bench;
+  sim::IspChip& chip = bench.Bus().AddChip("NVM31x");
+  auto& window = bench.Open();
+  const QString path = bench.WriteImage("NVM31x", "bin");
+  const std::string settings = bench.Folder() + "/NVM31x-1.INI";
+  platform::IniWriteString(settings, "Rolling Code", "Address", "0x200");
+  platform::IniWriteString(settings, "Rolling Code", "Word_Length", "2");
+  platform::IniWriteString(settings, "Rolling Code", "Count", "XYZ");
+  platform::IniWriteString(settings, "Rolling Code", "Step", "1");
+  bench.Load("NVM31x", path);
+  bench.Find<QCheckBox>("rollingCodeCheck")->setChecked(true);
+  bench.Click("startButton");
+  EXPECT_FALSE(window.RunActive());
+  ASSERT_EQ(bench.BoxTexts().size(), 1u);
+  EXPECT_NE(bench.BoxTexts().front().find("Count: \"XYZ\""), std::string::npos)
+      << bench.BoxTexts().front();
+  EXPECT_TRUE(Untouched(chip));
+  EXPECT_EQ(platform::IniReadString(settings, "Rolling Code", "Count", ""), "XYZ");
+}
+
 TEST(RunControl, TheBarStartsAfreshWhenANewImageIsLoaded) {
   GuiBench bench;
   bench.Bus().AddChip("NVU101");
