@@ -1,8 +1,29 @@
 // nvdebug: a command-line stand-in for the IDE. Loads a debugger driver, plays the IDE's side of
 // the driver interface and runs one command against the target.
+#include <fmt/format.h>
+
 #include <CLI/CLI.hpp>
 
 #include "commands/host_command.h"
+
+namespace {
+
+// No subcommand, or a word that is none: name the word and list the commands.
+int NoCommandGiven(CLI::App& app) {
+  std::string names;
+  for (const CLI::App* command : app.get_subcommands({})) {
+    names += (names.empty() ? "" : ", ") + command->get_name();
+  }
+  const std::vector<std::string> stray = app.remaining();
+  const std::string what =
+      stray.empty() ? std::string("a command is needed")
+                    : fmt::format("'{}' is not a command", stray.front());
+  fmt::print(stderr, "nvdebug: {}; the commands are: {}\n'nvdebug COMMAND --help' shows one\n",
+             what, names);
+  return 2;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{
@@ -21,13 +42,16 @@ int main(int argc, char** argv) {
                  "project file keeping the options text and window positions between runs "
                  "[~/.config/nvkit/nvdebug-project.ini]");
   app.add_option("--options", options.options,
-                 "driver options text for this run (kept in the project)");
+                 "driver options text for this run only (see 'options set' to keep one)");
   app.add_option("--answer", options.answer,
                  "how the driver's message boxes are answered: default, yes or no [default]")
       ->check(CLI::IsMember({"default", "yes", "no"}));
   app.add_option("--probe", options.probe,
                  "serial of the NV-Probe to use when several are attached (see 'list') "
                  "[the driver's choice: the first found]");
+  app.add_flag("--verbose,-v", options.verbose,
+               "show the driver's own record of a failure (function, command, adapter reply) as "
+               "it happens");
   app.require_subcommand(1);
   nvkit::host::AddListCommand(app);
   nvkit::host::AddDoctorCommand(app);
@@ -43,10 +67,14 @@ int main(int argc, char** argv) {
   nvkit::host::AddSetupCommand(app, options);
   nvkit::host::AddMenuCommand(app, options);
   nvkit::host::AddClockCommand(app, options);
+  nvkit::host::AddOptionsCommand(app, options);
   nvkit::host::AddSessionCommands(app, options);
   nvkit::host::AddGdbServerCommand(app, options);
   try {
     app.parse(argc, argv);
+  } catch (const CLI::RequiredError& error) {
+    if (!app.get_subcommands().empty()) return app.exit(error);
+    return NoCommandGiven(app);
   } catch (const CLI::ParseError& error) {
     return app.exit(error);
   }

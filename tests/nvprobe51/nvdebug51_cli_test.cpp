@@ -109,10 +109,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PrefixCase{"Xdata", "X:0x0FFF", "a1b2c3", "a1 b2 c3"},
                       PrefixCase{"Data", "D:0x30", "0102fe", "01 02 fe"},
                       PrefixCase{"Idata", "i:0x90", "112233", "11 22 33"},
-                      PrefixCase{"Sfr", "S:0xA0", "5a", "5a"},
-                      // Code is accepted and left as it is: the program's first bytes.
-                      PrefixCase{"Code", "C:0x0000", "ffffff", "02 00 06"}),
+                      PrefixCase{"Sfr", "S:0xA0", "5a", "5a"}),
     [](const ::testing::TestParamInfo<PrefixCase>& test) { return test.param.name; });
+
+// Code memory is flash: a write leaves it as it is (the program's first bytes), and the
+// read-back says so instead of reporting the write done.
+TEST_F(Nvdebug51, AWriteToCodeMemoryFailsItsReadBack) {
+  const RunResult write = Run({"write", "C:0x0000", "ffffff"});
+  EXPECT_EQ(write.status, 1);
+  EXPECT_NE(write.err.find("nvdebug: verify failed at "), std::string::npos) << write.err;
+  const RunResult read = Run({"read", "C:0x0000", "3"});
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_NE(read.out.find("02 00 06"), std::string::npos) << read.out;
+}
 
 TEST_F(Nvdebug51, AddressesOutsideTheirSpaceAreRefused) {
   for (const char* address : {"S:0x10", "D:0x80", "I:0x100", "X:0x10000", "c:0x"}) {

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace nvkit::host {
 namespace {
 
@@ -48,6 +50,18 @@ bool WriteTarget(IdeSession& session, uint32_t type, uint32_t address,
     return false;
   }
   return true;
+}
+
+bool VerifyTarget(IdeSession& session, uint32_t address, std::span<const uint8_t> expected,
+                  std::string_view source) {
+  session.InvalidateCaches();
+  const auto bytes = ReadTarget(session, address, static_cast<uint32_t>(expected.size()));
+  if (!bytes) return false;
+  const auto [got, wanted] = std::mismatch(bytes->begin(), bytes->end(), expected.begin());
+  if (got == bytes->end()) return true;
+  fmt::print(stderr, "nvdebug: verify failed at 0x{:08X}: target 0x{:02X}, {} 0x{:02X}\n",
+             address + static_cast<uint32_t>(got - bytes->begin()), *got, source, *wanted);
+  return false;
 }
 
 }  // namespace nvkit::host

@@ -254,8 +254,10 @@ intptr_t IdeSession::OnNotify(uint32_t code, void* argument) {
       return 0;
     case AG_NOTIFY_MESSAGE_BOX: {
       const auto* box = static_cast<const AgMessageBoxRequest*>(argument);
-      return boxes_.Show(box->text != nullptr ? box->text : "",
-                         box->caption != nullptr ? box->caption : "", box->style);
+      platform::MessageBoxSink* diverted = divertedBoxes_;
+      return (diverted != nullptr ? *diverted : boxes_)
+          .Show(box->text != nullptr ? box->text : "", box->caption != nullptr ? box->caption : "",
+                box->style);
     }
     case AG_NOTIFY_DEBUG_STATE:
       return reinterpret_cast<intptr_t>(&debugState_);
