@@ -41,6 +41,12 @@ class WithVariable {
   const char* name_;
 };
 
+// Qt draws off screen for the helper's lifetime: windows open with no display.
+class OffScreen {
+ private:
+  WithVariable platform_{"QT_QPA_PLATFORM", "offscreen"};
+};
+
 // No display of any kind for the helper's lifetime: Qt finds no platform to show windows on.
 class WithoutDisplay {
  private:

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <thread>
 
+#include "commands/driver_menu_view.h"
 #include "commands/event_counters_view.h"
 #include "commands/host_command.h"
 #include "commands/memory_dump.h"
@@ -277,7 +278,7 @@ bool DebugSession::Read(const std::vector<std::string>& words) {
   if (!RangeFits(*address, *length)) return false;
   const auto bytes = ReadTarget(session_, *address, *length);
   if (!bytes) return false;
-  fmt::print("{}", FormatDump(*address, *bytes));
+  fmt::print("{}", FormatDump(*address, *bytes, session_.Family()));
   return true;
 }
 
@@ -312,6 +313,17 @@ bool DebugSession::List() {
   return true;
 }
 
+bool DebugSession::Menu(const std::vector<std::string>& words) {
+  if (words.size() == 1) return PrintDriverMenu(session_) == 0;
+  // The entry's text may hold blanks ("Debug Settings..."), and may be quoted.
+  std::string entry = words[1];
+  for (std::size_t n = 2; n < words.size(); ++n) entry += " " + words[n];
+  if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"') {
+    entry = entry.substr(1, entry.size() - 2);
+  }
+  return RunMenuEntry(session_, entry) == 0;
+}
+
 bool DebugSession::Help() {
   fmt::print(
       "break LOC [COUNT]   stop at LOC (a number or a symbol) the COUNT-th time it is reached\n"
@@ -326,6 +338,7 @@ bool DebugSession::Help() {
       "write ADDR HEX      bytes into target memory\n"
       "reset               reset the target\n"
       "trace               the trace event counters\n"
+      "menu [ENTRY]        the driver's menu; with ENTRY run that entry\n"
       "help                this list\n");
   return true;
 }
@@ -343,6 +356,7 @@ bool DebugSession::Dispatch(const std::vector<std::string>& words) {
   if (name == "write") return Write(words);
   if (name == "reset") return Reset();
   if (name == "halt") return Halt();
+  if (name == "menu") return Menu(words);
   if (name == "go") {
     if (words.size() > 2) return Refuse("usage: go [LOC]");
     std::optional<uint32_t> until;

@@ -69,6 +69,8 @@ class DebugSession {
   bool Write(const std::vector<std::string>& words);
   bool Reset();
   bool List();
+  // menu: the driver's menu; menu ENTRY: runs that entry.
+  bool Menu(const std::vector<std::string>& words);
   bool Help();
   std::string StopReason(bool timedOut) const;
   bool BreakpointAt(uint32_t address) const;

@@ -7,6 +7,7 @@
 #include "commands/host_command.h"
 #include "commands/image_argument.h"
 #include "commands/flash_options_text.h"
+#include "commands/space_address.h"
 #include "commands/target_memory.h"
 #include "gdbserver/flash_regions.h"
 #include "image/image.h"
@@ -14,10 +15,25 @@
 namespace nvkit::host {
 namespace {
 
+// 8051 code memory is flash: the driver accepts writes there and changes nothing, so a load
+// would end in a verify failure that names no cause.
+bool RefusedAsFlash51(IdeSession& session, const image::Image& program) {
+  if (session.Family() != AG_FAMILY_8051) return false;
+  for (const image::Segment& segment : program.segments) {
+    const std::string where = TargetAddressText(AG_FAMILY_8051, segment.address);
+    if (where.starts_with("C:")) {
+      CommandFailed(fmt::format("{} is flash; use nvdebug flash", where));
+      return true;
+    }
+  }
+  return false;
+}
+
 bool Download(IdeSession& session, const image::Image& program) {
   for (const image::Segment& segment : program.segments) {
     if (!WriteTarget(session, AG_MEM_DOWNLOAD, segment.address, segment.bytes)) return false;
-    fmt::print("Loaded {} bytes at 0x{:08X}.\n", segment.bytes.size(), segment.address);
+    fmt::print("Loaded {} bytes at {}.\n", segment.bytes.size(),
+               TargetAddressText(session.Family(), segment.address));
   }
   return true;
 }
@@ -62,6 +78,7 @@ int LoadImage(const HostOptions& options, const ImageArgument& argument) {
   return RunConnected(options, [&](IdeSession& session) {
     // As an IDE that knows the flash ranges: the driver leaves them to the flash download.
     session.DebugState().flags |= AG_STATE_FLASH_AWARE;
+    if (RefusedAsFlash51(session, program)) return 1;
     return Download(session, program) && Verify(session, program) ? 0 : 1;
   });
 }

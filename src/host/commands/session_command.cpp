@@ -140,7 +140,8 @@ void AddSessionCommands(CLI::App& app, const HostOptions& options) {
       "session",
       "Connect and run commands, one per line from standard input or --script, until quit: "
       "break LOC [COUNT], delete LOC|all, watch LOC [LEN] [read|write|access] [VALUE], go [LOC], "
-      "step [N], halt, regs, read ADDR LEN, write ADDR HEX, reset, list, trace (event counters)");
+      "step [N], halt, regs, read ADDR LEN, write ADDR HEX, reset, list, trace (event counters), "
+      "menu [ENTRY] (the driver's menu; with ENTRY runs it, as nvdebug menu run)");
   session->add_option("--script", arguments->script, "read the commands from this file")
       ->check(CLI::ExistingFile);
   AddRunOptions(session, *arguments);

@@ -29,7 +29,8 @@ int WriteBytes(const HostOptions& options, const WriteArguments& arguments) {
           "the bytes written did not read back (for registers that read back otherwise, use "
           "--no-verify)");
     }
-    fmt::print("Wrote {} bytes at 0x{:08X}.\n", bytes.size(), address);
+    fmt::print("Wrote {} bytes at {}.\n", bytes.size(),
+               TargetAddressText(session.Family(), address));
     return 0;
   });
 }
