@@ -200,7 +200,10 @@ enum AgStopCause {
   AG_STOP_BREAKPOINT = 1, /* breakpoint, or an ordinary stop */
   AG_STOP_READ_WATCH = 2,
   AG_STOP_OTHER_WATCH = 4,
-  AG_STOP_REQUESTED = 16
+  AG_STOP_REQUESTED = 16,
+  /* The run or step failed (a command refused or unanswered); the driver closes the session and
+     its output line names the command and what came back. */
+  AG_STOP_FAILED = 32
 };
 
 /* Virtual register of the host ("CLOCK"). */

@@ -16,6 +16,13 @@ ReportKind KindOf(MessageType type) {
   }
 }
 
+// As much of a request as a fault rule looks at.
+constexpr std::size_t kRequestPrefixLength = 8;
+
+std::span<const uint8_t> PayloadOf(const std::vector<uint8_t>& report) {
+  return report.empty() ? std::span<const uint8_t>{} : std::span<const uint8_t>(report).subspan(1);
+}
+
 // Inverts every byte but the report ID.
 void Corrupt(std::vector<uint8_t>& report) {
   for (std::size_t i = 1; i < report.size(); ++i) report[i] = static_cast<uint8_t>(~report[i]);
@@ -91,7 +98,7 @@ void DeviceSlot::Send(std::span<const uint8_t> report) {
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
-    inputs_.push_back({{report.begin(), report.end()}, ReadyTime(inputFrames_)});
+    inputs_.push_back({{report.begin(), report.end()}, ReadyTime(inputFrames_), answering_});
   }
   wake_.notify_all();
 }
@@ -148,7 +155,7 @@ bool DeviceSlot::NextItem(std::optional<Request>& request, std::optional<Input>&
 
 void DeviceSlot::Process(Request& request) {
   const Message& message = request.message;
-  const Verdict verdict = Judge(KindOf(message.type));
+  const Verdict verdict = Judge(KindOf(message.type), PayloadOf(message.body));
   switch (verdict) {
     case Verdict::Silent: return;
     case Verdict::Refuse: request.from->Reply(message, false); return;
@@ -168,7 +175,10 @@ void DeviceSlot::Process(Request& request) {
   if (corrupt) Corrupt(report);
   bool accepted = true;
   if (message.type == MessageType::OutputReport) {
+    const std::span<const uint8_t> payload = PayloadOf(message.body);
+    SetAnswering(payload.first(std::min(payload.size(), kRequestPrefixLength)));
     model_->OnOutputReport(report);
+    SetAnswering({});
     ++outputReports_;
   } else {
     accepted = model_->OnSetFeature(report);
@@ -190,7 +200,7 @@ void DeviceSlot::AnswerFeatureRead(const Request& request, bool corrupt) {
 }
 
 void DeviceSlot::Process(Input& input) {
-  const Verdict verdict = Judge(ReportKind::Input);
+  const Verdict verdict = Judge(ReportKind::Input, input.answers);
   if (verdict != Verdict::Deliver && verdict != Verdict::Corrupt) return;
   if (verdict == Verdict::Corrupt) Corrupt(input.report);
   const Message message{MessageType::InputReport, 0, true, std::move(input.report)};
@@ -199,11 +209,16 @@ void DeviceSlot::Process(Input& input) {
   if (delivered) ++inputReports_;
 }
 
-DeviceSlot::Verdict DeviceSlot::Judge(ReportKind kind) {
+void DeviceSlot::SetAnswering(std::span<const uint8_t> request) {
+  std::lock_guard lock(mutex_);
+  answering_.assign(request.begin(), request.end());
+}
+
+DeviceSlot::Verdict DeviceSlot::Judge(ReportKind kind, std::span<const uint8_t> request) {
   // A silenced device hears nothing; the host's writes still go out.
   const Verdict silent = kind == ReportKind::Output ? Verdict::Swallow : Verdict::Silent;
   if (silenced_) return silent;
-  const auto fault = faults_.Take(descriptor_.path, kind);
+  const auto fault = faults_.Take(descriptor_.path, kind, request);
   if (!fault) return Verdict::Deliver;
   ++faultsApplied_;
   const Verdict verdict = Apply(*fault);

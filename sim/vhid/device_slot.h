@@ -52,6 +52,7 @@ class DeviceSlot final : public InputReportSink {
   struct Input {
     std::vector<uint8_t> report;
     Clock::time_point ready;
+    std::vector<uint8_t> answers;  // the start of the output report handled when it was sent
   };
   enum class Verdict : uint8_t { Deliver, Corrupt, Swallow, Refuse, Silent };
 
@@ -63,8 +64,10 @@ class DeviceSlot final : public InputReportSink {
   void Process(Input& input);
   void AnswerFeatureRead(const Request& request, bool corrupt);
   // What happens to the next report of `kind`: the armed faults and the silenced state decide.
-  Verdict Judge(ReportKind kind);
+  // `request`: the payload of the output report, or of the one an input report answers.
+  Verdict Judge(ReportKind kind, std::span<const uint8_t> request = {});
   Verdict Apply(const FaultRule& fault);
+  void SetAnswering(std::span<const uint8_t> request);
   void Disconnect();
   // Sleeps up to `ms` unless stopping; false when stopping.
   bool Pause(uint32_t ms);
@@ -78,6 +81,7 @@ class DeviceSlot final : public InputReportSink {
   std::condition_variable wake_;
   bool stopping_ = false;
   std::deque<Request> requests_;
+  std::vector<uint8_t> answering_;  // the start of the output report the model is handling
   std::deque<Input> inputs_;
   FrameClock outputFrames_;
   FrameClock inputFrames_;

@@ -5,6 +5,7 @@
 
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,10 @@ class FaultBook {
   void Arm(const FaultRule& rule);
   void Clear();
   // Counts one report of `kind` on `devicePath` against every armed rule that matches; returns
-  // the first rule whose count this report reaches and disarms it. Thread-safe.
-  std::optional<FaultRule> Take(const std::string& devicePath, ReportKind kind);
+  // the first rule whose count this report reaches and disarms it. `request` is the payload of
+  // the output report itself, or of the one an input report answers (empty if none). Thread-safe.
+  std::optional<FaultRule> Take(const std::string& devicePath, ReportKind kind,
+                                std::span<const uint8_t> request = {});
 
  private:
   struct Armed {

@@ -32,6 +32,10 @@ struct FaultRule {
   uint32_t nth = 1;        // 1-based count of matching reports after the rule is armed
   FaultAction action = FaultAction::Drop;
   uint32_t delayMs = 0;    // for Delay
+  // Empty: every report of `kind` counts. Else only output reports whose payload (after the
+  // report ID) starts with these bytes count, and input reports the device sent while handling
+  // such a report (its reply): a fault aimed at one command.
+  std::vector<uint8_t> requestPrefix;
 };
 
 using FaultPlan = std::vector<FaultRule>;

@@ -124,6 +124,15 @@ void DriverOnSimulator::AddFault(const BusFault& fault, uint32_t nth) {
   bus_->AddFault(rule);
 }
 
+void DriverOnSimulator::AddCommandFault(const BusFault& fault, uint16_t code) {
+  sim::FaultRule rule;
+  rule.kind = fault.kind;
+  rule.action = fault.action;
+  rule.delayMs = fault.delayMs;
+  rule.requestPrefix = {static_cast<uint8_t>(code), static_cast<uint8_t>(code >> 8)};
+  bus_->AddFault(rule);
+}
+
 bool WaitUntilRunning(DriverOnSimulator& sim) {
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < limit) {

@@ -78,6 +78,8 @@ class DriverOnSimulator {
   // Arms a fault on the probe's reports; its count starts now.
   void AddFault(sim::ReportKind kind, uint32_t nth, sim::FaultAction action);
   void AddFault(const BusFault& fault, uint32_t nth = 1);
+  // Arms a fault on the first report of one adapter command: its request, or its reply.
+  void AddCommandFault(const BusFault& fault, uint16_t code);
 
   std::vector<std::string> BoxTexts() const;
   std::vector<platform::ScriptedMessageBox::Shown> Boxes() const { return boxes_.Boxes(); }

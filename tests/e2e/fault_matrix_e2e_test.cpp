@@ -1,13 +1,16 @@
 // Every kind of bus fault at each phase of a debug session (connect, memory read and write, run,
-// halt) against the simulated adapter and Cortex-M0 running the blinky firmware. For each cell:
-// the failure reaches the IDE (never a success), the call comes back (no hang), and the same
-// phase works once the wire is sound again (on a new connection where the session ended).
+// go, step, halt) against the simulated adapter and Cortex-M0 running the blinky firmware. For
+// each cell: the failure reaches the IDE (never a success) naming the command where the fault is
+// aimed at one, the call comes back (no hang), and the same phase works once the wire is sound
+// again (on a new connection where the session ended).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <string_view>
 #include <thread>
 
 #include "driver_on_simulator.h"
@@ -80,6 +83,20 @@ class SessionPhases {
     return !sim_->Driver().Fatal() && sim_->DebugState().stop.cause == AG_STOP_BREAKPOINT &&
            sim_->Target().IsHalted();
   }
+  // One instruction: the core moved by exactly one and the IDE's PC is the core's.
+  bool Step(const Arm& arm) {
+    const uint64_t before = sim_->Target().InstructionCount();
+    arm();
+    nvprobe::GoStep(sim_->Driver(), AG_GO_STEP, 1, nullptr);
+    sim_->Pump();
+    uint32_t pc = 0;
+    const bool stepped = sim_->Target().InstructionCount() == before + 1 &&
+                         sim_->Target().ReadCoreRegister(15, pc) && pc == sim_->ProgramCounter();
+    const bool reported =
+        !sim_->Driver().Fatal() && sim_->DebugState().stop.cause == AG_STOP_BREAKPOINT;
+    EXPECT_TRUE(!reported || stepped) << "a step reported done that did not happen";
+    return reported && stepped;
+  }
   // Lets the firmware run free, then halts it with a stop request.
   bool Halt(const Arm& arm) {
     head_ = nullptr;
@@ -104,13 +121,31 @@ struct Phase {
   const char* name;
   bool connected;  // the phase runs in a session
   bool (SessionPhases::*run)(const Arm& arm);
+  // The adapter command the fault hits (its request or its reply) and the words the user's
+  // failure line must carry; 0: the next report of the fault's kind, whatever it is.
+  uint16_t command = 0;
+  const char* named = nullptr;
 };
 
-const Phase kPhases[] = {{"Connect", false, &SessionPhases::Connect},
-                         {"MemoryRead", true, &SessionPhases::Read},
-                         {"MemoryWrite", true, &SessionPhases::Write},
-                         {"Run", true, &SessionPhases::RunToBreakpoint},
-                         {"Halt", true, &SessionPhases::Halt}};
+const Phase kPhases[] = {
+    {"Connect", false, &SessionPhases::Connect},
+    {"MemoryRead", true, &SessionPhases::Read},
+    {"MemoryWrite", true, &SessionPhases::Write},
+    {"Run", true, &SessionPhases::RunToBreakpoint},
+    {"Go", true, &SessionPhases::RunToBreakpoint, 0x800A, "Run failed: go (0x800A)"},
+    {"StatusPoll", true, &SessionPhases::Halt, 0x000A, "failed: status query (0x000A)"},
+    {"Step", true, &SessionPhases::Step, 0x800C, "Step failed: single step (0x800C)"},
+    {"Halt", true, &SessionPhases::Halt},
+    {"StopCommand", true, &SessionPhases::Halt, 0x800B, "Halt failed: stop (0x800B)"}};
+
+bool SaysAnywhere(const DriverOnSimulator& sim, std::string_view words) {
+  const auto has = [words](const std::string& text) {
+    return text.find(words) != std::string::npos;
+  };
+  const std::vector<std::string> boxes = sim.BoxTexts();
+  return std::any_of(sim.Lines().begin(), sim.Lines().end(), has) ||
+         std::any_of(boxes.begin(), boxes.end(), has);
+}
 
 void PrintTo(const Phase& phase, std::ostream* out) {
   *out << phase.name;
@@ -127,13 +162,23 @@ TEST_P(SessionFaultMatrix, FailsWithoutHangingAndTheNextTryWorks) {
   DriverOnSimulator& sim = session.Sim();
 
   const auto start = std::chrono::steady_clock::now();
-  const bool succeeded = (session.*phase.run)([&, &fault = fault] { sim.AddFault(fault); });
+  const bool succeeded = (session.*phase.run)([&, &fault = fault, &phase = phase] {
+    if (phase.command != 0) {
+      sim.AddCommandFault(fault, phase.command);
+    } else {
+      sim.AddFault(fault);
+    }
+  });
   EXPECT_LT(std::chrono::steady_clock::now() - start, kHangBound);
   sim.Pump();
   EXPECT_FALSE(succeeded) << "a fault went unnoticed";
   // The user hears of it: a box, an output line, or the session ended.
   EXPECT_TRUE(!sim.BoxTexts().empty() || !sim.Lines().empty() || sim.Driver().Fatal())
       << "failed in silence";
+  if (phase.named != nullptr) {
+    EXPECT_TRUE(SaysAnywhere(sim, phase.named)) << "the user is not told: " << phase.named;
+    EXPECT_EQ(sim.DebugState().stop.cause, AG_STOP_FAILED);
+  }
 
   sim.Bus().ClearFaults();
   sim.ClearBoxes();

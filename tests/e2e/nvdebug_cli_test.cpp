@@ -109,11 +109,11 @@ TEST_F(NvdebugProgram, AnAdapterHeldByAnotherProgramIsRefusedAtOnce) {
 }
 
 TEST_F(NvdebugProgram, TwoProgramsOnOneAdapterOneWinsTheOtherIsRefused) {
-  // The writer's reports from the second on are answered late, so it holds the adapter for
-  // seconds after its first command.
+  // The writer's connect reports from the second on are answered late, so it holds the adapter
+  // for seconds after its first command.
   const std::string log = folder.Path() + "/commands.log";
   std::vector<std::string> options{"--fw-major", "2", "--log", log};
-  for (int report = 2; report <= 9; ++report) {
+  for (int report = 2; report <= 7; ++report) {
     options.insert(options.end(), {"--fault", fmt::format("output:{}:delay:1000", report)});
   }
   SimulatorProcess simulator(options);
@@ -151,12 +151,13 @@ TEST_F(NvdebugProgram, EveryCommandHasHelp) {
   }
 }
 
-// The last reply of one run (the disconnect's, its tenth input report: identify, clock, connect,
-// halt-reset, two register reads, the reset after connect with its two register reads) comes
-// 2.5 s late, after that run gave up on it. The next run, started right away, must not take it
+// The last reply of one run (the disconnect's, its seventeenth input report: identify, clock,
+// connect, halt-reset, the PC and xPSR read, the reset after connect with its halt-reset and PC and
+// xPSR read, and the debug-unit discovery's eight reads in nine replies) comes 2.5 s late, after
+// that run gave up on it. The next run, started right away, must not take it
 // for its identify reply, and says what it read.
 TEST_F(NvdebugProgram, AReplyThatComesTooLateForOneRunIsNotTakenByTheNext) {
-  SimulatorProcess simulator({"--fault", "input:10:delay:2500"});
+  SimulatorProcess simulator({"--fault", "input:17:delay:2500"});
   ASSERT_TRUE(simulator.Running());
   const RunResult first = RunNvdebug(folder, {"--project", project(), "info"});
   EXPECT_EQ(first.status, 0) << first.err;

@@ -37,8 +37,8 @@ const CliFault kFaults[] = {{"RequestDropped", "output", "drop", false},
                             {"DeviceDisconnects", "output", "disconnect", false}};
 
 // The report numbers count from the simulator's start, read off a healthy run's command log:
-// connect is identify, SWD clock, connect, halt-reset and register reads (9 exchanges of one
-// report each); then the command's own work. A reply's data has no check of its own, so the
+// connect is identify, SWD clock, connect, halt-reset, the PC and xPSR read, and the reset after
+// connect with its halt-reset and PC and xPSR read (7 exchanges of one report each); then the command's own work. A reply's data has no check of its own, so the
 // input faults aim at a reply whose status or result the driver tests.
 struct CliPhase {
   const char* name;
@@ -48,6 +48,7 @@ struct CliPhase {
   const char* error;
   const char* before;  // what the output shows of the phases before it ("" for none)
   const char* done;    // what it shows once the phase is done: never after its fault
+  const char* cause = "";  // what the output names as the cause of the failure
 };
 
 const std::vector<CliPhase>& Phases() {
@@ -57,16 +58,16 @@ const std::vector<CliPhase>& Phases() {
       // One combined read of 256 bytes: one request, five replies, the status byte in the last.
       {"MemoryRead",
        {"read", "0x20000000", "256"},
-       10,
-       14,
+       8,
+       12,
        "nvdebug: reading 256 bytes",
        "",
        "20000000:"},
       // One combined write of 64 bytes: two requests and one status reply.
       {"MemoryWrite",
        {"write", "0x20000100", std::string(128, 'a')},
-       11,
-       10,
+       9,
+       8,
        "nvdebug: writing 64 bytes",
        "",
        "Wrote 64 bytes"},
@@ -74,27 +75,36 @@ const std::vector<CliPhase>& Phases() {
       // UnInit on the target: the fault hits EraseSector.
       {"FlashErase",
        {"flash", NVKIT_FIXTURE_FIRMWARE_HEX},
-       20,
-       20,
+       18,
+       18,
        "nvdebug: flash failed: ",
        "",
        "Erase Done."},
       // The algorithm loaded again, Init, the page written to the buffer, ProgramPage.
       {"FlashProgram",
        {"flash", NVKIT_FIXTURE_FIRMWARE_HEX},
-       40,
-       32,
+       38,
+       30,
        "nvdebug: flash failed: ",
        "Erase Done.",
        "Programming Done."},
       // Loaded a third time, Init, the data written to the buffer, Verify.
       {"FlashVerify",
        {"flash", NVKIT_FIXTURE_FIRMWARE_HEX},
-       55,
-       44,
+       53,
+       42,
        "nvdebug: flash failed: ",
        "Programming Done.",
-       "Verify OK."}};
+       "Verify OK."},
+      // One single step: its request and its status reply; the session ends naming both.
+      {"Step",
+       {"step", "1"},
+       8,
+       8,
+       "nvdebug: the driver closed the connection",
+       "",
+       "stopped at",
+       "Step failed: single step (0x800C): "}};
   return phases;
 }
 
@@ -138,6 +148,7 @@ TEST_P(NvdebugFaults, FailWithItsErrorWithinTheBoundAndTheNextRunWorks) {
   // The fault hit this phase: the ones before it were done, this one was not.
   EXPECT_NE(failed.out.find(phase.before), std::string::npos) << failed.out;
   EXPECT_EQ(failed.out.find(phase.done), std::string::npos) << failed.out;
+  EXPECT_NE(failed.out.find(phase.cause), std::string::npos) << failed.out;
 
   // A one-off fault has passed; a device that stopped answering is replaced.
   if (fault.lasting) StartSimulator({});

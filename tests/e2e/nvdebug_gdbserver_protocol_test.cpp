@@ -231,6 +231,17 @@ TEST_F(GdbServerProtocol, AVanishedClientLeavesNoBreakpointsAndAHaltedTarget) {
   Expect(next, {"Run", Framed("c"), '+', {"T05watch:" + Symbol("lastMarked") + ";thread:1;"}});
 }
 
+// A read watch on pattern[0] (only ever written) and an access watch on loopCounter: the start-up
+// code's zeroing of loopCounter is the hit, and the reply names that watchpoint.
+TEST_F(GdbServerProtocol, TheStopReplyNamesTheWatchpointWhoseComparatorMatched) {
+  RawClient client(server_->Port());
+  ASSERT_TRUE(client.Connected());
+  Expect(client, {"Reset", Framed("qRcmd," + ToHex("reset")), '+', {"O[0-9a-f]+", "OK"}});
+  Expect(client, {"ReadWatch", Framed("Z3,20000000,4"), '+', {"OK"}});
+  Expect(client, {"AccessWatch", Framed("Z4,20000014,4"), '+', {"OK"}});
+  Expect(client, {"Run", Framed("c"), '+', {"T05awatch:20000014;thread:1;"}});
+}
+
 TEST_F(GdbServerProtocol, ASecondClientIsTurnedAwayWhileTheFirstIsServed) {
   RawClient first(server_->Port());
   ASSERT_TRUE(first.Connected());

@@ -97,8 +97,8 @@ TEST_F(NvdebugMemory, WriteThenReadInLaterRuns) {
   EXPECT_EQ(decimal.out, "20000101: 48 65 6c 6c                                      Hell\n");
 }
 
-// The reports carry no checksum: a data report corrupted on the way (output report 11 is the
-// first of the write's two requests, after the nine of connect) leaves other bytes in RAM, which
+// The reports carry no checksum: a data report corrupted on the way (output report 9 is the
+// first of the write's two requests, after the seven of connect) leaves other bytes in RAM, which
 // only the read-back catches. --no-verify shows what would go unnoticed.
 TEST(NvdebugWriteVerify, ACorruptedDataReportFailsTheWriteAtTheFirstDifference) {
   struct Case {
@@ -109,7 +109,7 @@ TEST(NvdebugWriteVerify, ACorruptedDataReportFailsTheWriteAtTheFirstDifference) 
   for (const Case& c : {Case{true, 1, "nvdebug: verify failed at 0x200001"}, Case{false, 0, ""}}) {
     SCOPED_TRACE(c.verify ? "verify" : "--no-verify");
     TempFolder folder;
-    SimulatorProcess simulator({"--fault", "output:11:corrupt"});
+    SimulatorProcess simulator({"--fault", "output:9:corrupt"});
     ASSERT_TRUE(simulator.Running());
     std::vector<std::string> arguments{"--project", folder.Path() + "/project.ini", "write",
                                        "0x20000100", std::string(128, 'a')};

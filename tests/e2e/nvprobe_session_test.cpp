@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "driver_session.h"
+#include "nvkit/fixtures_paths.h"
 #include "simulator_process.h"
 
 namespace nvkit::e2e {
@@ -169,9 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(LostAdapter, SetsTheFatalFlagPrintsTheStatusAndPostsMessage5) {
-  // Output reports of a connect: identify, clock, connect, halt-reset, two register reads, and
-  // the reset after connect with its halt-reset and two register reads; the tenth is the next.
-  SimulatorProcess simulator({"--fault", "output:10:disconnect"});
+  // Output reports of a connect: identify, clock, connect, halt-reset, the PC and xPSR read, and
+  // the reset after connect with its halt-reset and PC and xPSR read; the eighth is the next.
+  SimulatorProcess simulator({"--fault", "output:8:disconnect"});
   ASSERT_TRUE(simulator.Running());
   DriverSession driver;
   ASSERT_EQ(driver.OpenAndConnect(), 0);
@@ -193,6 +194,34 @@ TEST(LostAdapter, SetsTheFatalFlagPrintsTheStatusAndPostsMessage5) {
   EXPECT_EQ(driver.Driver().memAcc(AG_MEM_READ, buffer, &range, 4), 1u);
   driver.Ide().EndSession();
   EXPECT_EQ(driver.Ide().SessionClosedMessages(), 1);
+}
+
+// With trace on, a step and a run show "Trace: Running ..." in the IDE's status line while they
+// are under way and clear it after; with trace off the line is left alone.
+TEST(TraceStatus, RunsAndStepsShowTraceRunningWhileUnderWay) {
+  constexpr uint32_t kMain = 0x94;  // in the blinky firmware
+  SimulatorProcess simulator({"--trace-units", "--load", NVKIT_FIXTURE_FIRMWARE_ELF});
+  ASSERT_TRUE(simulator.Running());
+  for (const bool traceOn : {true, false}) {
+    SCOPED_TRACE(traceOn ? "trace on" : "trace off");
+    host::SessionSettings settings;
+    settings.project.options = traceOn ? "-TO19" : "-TO18";
+    DriverSession driver(settings);
+    ASSERT_EQ(driver.OpenAndConnect(), 0);
+    const std::vector<std::string> before = driver.Ide().StatusLines();
+    driver.Ide().GoStep(AG_GO_STEP, 1, nullptr);
+    uint32_t main = kMain;
+    driver.Ide().GoStep(AG_GO_UNTIL, 0, &main);
+    EXPECT_EQ(driver.Ide().ProgramCounter(), kMain);
+    std::vector<std::string> during(driver.Ide().StatusLines().begin() + before.size(),
+                                    driver.Ide().StatusLines().end());
+    const std::vector<std::string> expected =
+        traceOn ? std::vector<std::string>{"Trace: Running ...", "", "Trace: Running ...", ""}
+                : std::vector<std::string>{};
+    EXPECT_EQ(during, expected);
+    EXPECT_TRUE(driver.Boxes().empty());
+    driver.Ide().EndSession();
+  }
 }
 
 TEST(Reset, HaltResetsAndReadsPcAgain) {

@@ -224,6 +224,36 @@ TEST_F(RunControl, WriteWatchpointStopsRightAfterTheWritingInstruction) {
   EXPECT_EQ(TargetWord(kLastMarked), 0x100u);
 }
 
+// Two watchpoints on two comparators: the one whose comparator matched is named, also when the
+// other one comes first in the list and counts hits.
+struct TwoWatches {
+  const char* name;
+  uint32_t firstCount;
+};
+
+class RunControlTwoWatches : public RunControl, public ::testing::WithParamInterface<TwoWatches> {};
+
+TEST_P(RunControlTwoWatches, TheStopNamesTheWatchpointWhoseComparatorMatched) {
+  uint32_t main = kMain;
+  Run(AG_GO_UNTIL, &main);
+  ASSERT_EQ(Pc(), kMain);
+  AgBreakpoint& neverRead = Watch(kRamBase, 4, AG_ACCESS_READ);  // pattern[0] is only written
+  neverRead.number = 7;
+  neverRead.count = GetParam().firstCount;
+  Watch(kLoopCounter, 4, AG_ACCESS_READ_WRITE).number = 8;
+  Run();
+  EXPECT_EQ(Stop().cause, AG_STOP_OTHER_WATCH);
+  EXPECT_EQ(Stop().breakpointNumber, 8);
+  EXPECT_EQ(neverRead.count, GetParam().firstCount) << "a hit was counted on the wrong watchpoint";
+  // The first access to the loop counter is main's read of it.
+  EXPECT_LT(TargetWord(kLoopCounter), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, RunControlTwoWatches,
+                         ::testing::Values(TwoWatches{"FirstStopsAtOnce", 1},
+                                           TwoWatches{"FirstCountsThree", 3}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 struct RefusedWatch {
   uint32_t address;
   uint32_t size;
@@ -347,6 +377,24 @@ TEST_F(RunControl, BreakpointSetWhileRunningStopsTheRunAndAcceptIsRefused) {
   EXPECT_EQ(Pc(), kMarkProgress);
   EXPECT_EQ(Stop().cause, AG_STOP_BREAKPOINT);
   EXPECT_EQ(sim_->Lines(), std::vector<std::string>{"Not possible while target is executing\n"});
+}
+
+// The run thread clears the memory image's valid bits at every halt while the IDE changes
+// breakpoint bits in the same attribute bytes (run under ThreadSanitizer too): each change is
+// made whole, and the last one holds.
+TEST_F(RunControl, BreakpointBitsChangeBesideTheRunsCacheInvalidations) {
+  Break(kMarkProgress).count = 1000000;  // a halt and a step over it every 256 loops
+  std::thread run([&] { nvprobe::GoStep(Driver(), AG_GO_RUN, 0, nullptr); });
+  ASSERT_TRUE(WaitUntilRunning(*sim_));
+  uint32_t address = kLiteralPool;  // no execution record: only its attribute bits change
+  for (int i = 0; i < 400; ++i) {
+    nvprobe::BreakpointInfo(Driver(), i % 2 == 0 ? AG_BPINFO_SET : AG_BPINFO_DISABLE, &address);
+  }
+  nvprobe::GoStep(Driver(), AG_GO_STOP, 0, nullptr);
+  run.join();
+  EXPECT_FALSE(Driver().Fatal());
+  EXPECT_EQ(nvprobe::BreakpointInfo(Driver(), AG_BPINFO_QUERY, &address),
+            static_cast<uint32_t>(AG_ATTR_BP_DISABLED));
 }
 
 struct LostAdapter {

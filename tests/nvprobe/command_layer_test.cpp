@@ -74,7 +74,13 @@ TEST_F(CommandLayer, GoSetsTheRunningWordAndStatusQueryOverwritesIt) {
   port.ReplyStatus(1);
   ASSERT_TRUE(Go(link));
   EXPECT_EQ(link.RunningWord(), 1u);
-  port.ReplyStatus(5);  // neither 0 nor 1: halted, and the exchange still counts
+  // Neither 0 nor 1 is no core state: taken as halted it would end a run while the core runs.
+  port.ReplyStatus(5);
+  EXPECT_FALSE(QueryStatus(link));
+  EXPECT_EQ(link.LastFailure().Text(),
+            "status query (0x000A): core state 5 is neither 0 (halted) nor 1 (running)");
+  EXPECT_EQ(link.RunningWord(), 1u);
+  port.ReplyStatus(0);
   EXPECT_TRUE(QueryStatus(link));
   EXPECT_EQ(link.RunningWord(), 0u);
   port.ReplyStatus(1);

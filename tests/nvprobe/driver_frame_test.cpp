@@ -103,8 +103,8 @@ TEST_F(DriverFrame, GetArmRegsFillsTheCoreBlock) {
   port.Reply(high);
   RgARMCM core{};
   ASSERT_EQ(driver.Ports().readRegisters(driver, &core, nullptr, kMaskAllCore), 0);
-  EXPECT_EQ(port.Sent()[1][2], 16);
-  EXPECT_EQ(port.Sent()[1][3], 5);
+  EXPECT_EQ(port.Sent()[1][2], 16);  // xPSR, MSP, PSP and the system word
+  EXPECT_EQ(port.Sent()[1][3], 4);
   EXPECT_EQ(core.r[15], 0x20Fu);
   EXPECT_EQ(core.xpsr, 0x61000000u);
   EXPECT_EQ(core.psp, 0x20001800u);
@@ -117,16 +117,22 @@ TEST_F(DriverFrame, RegisterFillPublishesPcAndThumbAndFailureIsFatal) {
   uint32_t pc = 0;
   driver.Session().debugState = &state;
   driver.Session().pcVariable = &pc;
-  std::vector<uint8_t> low(kReportSize);
-  PutU32(&low[60], 0x1234);
-  std::vector<uint8_t> high(kReportSize);
-  PutU32(&high[0], 0x01000000);
-  port.Reply(low);
-  port.Reply(high);
+  // PC and xPSR come in one read, with MSP, PSP and the system word.
+  std::vector<uint8_t> pcOn(kReportSize);
+  PutU32(&pcOn[0], 0x1234);
+  PutU32(&pcOn[4], 0x01000000);
+  PutU32(&pcOn[8], 0x20000F00);
+  port.Reply(pcOn);
   ASSERT_EQ(FillRegisters(driver, kMaskPcXpsr), 0u);
+  ASSERT_EQ(port.Sent().size(), 1u);
+  EXPECT_EQ(port.Sent()[0][2], 15);
+  EXPECT_EQ(port.Sent()[0][3], 5);
   EXPECT_EQ(pc, 0x1234u);
   EXPECT_NE(state.flags & AG_STATE_THUMB, 0u);
   EXPECT_EQ(FillRegisters(driver, kMaskPcXpsr), 0u) << "valid registers are not read again";
+  EXPECT_EQ(FillRegisters(driver, 1ull << 17), 0u) << "MSP came with PC and xPSR";
+  EXPECT_EQ(driver.Registers().core.msp, 0x20000F00u);
+  EXPECT_EQ(port.Sent().size(), 1u);
 
   driver.Registers().Invalidate();
   port.ReplyTimeout();
@@ -194,12 +200,10 @@ TEST_F(DriverFrame, ConnectRunsItsSequenceAndFailsWhenTraceCannotFindTheUnits) {
   port.present = {0x7601};
   port.Reply(IdentifyReply(0x0BB11477));
   for (int i = 0; i < 3; ++i) port.ReplyStatus(1);  // clock, connect, halt-reset
-  std::vector<uint8_t> low(kReportSize, 0);
-  PutU32(&low[60], 0x000000C0);  // PC
-  port.Reply(low);               // R0-R15
-  std::vector<uint8_t> high(kReportSize, 0);
-  PutU32(&high[0], 0x01000000);  // xPSR, Thumb
-  port.Reply(high);              // xPSR ...
+  std::vector<uint8_t> pcOn(kReportSize, 0);
+  PutU32(&pcOn[0], 0x000000C0);  // PC
+  PutU32(&pcOn[4], 0x01000000);  // xPSR, Thumb
+  port.Reply(pcOn);              // PC, xPSR ...
   port.ReplyStatus(0);           // the CPUID read that starts the ROM table walk
   port.ReplyStatus(1);           // disconnect
   driver.Options().traceFlags |= kTraceEnable;
@@ -207,8 +211,8 @@ TEST_F(DriverFrame, ConnectRunsItsSequenceAndFailsWhenTraceCannotFindTheUnits) {
   EXPECT_EQ(driver.Connect(), 1);
   std::vector<uint16_t> codes;
   for (const Report& report : port.Sent()) codes.push_back(GetU16(report.data()));
-  EXPECT_EQ(codes, (std::vector<uint16_t>{0x0001, 0x800F, 0x8003, 0x8002, 0x0005, 0x0005, 0x0006,
-                                          0x8004}));
+  EXPECT_EQ(codes,
+            (std::vector<uint16_t>{0x0001, 0x800F, 0x8003, 0x8002, 0x0005, 0x0006, 0x8004}));
   EXPECT_EQ(port.Sent()[1][2], 4);
   EXPECT_EQ(BoxTexts(),
             (std::vector<std::string>{

@@ -1,6 +1,6 @@
 // Every fault the bus can inject at each phase of an 8051 debug session (connect, memory read,
-// go, halt) against the simulated adapter and chip running the SDCC-built counter program. For
-// each cell: the failure reaches the IDE (never a success), the call comes back (no hang), and
+// go, step, halt) against the simulated adapter and chip running the SDCC-built counter program.
+// For each cell: the failure reaches the IDE (never a success), the call comes back (no hang), and
 // the phase works in a new session once the wire is sound again. A reply delayed within the
 // time-out costs nothing.
 #include <gtest/gtest.h>
@@ -71,6 +71,16 @@ class SessionPhases51 {
                               !sim_.Target().Running() && sim_.Target().BreakpointCount() == 0;
     return {!sim_.Driver().Fatal() && atBreakpoint, false};
   }
+  // One step: the fault hits Step or its reply. A step that did not happen is never reported as
+  // one.
+  Outcome Step(const Arm& arm) {
+    const uint16_t before = ChipPc();
+    arm(1);
+    GoStep(sim_.Driver(), AG_GO_STEP, 1, nullptr);
+    sim_.Pump();
+    const bool moved = ChipPc() != before && sim_.IdePc() == kCodeSpaceTag + ChipPc();
+    return {!sim_.Driver().Fatal() && moved, false};
+  }
   // A free run stopped from another thread: the fault hits the first exchange after the stop
   // is asked for, the stop's own or the go loop's.
   Outcome Halt(const Arm& arm) {
@@ -107,6 +117,7 @@ struct Phase51 {
 const Phase51 kPhases[] = {{"Connect", false, &SessionPhases51::Connect},
                            {"MemoryRead", true, &SessionPhases51::Read},
                            {"Go", true, &SessionPhases51::Go},
+                           {"Step", true, &SessionPhases51::Step},
                            {"Halt", true, &SessionPhases51::Halt}};
 
 void PrintTo(const Phase51& phase, std::ostream* out) {

@@ -227,7 +227,7 @@ bool DebugSession::Watch(const std::vector<std::string>& words) {
   if (words.size() < 2 || words.size() > 5)
     return Refuse("usage: watch LOC [LEN] [read|write|access] [VALUE]");
   if (!dialect_.hasWatchpoints) return Refuse("watch: this driver has no watchpoints");
-  WatchSpec watch;
+  WatchRequest watch;
   const auto address = DataLocation(words[1]);
   if (!address) return false;
   watch.address = *address;
@@ -252,7 +252,7 @@ bool DebugSession::Watch(const std::vector<std::string>& words) {
 }
 
 // The driver would refuse the next run; refusing the watch says which one cannot be placed.
-bool DebugSession::WatchFits(const WatchSpec& watch) const {
+bool DebugSession::WatchFits(const WatchRequest& watch) const {
   if (!WatchableRange(watch.address, watch.size)) {
     return Refuse(fmt::format(
         "watch: cannot watch {} bytes at 0x{:08X}: the length must be a power of two up to 32768 "

@@ -63,7 +63,7 @@ class DebugSession {
   bool Break(const std::vector<std::string>& words);
   bool Delete(const std::vector<std::string>& words);
   bool Watch(const std::vector<std::string>& words);
-  bool WatchFits(const WatchSpec& watch) const;
+  bool WatchFits(const WatchRequest& watch) const;
   bool Halt();
   bool Read(const std::vector<std::string>& words);
   bool Write(const std::vector<std::string>& words);

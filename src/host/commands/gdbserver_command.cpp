@@ -92,6 +92,10 @@ int Serve(IdeSession& session, const HostOptions& run, const GdbServerArguments&
     fmt::print(stderr, "nvdebug: gdbserver serves Cortex-M targets only\n");
     return 1;
   }
+  if (NvprobeDebugUnits units{}; !session.DebugUnits(units)) {
+    fmt::print(stderr, "nvdebug: not listening: the target's debug units could not be read\n");
+    return 1;
+  }
   gdb::GdbServer server(session, SettingsOf(session, run, arguments));
   if (!server.CanRun()) {
     fmt::print(stderr, "nvdebug: gdbserver: cannot create an event descriptor: {}\n",

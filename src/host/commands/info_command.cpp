@@ -22,11 +22,17 @@ int ShowInfo(IdeSession& session) {
              adapter.firmwareMajor & 0xFF, adapter.firmwareMinor >> 8,
              adapter.firmwareMinor & 0xFF);
   fmt::print("ID code: 0x{:08X}\n", adapter.idCode);
-  if (NvprobeDebugUnits units{}; session.DebugUnits(units)) {
-    fmt::print("Core: {}\n", units.core);
-    fmt::print("Breakpoints: {} hardware\n", units.breakpointComparators);
-    fmt::print("Watchpoints: {}\n", units.watchpointComparators);
+  NvprobeDebugUnits units{};
+  if (!session.DebugUnits(units)) {
+    // The driver's message says which read failed; half an answer would pass for a whole one.
+    fmt::print(stderr,
+               "nvdebug: the target's debug units (core, breakpoints, watchpoints) could not be "
+               "read\n");
+    return 1;
   }
+  fmt::print("Core: {}\n", units.core);
+  fmt::print("Breakpoints: {} hardware\n", units.breakpointComparators);
+  fmt::print("Watchpoints: {}\n", units.watchpointComparators);
   return PrintPcAndXpsr(session);
 }
 

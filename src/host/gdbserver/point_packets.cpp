@@ -65,7 +65,7 @@ std::string PointPackets::Insert(const PointRequest& request) {
   if (request.type == kSoftwareBreakpoint || request.type == kHardwareBreakpoint) {
     record = book_.AddBreak(request.address, 1);
   } else {
-    record = book_.AddWatch(WatchSpec{request.address, request.kind, AccessOf(request.type), {}});
+    record = book_.AddWatch(WatchRequest{request.address, request.kind, AccessOf(request.type), {}});
   }
   if (record == nullptr) return kPointRefused;
   points_[key] = record;

@@ -51,7 +51,7 @@ const AgBreakpoint* BreakpointBook::AddBreak(uint32_t address, uint32_t count) {
   return added;
 }
 
-const AgBreakpoint* BreakpointBook::AddWatch(const WatchSpec& watch) {
+const AgBreakpoint* BreakpointBook::AddWatch(const WatchRequest& watch) {
   AgBreakpoint record{};
   record.flags = AG_BP_ACCESS | AG_BP_ENABLED;
   record.address = watch.address;

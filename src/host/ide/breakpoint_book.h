@@ -16,7 +16,7 @@
 
 namespace nvkit::host {
 
-struct WatchSpec {
+struct WatchRequest {
   uint32_t address = 0;
   uint32_t size = 4;
   uint16_t kind = AG_ACCESS_WRITE;
@@ -35,7 +35,7 @@ class BreakpointBook {
 
   // An execution breakpoint stopping at the `count`-th hit; the record (null when refused).
   const AgBreakpoint* AddBreak(uint32_t address, uint32_t count);
-  const AgBreakpoint* AddWatch(const WatchSpec& watch);
+  const AgBreakpoint* AddWatch(const WatchRequest& watch);
   // Removes every record at `address`; how many.
   uint32_t Delete(uint32_t address);
   uint32_t DeleteAll();

@@ -44,6 +44,9 @@ IdeSession::IdeSession(const DriverExports& driver, const SessionSettings& setti
   project_.target = &target_;
   target_.debugState = &debugState_;
   debugState_.service = &IdeSession::Service;
+  // The stand-in has a status line: it records what the driver shows there.
+  debugState_.statusLine[0] = 1;
+  debugState_.statusLine[1] = 1;
   debugState_.cycleClock = settings.clock;
   debugState_.virtualRegisters = virtualRegisters_.Entries();
   debugState_.virtualRegisterCount = virtualRegisters_.Count();

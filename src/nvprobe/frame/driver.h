@@ -80,6 +80,8 @@ class Driver final : public TargetHost {
   void ShowStatusWithLinkFailure(uint32_t code) { ShowStatus(code, link_.LastFailure().Text()); }
   // One output line to the IDE's main window (wParam 6 in download-only sessions, else 12).
   void OutputLine(std::string_view text);
+  // The text in the IDE's status line ("" clears it), when the IDE has one.
+  void ShowStatusLine(const char* text);
   // Records a pending error unless the fatal flag is set.
   void RecordError(uint32_t code) override;
   // The debug units of the connected target, looked up through the ROM table at first need; false

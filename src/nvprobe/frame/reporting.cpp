@@ -43,6 +43,13 @@ void Driver::OutputLine(std::string_view text) {
                         reinterpret_cast<intptr_t>(line.c_str()));
 }
 
+void Driver::ShowStatusLine(const char* text) {
+  AgDebugState* state = session_.debugState;
+  const bool hasStatusLine = state != nullptr && state->service != nullptr &&
+                             state->statusLine[0] != 0 && state->statusLine[1] != 0;
+  if (hasStatusLine) state->service(AG_SERVICE_STATUS_LINE, const_cast<char*>(text));
+}
+
 void Driver::RecordError(uint32_t code) {
   if (Fatal()) return;
   session_.pendingError = code;

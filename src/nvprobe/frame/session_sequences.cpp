@@ -7,14 +7,6 @@
 #include "settings/window_positions.h"
 
 namespace nvkit::nvprobe {
-namespace {
-
-bool HasStatusLine(const AgDebugState* state) {
-  return state != nullptr && state->service != nullptr && state->statusLine[0] != 0 &&
-         state->statusLine[1] != 0;
-}
-
-}  // namespace
 
 int Driver::ResetTarget() {
   if (link_.RunningWord() == 1) return RunningReset(link_) ? 0 : 1;
@@ -25,8 +17,7 @@ int Driver::ResetTarget() {
 }
 
 void Driver::Disconnect() {
-  AgDebugState* state = session_.debugState;
-  if (HasStatusLine(state)) state->service(AG_SERVICE_STATUS_LINE, const_cast<char*>(""));
+  ShowStatusLine("");
   memory_.Free();
   trace_.Free();
   traceFlagsInForce_ = 0;

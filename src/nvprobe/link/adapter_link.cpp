@@ -5,7 +5,7 @@
 namespace nvkit::nvprobe {
 namespace {
 
-constexpr CommandSpec kOpenAdapter{0x0000, "open adapter", ReplyCheck::kData};
+constexpr CommandInfo kOpenAdapter{0x0000, "open adapter", ReplyCheck::kData};
 
 }  // namespace
 
@@ -39,7 +39,7 @@ void AdapterLink::CloseAdapter() {
   port_.Close();
 }
 
-void AdapterLink::Fail(const CommandSpec& command, LinkStep step, std::string detail) {
+void AdapterLink::Fail(const CommandInfo& command, LinkStep step, std::string detail) {
   std::lock_guard lock(failureMutex_);
   lastFailure_ = LinkFailure{command.name, command.code, step, std::move(detail)};
 }
@@ -79,7 +79,7 @@ void AdapterLink::DrainLeftover() {
   }
 }
 
-bool AdapterLink::SendOnly(const CommandSpec& command, const Report& request) {
+bool AdapterLink::SendOnly(const CommandInfo& command, const Report& request) {
   DrainLeftover();
   const uint32_t written = port_.ReportOut(request.data(), kReportSize);
   if (written != kReportOutAccepted) {
@@ -90,7 +90,7 @@ bool AdapterLink::SendOnly(const CommandSpec& command, const Report& request) {
   return true;
 }
 
-bool AdapterLink::ReadReply(const CommandSpec& command, uint8_t* reply, uint32_t replyLength) {
+bool AdapterLink::ReadReply(const CommandInfo& command, uint8_t* reply, uint32_t replyLength) {
   const uint32_t read = port_.ReportIn(reply, replyLength, kReplyTimeoutMs);
   if (read == kReportInTimedOut) {
     leftover_ = Leftover::kLateReply;
@@ -111,12 +111,12 @@ bool AdapterLink::ReadReply(const CommandSpec& command, uint8_t* reply, uint32_t
   return true;
 }
 
-bool AdapterLink::Exchange(const CommandSpec& command, const Report& request, uint8_t* reply,
+bool AdapterLink::Exchange(const CommandInfo& command, const Report& request, uint8_t* reply,
                            uint32_t replyLength) {
   return SendOnly(command, request) && ReadReply(command, reply, replyLength);
 }
 
-bool AdapterLink::ExchangeClaimed(const CommandSpec& command, const Report& request, uint8_t* reply,
+bool AdapterLink::ExchangeClaimed(const CommandInfo& command, const Report& request, uint8_t* reply,
                                   uint32_t replyLength) {
   BusyClaim claim(port_);
   if (!claim.Claimed()) {
@@ -128,7 +128,7 @@ bool AdapterLink::ExchangeClaimed(const CommandSpec& command, const Report& requ
   return Exchange(command, request, reply, replyLength);
 }
 
-bool AdapterLink::Simple(const CommandSpec& command) {
+bool AdapterLink::Simple(const CommandInfo& command) {
   Report reply{};
   return ExchangeClaimed(command, CommandReport(command.code), reply.data(), kReportSize);
 }

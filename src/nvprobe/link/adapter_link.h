@@ -34,7 +34,7 @@ enum class ReplyCheck {
 };
 
 // One adapter command: its code, its name in failure texts and its reply check.
-struct CommandSpec {
+struct CommandInfo {
   uint16_t code;
   const char* name;
   ReplyCheck check;
@@ -87,19 +87,19 @@ class AdapterLink {
 
   // Sends `request` and reads `replyLength` bytes into `reply`; the caller holds the busy flag.
   // On failure the text names the command and the failing step.
-  bool Exchange(const CommandSpec& command, const Report& request, uint8_t* reply,
+  bool Exchange(const CommandInfo& command, const Report& request, uint8_t* reply,
                 uint32_t replyLength);
   // The same with the busy-flag handshake around it.
-  bool ExchangeClaimed(const CommandSpec& command, const Report& request, uint8_t* reply,
+  bool ExchangeClaimed(const CommandInfo& command, const Report& request, uint8_t* reply,
                        uint32_t replyLength);
   // A command whose request is the code alone and whose reply has a status byte.
-  bool Simple(const CommandSpec& command);
+  bool Simple(const CommandInfo& command);
 
   // Sends one report without reading a reply (block writes); the caller holds the busy flag.
   // The first report after a failed receive is preceded by a drain of the input left over.
-  bool SendOnly(const CommandSpec& command, const Report& request);
+  bool SendOnly(const CommandInfo& command, const Report& request);
   // Reads a reply of `replyLength` bytes and applies the command's check.
-  bool ReadReply(const CommandSpec& command, uint8_t* reply, uint32_t replyLength);
+  bool ReadReply(const CommandInfo& command, uint8_t* reply, uint32_t replyLength);
   // Reads and drops input reports: the first read waits `firstWaitMs`, the next ones
   // kDrainQuietMs; at most kDrainMaxReports. Returns how many were dropped.
   uint32_t Drain(uint32_t firstWaitMs);
@@ -119,7 +119,7 @@ class AdapterLink {
   LinkFailure LastFailure() const;
   void ClearFailure();
   // Records a failure found above the send routine (a reply's own status byte, its content).
-  void Fail(const CommandSpec& command, LinkStep step, std::string detail);
+  void Fail(const CommandInfo& command, LinkStep step, std::string detail);
 
  private:
   // What a failed receive may have left in the input.

@@ -15,16 +15,16 @@ constexpr uint8_t kPhaseData = 1;
 constexpr uint8_t kPhaseEnd = 2;
 constexpr uint8_t kPhaseCombined = 3;
 
-constexpr CommandSpec kStartRead{0x0006, "MemOpt_TransStartAddr", ReplyCheck::kStatusByte};
-constexpr CommandSpec kStartWrite{0x8006, "MemOpt_TransStartAddr", ReplyCheck::kStatusByte};
-constexpr CommandSpec kEndRead{0x0006, "MemOpt_TransEndCmd", ReplyCheck::kStatusByte};
-constexpr CommandSpec kEndWrite{0x8006, "MemOpt_TransEndCmd", ReplyCheck::kStatusByte};
-constexpr CommandSpec kReadData{0x0006, "MemOpt_ReadMemData", ReplyCheck::kData};
-constexpr CommandSpec kWriteData{0x8006, "MemOpt_WriteMemData", ReplyCheck::kStatusByte};
-constexpr CommandSpec kNewRead{0x0006, "New_MemOpt_ReadMemData", ReplyCheck::kData};
-constexpr CommandSpec kNewWrite{0x8006, "New_MemOpt_WriteMemData", ReplyCheck::kStatusByte};
+constexpr CommandInfo kStartRead{0x0006, "MemOpt_TransStartAddr", ReplyCheck::kStatusByte};
+constexpr CommandInfo kStartWrite{0x8006, "MemOpt_TransStartAddr", ReplyCheck::kStatusByte};
+constexpr CommandInfo kEndRead{0x0006, "MemOpt_TransEndCmd", ReplyCheck::kStatusByte};
+constexpr CommandInfo kEndWrite{0x8006, "MemOpt_TransEndCmd", ReplyCheck::kStatusByte};
+constexpr CommandInfo kReadData{0x0006, "MemOpt_ReadMemData", ReplyCheck::kData};
+constexpr CommandInfo kWriteData{0x8006, "MemOpt_WriteMemData", ReplyCheck::kStatusByte};
+constexpr CommandInfo kNewRead{0x0006, "New_MemOpt_ReadMemData", ReplyCheck::kData};
+constexpr CommandInfo kNewWrite{0x8006, "New_MemOpt_WriteMemData", ReplyCheck::kStatusByte};
 
-Report PhaseReport(const CommandSpec& command, uint8_t phase) {
+Report PhaseReport(const CommandInfo& command, uint8_t phase) {
   Report report = CommandReport(command.code);
   report[2] = phase;
   return report;
@@ -45,7 +45,7 @@ void CopyBehindSkip(const uint8_t* chunk, uint32_t streamPos, uint32_t length, u
 }  // namespace
 
 bool MemOptTransStartAddr(AdapterLink& link, TransferDirection direction, uint32_t address) {
-  const CommandSpec& command = direction == TransferDirection::kRead ? kStartRead : kStartWrite;
+  const CommandInfo& command = direction == TransferDirection::kRead ? kStartRead : kStartWrite;
   Report request = PhaseReport(command, kPhaseStartAddress);
   PutU32(&request[3], address);
   Report reply{};
@@ -53,7 +53,7 @@ bool MemOptTransStartAddr(AdapterLink& link, TransferDirection direction, uint32
 }
 
 bool MemOptTransEndCmd(AdapterLink& link, TransferDirection direction) {
-  const CommandSpec& command = direction == TransferDirection::kRead ? kEndRead : kEndWrite;
+  const CommandInfo& command = direction == TransferDirection::kRead ? kEndRead : kEndWrite;
   Report reply{};
   return link.Exchange(command, PhaseReport(command, kPhaseEnd), reply.data(), kReportSize);
 }

@@ -9,9 +9,9 @@
 namespace nvkit::nvprobe {
 namespace {
 
-constexpr CommandSpec kReadRegValue{0x0005, "ReadRegValue", ReplyCheck::kData};
-constexpr CommandSpec kRunCommand{0x000D, "RunCommand", ReplyCheck::kData};
-constexpr CommandSpec kWriteRegValue{0x8005, "WriteRegValue", ReplyCheck::kStatusByte};
+constexpr CommandInfo kReadRegValue{0x0005, "ReadRegValue", ReplyCheck::kData};
+constexpr CommandInfo kRunCommand{0x000D, "RunCommand", ReplyCheck::kData};
+constexpr CommandInfo kWriteRegValue{0x8005, "WriteRegValue", ReplyCheck::kStatusByte};
 
 constexpr uint32_t kMaxReadRegisters = kReportSize / 4;
 constexpr uint32_t kMaxWriteRegisters = (kReportSize - 4) / 4;

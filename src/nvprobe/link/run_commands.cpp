@@ -1,14 +1,16 @@
 // Go, stop, single step, status query, breakpoint comparator.
+#include <fmt/format.h>
+
 #include "link/commands.h"
 
 namespace nvkit::nvprobe {
 namespace {
 
-constexpr CommandSpec kStatusQuery{0x000A, "status query", ReplyCheck::kData};
-constexpr CommandSpec kComparator{0x8008, "breakpoint comparator", ReplyCheck::kStatusByte};
-constexpr CommandSpec kGo{0x800A, "go", ReplyCheck::kStatusByte};
-constexpr CommandSpec kStop{0x800B, "stop", ReplyCheck::kStatusByte};
-constexpr CommandSpec kSingleStep{0x800C, "single step", ReplyCheck::kStatusByte};
+constexpr CommandInfo kStatusQuery{0x000A, "status query", ReplyCheck::kData};
+constexpr CommandInfo kComparator{0x8008, "breakpoint comparator", ReplyCheck::kStatusByte};
+constexpr CommandInfo kGo{0x800A, "go", ReplyCheck::kStatusByte};
+constexpr CommandInfo kStop{0x800B, "stop", ReplyCheck::kStatusByte};
+constexpr CommandInfo kSingleStep{0x800C, "single step", ReplyCheck::kStatusByte};
 
 }  // namespace
 
@@ -31,7 +33,14 @@ bool QueryStatus(AdapterLink& link) {
                             kReportSize)) {
     return false;
   }
-  link.SetRunningWord(reply[0] == 1 ? 1 : 0);
+  // Anything but 0 (halted) or 1 (running) is no state: taking it as halted would end a run
+  // while the core still runs.
+  if (reply[0] > 1) {
+    link.Fail(kStatusQuery, LinkStep::kReplyContent,
+              fmt::format("core state {} is neither 0 (halted) nor 1 (running)", reply[0]));
+    return false;
+  }
+  link.SetRunningWord(reply[0]);
   return true;
 }
 

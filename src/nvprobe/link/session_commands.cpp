@@ -8,12 +8,12 @@
 namespace nvkit::nvprobe {
 namespace {
 
-constexpr CommandSpec kIdentify{0x0001, "identify", ReplyCheck::kData};
-constexpr CommandSpec kHaltReset{0x8002, "halt-reset", ReplyCheck::kStatusByte};
-constexpr CommandSpec kConnect{0x8003, "connect", ReplyCheck::kStatusByte};
-constexpr CommandSpec kDisconnect{0x8004, "disconnect", ReplyCheck::kData};
-constexpr CommandSpec kSetSwdClock{0x800F, "set SWD clock", ReplyCheck::kStatusByte};
-constexpr CommandSpec kRunningReset{0x8010, "running reset", ReplyCheck::kStatusByte};
+constexpr CommandInfo kIdentify{0x0001, "identify", ReplyCheck::kData};
+constexpr CommandInfo kHaltReset{0x8002, "halt-reset", ReplyCheck::kStatusByte};
+constexpr CommandInfo kConnect{0x8003, "connect", ReplyCheck::kStatusByte};
+constexpr CommandInfo kDisconnect{0x8004, "disconnect", ReplyCheck::kData};
+constexpr CommandInfo kSetSwdClock{0x800F, "set SWD clock", ReplyCheck::kStatusByte};
+constexpr CommandInfo kRunningReset{0x8010, "running reset", ReplyCheck::kStatusByte};
 
 // Identify reply fields.
 constexpr std::size_t kIdCodeAt = 0;

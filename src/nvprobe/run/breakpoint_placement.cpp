@@ -62,8 +62,7 @@ bool SetAccessComparator(TargetHost& host, RunBookkeeping& run, AgBreakpoint& bp
   const uint32_t free = DwtFree(run);
   if (free == 0 || run.units.dwtBase == 0) return false;
   const uint32_t index = static_cast<uint32_t>(std::countr_zero(free));
-  const uint32_t base =
-      run.units.dwtBase + debugregs::kDwtCompOffset + index * debugregs::kDwtComparatorStride;
+  const uint32_t base = run.units.DwtComparatorAddress(index);
   run.dwt.address[index] = bp.address;
   run.dwt.mask[index] = static_cast<uint32_t>(std::countr_zero(bp.accessSize));
   run.dwt.function[index] = kDwtFunctionOf[bp.accessKind & 3];
@@ -82,9 +81,7 @@ bool ClearAccessComparators(TargetHost& host, RunBookkeeping& run) {
   bool ok = true;
   for (uint32_t index = 0; index < kMaxDwtComparators; ++index) {
     if ((run.dwt.breakpointMask & (1u << index)) == 0) continue;
-    const uint32_t function =
-        run.units.dwtBase + debugregs::kDwtFunctionOffset + index * debugregs::kDwtComparatorStride;
-    ok = WriteTargetWord(host, function, 0) == 0 && ok;
+    ok = WriteTargetWord(host, run.units.DwtFunctionAddress(index), 0) == 0 && ok;
     run.dwt.function[index] = 0;
   }
   run.dwt.breakpointMask = 0;

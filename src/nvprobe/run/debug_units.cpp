@@ -29,28 +29,36 @@ constexpr uint32_t kPartItm = 0x001;
 constexpr uint32_t kPartTpiu = 0x923;
 
 struct ComponentId {
+  bool identified = false;  // the block carries the CoreSight preamble
   uint32_t componentClass = 0;
   uint32_t partNumber = 0;
 };
 
-// Four identification words hold one byte each, least significant first.
-bool ReadIdBytes(TargetHost& host, uint32_t address, uint32_t& value) {
-  value = 0;
-  for (uint32_t i = 0; i < 4; ++i) {
-    uint32_t word = 0;
-    if (ReadTargetWord(host, address + 4 * i, word) != 0) return false;
-    value |= (word & 0xFF) << (8 * i);
-  }
-  return true;
+// The identification block at the end of a component's 4 KB: PID0-3 at 0xFE0, CID0-3 at 0xFF0,
+// one byte in each word, least significant first. One read for all eight words.
+constexpr uint32_t kIdBlockOffset = 0xFE0;
+constexpr uint32_t kIdBlockWords = 8;
+
+uint32_t IdBytes(const std::array<uint8_t, 4 * kIdBlockWords>& block, uint32_t firstWord) {
+  uint32_t value = 0;
+  for (uint32_t i = 0; i < 4; ++i) value |= uint32_t{block[4 * (firstWord + i)]} << (8 * i);
+  return value;
 }
 
+int ReadTargetBlock(TargetHost& host, uint32_t address, uint8_t* bytes, uint32_t count) {
+  uint32_t at = address;
+  return host.Ports().readMemory(host, &at, bytes, count);
+}
+
+// False when the read failed; `id` stays unidentified for a block without the preamble.
 bool ReadComponentId(TargetHost& host, uint32_t base, ComponentId& id) {
-  uint32_t cid = 0;
-  uint32_t pid = 0;
-  if (!ReadIdBytes(host, base + kCidOffset, cid) || !ReadIdBytes(host, base + kPidOffset, pid)) {
-    return false;
-  }
-  if ((cid & 0xFFFF0FFF) != 0xB105000D) return false;  // the CoreSight preamble
+  std::array<uint8_t, 4 * kIdBlockWords> block{};
+  if (ReadTargetBlock(host, base + kIdBlockOffset, block.data(), block.size()) != 0) return false;
+  const uint32_t pid = IdBytes(block, 0);
+  const uint32_t cid = IdBytes(block, 4);
+  id = ComponentId{};
+  if ((cid & 0xFFFF0FFF) != 0xB105000D) return true;  // the CoreSight preamble
+  id.identified = true;
   id.componentClass = (cid >> 12) & 0xF;
   id.partNumber = pid & 0xFFF;
   return true;
@@ -81,19 +89,29 @@ void Place(DebugUnits& units, uint32_t partNumber, uint32_t base) {
   }
 }
 
+// Entries are read a block at a time: a table lists a handful of units before its end marker.
+constexpr uint32_t kRomEntriesPerRead = 16;
+
 bool WalkRomTable(TargetHost& host, uint32_t romTable, DebugUnits& units) {
   ComponentId table;
-  if (!ReadComponentId(host, romTable, table) || table.componentClass != kComponentClassRomTable) {
+  if (!ReadComponentId(host, romTable, table) || !table.identified ||
+      table.componentClass != kComponentClassRomTable) {
     return false;
   }
-  for (uint32_t i = 0; i < kMaxRomEntries; ++i) {
-    uint32_t entry = 0;
-    if (ReadTargetWord(host, romTable + 4 * i, entry) != 0) return false;
-    if (entry == 0) return true;
-    if ((entry & kRomEntryPresent) == 0) continue;
-    const uint32_t base = romTable + (entry & kRomEntryOffsetMask);
-    ComponentId id;
-    if (ReadComponentId(host, base, id)) Place(units, id.partNumber, base);
+  for (uint32_t first = 0; first < kMaxRomEntries; first += kRomEntriesPerRead) {
+    std::array<uint8_t, 4 * kRomEntriesPerRead> block{};
+    if (ReadTargetBlock(host, romTable + 4 * first, block.data(), block.size()) != 0) return false;
+    for (uint32_t i = 0; i < kRomEntriesPerRead; ++i) {
+      uint32_t entry = 0;
+      std::memcpy(&entry, &block[4 * i], 4);
+      if (entry == 0) return true;
+      if ((entry & kRomEntryPresent) == 0) continue;
+      const uint32_t base = romTable + (entry & kRomEntryOffsetMask);
+      ComponentId id;
+      // A unit that cannot be read is unknown, not absent: the walk fails.
+      if (!ReadComponentId(host, base, id)) return false;
+      if (id.identified) Place(units, id.partNumber, base);
+    }
   }
   return true;
 }

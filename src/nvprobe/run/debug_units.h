@@ -19,6 +19,7 @@ inline constexpr uint32_t kDwtCtrlOffset = 0x000;
 inline constexpr uint32_t kDwtCompOffset = 0x020;  // COMPn at 0x20 + 16n, MASKn +4, FUNCTIONn +8
 inline constexpr uint32_t kDwtFunctionOffset = 0x028;
 inline constexpr uint32_t kDwtComparatorStride = 0x10;
+inline constexpr uint32_t kDwtFunctionMatched = 1u << 24;  // FUNCTIONn.MATCHED, cleared by a read
 inline constexpr uint32_t kDwtNumCompShift = 28;
 inline constexpr uint32_t kFpCtrlOffset = 0x000;
 inline constexpr uint32_t kDfsrHalted = 1u << 0;
@@ -42,6 +43,13 @@ struct DebugUnits {
   // "Cortex-M0 r0p0" from CPUID; "unknown (0x........)" for a part this driver does not name.
   std::string CoreName() const;
   uint32_t DfsrAddress() const { return scsBase + debugregs::kScsDfsrOffset; }
+  // COMPn (MASKn and FUNCTIONn follow) and FUNCTIONn of DWT comparator `index`.
+  uint32_t DwtComparatorAddress(uint32_t index) const {
+    return dwtBase + debugregs::kDwtCompOffset + index * debugregs::kDwtComparatorStride;
+  }
+  uint32_t DwtFunctionAddress(uint32_t index) const {
+    return dwtBase + debugregs::kDwtFunctionOffset + index * debugregs::kDwtComparatorStride;
+  }
 };
 
 // Reads CPUID and walks the ROM table at `romTable` through the memory operations. False when a

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -18,6 +20,7 @@ namespace nvkit::nvprobe {
 inline constexpr uint32_t kMaxCodeComparators = 4;
 inline constexpr uint32_t kMaxDwtComparators = 16;
 inline constexpr uint32_t kRamStart = 0x20000000;
+inline constexpr uint32_t kTraceStateRunning = 7;
 
 // The comparator control image: 3 while armed, 2 when cleared (never sent; the adapter's
 // comparator command enables the unit itself).
@@ -61,8 +64,23 @@ struct RunBookkeeping {
   DebugUnits units;
   bool unitsFound = false;  // the units are looked up once per connection, at first need
   std::atomic<bool> updateWhileRunning{false};
+  // kTraceStateRunning while a run or step with trace on shows so in the status line.
+  std::atomic<uint32_t> traceState{0};
   // Keeps the run loop's arming and the breakpoint entry points apart.
   std::recursive_mutex placement;
+
+  // The run loop waits between status polls here, so a stop request ends the wait at once.
+  // True when `request` is set.
+  bool WaitForStopRequest(const std::atomic<bool>& request, std::chrono::milliseconds gap) {
+    if (request || gap.count() == 0) return request;
+    std::unique_lock lock(stopMutex_);
+    return stopSignal_.wait_for(lock, gap, [&request] { return request.load(); });
+  }
+  // After the stop request was set (another thread).
+  void SignalStopRequest() {
+    { std::lock_guard lock(stopMutex_); }
+    stopSignal_.notify_all();
+  }
 
   void Reset() {
     temporary = AgBreakpoint{};
@@ -76,6 +94,10 @@ struct RunBookkeeping {
     unitsFound = false;
     updateWhileRunning = false;
   }
+
+ private:
+  std::mutex stopMutex_;
+  std::condition_variable stopSignal_;
 };
 
 }  // namespace nvkit::nvprobe

@@ -9,12 +9,14 @@ namespace nvkit::nvprobe {
 
 class Driver;
 
-// Status queries while the target runs, at most this often.
-inline constexpr std::chrono::milliseconds kRunPollInterval{100};
-// How often the run loop looks at the stop request between polls.
-inline constexpr std::chrono::milliseconds kStopRequestCheck{1};
-// After a stop command: status every 10 ms, at most this long before the adapter counts as lost.
-inline constexpr std::chrono::milliseconds kHaltPollInterval{10};
+// Status queries while the target runs: back to back for this long after the go, then with a
+// gap that doubles up to the ceiling (a halt is seen within about half of it, and an idle run
+// costs about a hundred exchanges a second).
+inline constexpr std::chrono::milliseconds kBackToBackPolls{20};
+inline constexpr std::chrono::milliseconds kRunPollCeiling{8};
+// The IDE's windows are refreshed while the target runs (when it asks for it) at most this often.
+inline constexpr std::chrono::milliseconds kWindowRefreshInterval{100};
+// After a stop command: status back to back, at most this long before the run fails.
 inline constexpr std::chrono::milliseconds kHaltWaitLimit{3000};
 
 // Steps `count` instructions (type 2).

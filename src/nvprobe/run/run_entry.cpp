@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdio>
+#include <optional>
 
 #include "frame/driver.h"
 #include "frame/status_codes.h"
@@ -35,6 +36,7 @@ uint32_t GoStep(Driver& driver, uint32_t type, uint32_t count, uint32_t* address
   SessionState& session = driver.Session();
   if (type == AG_GO_STOP) {
     session.stopRequest = true;
+    driver.Run().SignalStopRequest();
     return 0;
   }
   if (session.debugState != nullptr) session.debugState->stop.cause = AG_STOP_NONE;
@@ -59,13 +61,12 @@ uint32_t GoStep(Driver& driver, uint32_t type, uint32_t count, uint32_t* address
 
 namespace {
 
-uint16_t AttributeWord(const uint8_t* bytes) {
-  return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
-void PutAttributeWord(uint8_t* bytes, uint32_t word) {
-  bytes[0] = static_cast<uint8_t>(word);
-  bytes[1] = static_cast<uint8_t>(word >> 8);
+// The breakpoint bits of the attribute word at `address` go back to those of `word`; the other
+// bits (the cache's valid bit among them, which the run thread clears) stay as they are now.
+void RestoreBreakpointBits(MemoryImage& memory, uint32_t address, uint32_t word) {
+  memory.ChangeAttributeWord(address, [word](uint16_t now) {
+    return static_cast<uint16_t>((now & ~uint32_t{AG_ATTR_BP_MASK}) | (word & AG_ATTR_BP_MASK));
+  });
 }
 
 AgBreakpoint* ExecutionRecordAt(Driver& driver, uint32_t address) {
@@ -106,27 +107,32 @@ uint32_t NewAttributeWord(uint32_t type, uint32_t word) {
   }
 }
 
+// The attribute word at `address` after `type`'s change, made under the memory image's lock;
+// the word before, or empty when no page exists.
+std::optional<uint16_t> ChangeBreakpointWord(MemoryImage& memory, uint32_t type, uint32_t address) {
+  return memory.ChangeAttributeWord(address, [type](uint16_t word) {
+    return static_cast<uint16_t>(NewAttributeWord(type, word));
+  });
+}
+
 uint32_t ChangeOne(Driver& driver, uint32_t type, uint32_t address) {
   MemoryImage& memory = driver.Memory();
-  uint8_t* bytes = memory.AttributeBytes(address);
-  if (bytes == nullptr && type == AG_BPINFO_SET) {
+  if (type == AG_BPINFO_SET && !memory.AttributeWord(address)) {
     memory.AttributeBytes(address, true);
     memory.SetAttributeWords(address & ~1u, (address & 2) != 0 ? 2 : 4, 7);
-    bytes = memory.AttributeBytes(address);
   }
-  if (bytes == nullptr) return AG_ATTR_NO_PAGE;
-  const uint32_t before = AttributeWord(bytes);
-  const uint32_t after = NewAttributeWord(type, before);
-  PutAttributeWord(bytes, after);
+  const std::optional<uint16_t> before = ChangeBreakpointWord(memory, type, address);
+  if (!before) return AG_ATTR_NO_PAGE;
+  const uint32_t after = NewAttributeWord(type, *before);
   if (!driver.Session().running) return after;
   AgBreakpoint* bp = ExecutionRecordAt(driver, address);
   if (bp == nullptr) return after;
   const bool place = type == AG_BPINFO_SET || type == AG_BPINFO_ENABLE;
   if (!ApplyWhileRunning(driver, *bp, place)) {
-    PutAttributeWord(bytes, before);
+    RestoreBreakpointBits(memory, address, *before);
     driver.ShowMessage(kNotWhileExecutingText, kErrorCaption,
                        platform::MB_OK | platform::MB_ICONERROR);
-    return before;
+    return *before;
   }
   return after;
 }
@@ -134,21 +140,17 @@ uint32_t ChangeOne(Driver& driver, uint32_t type, uint32_t address) {
 // Disable all (5) or kill all (6): the number of execution records handled.
 uint32_t ChangeAll(Driver& driver, uint32_t type) {
   AgBreakpoint** head = driver.Session().breakpointHead;
+  const uint32_t change = type == AG_BPINFO_DISABLE_ALL ? AG_BPINFO_DISABLE : AG_BPINFO_KILL;
   uint32_t handled = 0;
   bool failed = false;
   for (AgBreakpoint* bp = head != nullptr ? *head : nullptr; bp != nullptr; bp = bp->next) {
     if (Kind(*bp) != AG_BP_EXECUTION) continue;
     if (type == AG_BPINFO_DISABLE_ALL && !Enabled(*bp)) continue;
-    uint8_t* bytes = driver.Memory().AttributeBytes(bp->address);
-    const uint32_t before = bytes != nullptr ? AttributeWord(bytes) : 0;
-    if (bytes != nullptr) {
-      PutAttributeWord(
-          bytes, NewAttributeWord(
-                     type == AG_BPINFO_DISABLE_ALL ? AG_BPINFO_DISABLE : AG_BPINFO_KILL, before));
-    }
+    const std::optional<uint16_t> before =
+        ChangeBreakpointWord(driver.Memory(), change, bp->address);
     ++handled;
     if (driver.Session().running && !ApplyWhileRunning(driver, *bp, false)) {
-      if (bytes != nullptr) PutAttributeWord(bytes, before);
+      if (before) RestoreBreakpointBits(driver.Memory(), bp->address, *before);
       failed = true;
       continue;
     }
@@ -163,8 +165,8 @@ uint32_t ChangeAll(Driver& driver, uint32_t type) {
 
 // Type 12: the breakpoint needs a hardware comparator the last analysis could not give it.
 uint32_t NeedsHardware(Driver& driver, uint32_t address) {
-  const uint8_t* bytes = driver.Memory().AttributeBytes(address);
-  if (bytes != nullptr && (AttributeWord(bytes) & AG_ATTR_BP_ENABLED) != 0) return 1;
+  const std::optional<uint16_t> word = driver.Memory().AttributeWord(address);
+  if (word && (*word & AG_ATTR_BP_ENABLED) != 0) return 1;
   return driver.Run().enabledComparators < driver.Run().counts.belowRam ? 1 : 0;
 }
 
@@ -177,8 +179,8 @@ uint32_t BreakpointInfo(Driver& driver, uint32_t type, uint32_t* address) {
   switch (type) {
     case AG_BPINFO_QUERY:
     case AG_BPINFO_QUERY2: {
-      const uint8_t* bytes = driver.Memory().AttributeBytes(at);
-      result = bytes != nullptr ? AttributeWord(bytes) & AG_ATTR_BP_MASK : AG_ATTR_NO_PAGE;
+      const std::optional<uint16_t> word = driver.Memory().AttributeWord(at);
+      result = word ? *word & AG_ATTR_BP_MASK : AG_ATTR_NO_PAGE;
       break;
     }
     case AG_BPINFO_DISABLE_ALL:
@@ -213,16 +215,13 @@ AgBreakpoint* BreakFunction(Driver& driver, uint32_t type, uint32_t* address, Ag
   if (bp == nullptr || (!changed && type != AG_BREAK_DELETED)) return bp;
   const uint32_t at = address != nullptr ? *address : bp->address;
   MemoryImage& memory = driver.Memory();
-  uint8_t* bytes = memory.AttributeBytes(at, true);
-  if (bytes == nullptr) return nullptr;
-  const uint32_t before = AttributeWord(bytes);
+  if (memory.AttributeBytes(at, true) == nullptr) return nullptr;
   const bool set = changed && Enabled(*bp);
-  PutAttributeWord(
-      bytes, NewAttributeWord(set ? AG_BPINFO_SET : (changed ? AG_BPINFO_DISABLE : AG_BPINFO_KILL),
-                              before));
+  const std::optional<uint16_t> before = ChangeBreakpointWord(
+      memory, set ? AG_BPINFO_SET : (changed ? AG_BPINFO_DISABLE : AG_BPINFO_KILL), at);
   if (driver.Session().running && Kind(*bp) == AG_BP_EXECUTION &&
       !ApplyWhileRunning(driver, *bp, set)) {
-    PutAttributeWord(bytes, before);
+    if (before) RestoreBreakpointBits(memory, at, *before);
     driver.RecordError(kStatusTargetExecuting);
     driver.PrintPendingError();
   }

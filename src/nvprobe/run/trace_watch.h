@@ -1,4 +1,4 @@
-// Trace watchpoints (AG_Init 0x0400 items 18 and 19).
+// Trace watchpoints (AG_Init 0x0400 items 18 and 19) on the DWT comparators.
 #pragma once
 
 #include <nvkit/agdi.h>

@@ -90,6 +90,27 @@ uint8_t* MemoryImage::AttributeBytes(uint32_t address, bool create) {
   return page != nullptr ? &page->attributes[Offset(address)] : nullptr;
 }
 
+std::optional<uint16_t> MemoryImage::AttributeWord(uint32_t address) const {
+  std::lock_guard lock(mutex_);
+  const PagePair* page = FindPage(address);
+  if (page == nullptr) return std::nullopt;
+  const uint8_t* bytes = &page->attributes[Offset(address)];
+  return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+std::optional<uint16_t> MemoryImage::ChangeAttributeWord(
+    uint32_t address, const std::function<uint16_t(uint16_t)>& change) {
+  std::lock_guard lock(mutex_);
+  const PagePair* page = FindPage(address);
+  if (page == nullptr) return std::nullopt;
+  uint8_t* bytes = &page->attributes[Offset(address)];
+  const auto before = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+  const uint16_t after = change(before);
+  bytes[0] = static_cast<uint8_t>(after);
+  bytes[1] = static_cast<uint8_t>(after >> 8);
+  return before;
+}
+
 void MemoryImage::InvalidateAll() {
   std::lock_guard lock(mutex_);
   for (const auto& directory : directories_) {

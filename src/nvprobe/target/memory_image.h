@@ -10,8 +10,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace nvkit::nvprobe {
 
@@ -38,6 +40,14 @@ class MemoryImage {
   // The attribute bytes from `address` (to the end of its page + 4); null when no page exists,
   // or (with `create`) made.
   uint8_t* AttributeBytes(uint32_t address, bool create = false);
+
+  // The attribute word of the two bytes at `address` (little-endian), read under the lock; empty
+  // when no page exists.
+  std::optional<uint16_t> AttributeWord(uint32_t address) const;
+  // Replaces that word by `change(word)` under the lock, so a valid bit cleared by another thread
+  // in the same bytes is not written back; the word before, or empty when no page exists.
+  std::optional<uint16_t> ChangeAttributeWord(uint32_t address,
+                                              const std::function<uint16_t(uint16_t)>& change);
 
   // Clears the valid bit of every byte; the other attribute bits stay.
   void InvalidateAll();

@@ -29,13 +29,21 @@ uint32_t Fail(TargetHost& driver, uint32_t status) {
 
 }  // namespace
 
+uint64_t FetchedMask(uint64_t mask) {
+  uint64_t fetched = mask & ~kMaskAllCore;
+  if ((mask & kMaskLowWords & ~kMaskPcXpsr) != 0) fetched |= kMaskLowWords;
+  if ((mask & kMaskHighWords & ~fetched) != 0) fetched |= kMaskHighWords;
+  return fetched;
+}
+
 uint32_t FillRegisters(TargetHost& driver, uint64_t mask) {
   RegisterCache& cache = driver.Registers();
   if ((cache.valid & mask) == mask) return 0;
-  const int status = driver.Ports().readRegisters(driver, &cache.core, &cache.fpu, mask);
+  const uint64_t fetched = FetchedMask(mask & ~cache.valid);
+  const int status = driver.Ports().readRegisters(driver, &cache.core, &cache.fpu, fetched);
   if (status != 0) return Fail(driver, static_cast<uint32_t>(status));
   PublishPcAndThumb(driver);
-  cache.valid |= mask;
+  cache.valid |= fetched;
   return 0;
 }
 

@@ -26,7 +26,7 @@ const char* ClaimFailed(AdapterLink& link, bool write) {
   const char* step =
       link.CombinedBlocks() ? (write ? kCombinedWrite : kCombinedRead) : kStartAddress;
   link.Fail(
-      CommandSpec{static_cast<uint16_t>(write ? 0x8006 : 0x0006), step, ReplyCheck::kStatusByte},
+      CommandInfo{static_cast<uint16_t>(write ? 0x8006 : 0x0006), step, ReplyCheck::kStatusByte},
       LinkStep::kBusyClaim,
       fmt::format("busy flag not released by another exchange within {} ms", kBusyClaimTimeoutMs));
   return step;

@@ -3,26 +3,39 @@
 #include "target/not_implemented.h"
 #include "target/port_failure.h"
 #include "target/port_operations.h"
+#include "target/register_cache.h"
 #include "target/swd_memory.h"
 
 namespace nvkit::nvprobe {
 namespace {
 
-int GetArmRegs(PortHost& host, RgARMCM* core, RgARMFPU*, uint64_t) {
+void PutSystemWords(RgARMCM* core, const uint32_t* words) {
+  core->xpsr = words[0];
+  core->msp = words[1];
+  core->psp = words[2];
+  core->primask = static_cast<uint8_t>(words[3]);
+  core->basepri = static_cast<uint8_t>(words[3] >> 8);
+  core->faultmask = static_cast<uint8_t>(words[3] >> 16);
+  core->control = static_cast<uint8_t>(words[3] >> 24);
+}
+
+// One ReadRegValue per block of `mask` (FetchedMask's blocks): R0-R15, and the system words,
+// with the PC in front of them when the first block was not read.
+int GetArmRegs(PortHost& host, RgARMCM* core, RgARMFPU*, uint64_t mask) {
   AdapterLink& link = host.Link();
-  uint32_t low[16];
-  uint32_t high[5];
-  if (!ReadRegValue(link, 0, 16, low) || !ReadRegValue(link, kAdapterRegXpsr, 5, high)) {
+  constexpr uint8_t kPc = 15;
+  const bool low = (mask & kMaskLowWords) == kMaskLowWords;
+  const bool high = (mask & kMaskHighWords & ~(low ? kMaskLowWords : 0)) != 0;
+  uint32_t words[5];  // PC, xPSR, MSP, PSP, the system word
+  if ((low && !ReadRegValue(link, 0, kPc + 1, core->r)) ||
+      (high && !ReadRegValue(link, low ? kAdapterRegXpsr : kPc, low ? 4 : 5,
+                             low ? words + 1 : words))) {
     return ReportPortFailure(host, "SWD_GetARMRegs", "ReadRegValue");
   }
-  std::copy(std::begin(low), std::end(low), core->r);
-  core->xpsr = high[0];
-  core->msp = high[1];
-  core->psp = high[2];
-  core->primask = static_cast<uint8_t>(high[3]);
-  core->basepri = static_cast<uint8_t>(high[3] >> 8);
-  core->faultmask = static_cast<uint8_t>(high[3] >> 16);
-  core->control = static_cast<uint8_t>(high[3] >> 24);
+  if (high) {
+    if (!low) core->r[kPc] = words[0];
+    PutSystemWords(core, words + 1);
+  }
   return 0;
 }
 

@@ -126,7 +126,11 @@ void Go(Driver51& driver, uint32_t goTarget) {
 
 void StepCount(Driver51& driver, uint32_t count) {
   for (uint32_t i = 0; i < count && !driver.StopRequested(); ++i) {
-    if (!Step(driver)) break;
+    // A refused or lost step ends the session with its cause, never as a stop after a step.
+    if (!Step(driver)) {
+      driver.SetFatal();
+      break;
+    }
   }
 }
 
