@@ -28,6 +28,10 @@ int main(int argc, char** argv) {
   app.add_option("--probe", options.probe,
                  "serial of the NV-Probe to use when several are attached (see 'list') "
                  "[the driver's choice: the first found]");
+  app.add_option("--connect", options.connect,
+                 "normal: reset and halt the target at connect; attach: leave a running program "
+                 "running (Cortex-M; regs then needs a halted core) [normal; rtt: attach]")
+      ->check(CLI::IsMember({"normal", "attach"}));
   app.require_subcommand(1);
   nvkit::host::AddListCommand(app);
   nvkit::host::AddDoctorCommand(app);
@@ -45,6 +49,8 @@ int main(int argc, char** argv) {
   nvkit::host::AddClockCommand(app, options);
   nvkit::host::AddSessionCommands(app, options);
   nvkit::host::AddGdbServerCommand(app, options);
+  nvkit::host::AddRunCommand(app, options);
+  nvkit::host::AddRttCommand(app, options);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -13,6 +13,8 @@
 
 #include "commands/flash_options_text.h"
 #include "commands/host_command.h"
+#include "commands/rtt_arguments.h"
+#include "commands/rtt_port.h"
 #include "gdbserver/flash_regions.h"
 #include "gdbserver/gdb_server.h"
 
@@ -22,6 +24,10 @@ namespace {
 struct GdbServerArguments {
   uint16_t port = 3333;
   std::string elf;
+  std::string semihostingConsole = "gdb";
+  std::string semihostingRoot;
+  std::optional<uint16_t> rttPort;
+  RttArguments rtt;
 };
 
 // SIGINT and SIGTERM arrive as a readable descriptor, so the server ends between packets with
@@ -84,7 +90,28 @@ int Serve(IdeSession& session, const HostOptions& run, const GdbServerArguments&
     fmt::print(stderr, "nvdebug: gdbserver serves Cortex-M targets only\n");
     return 1;
   }
-  gdb::GdbServer server(session, SettingsOf(session, run, arguments));
+  gdb::ServerSettings settings = SettingsOf(session, run, arguments);
+  std::optional<semihosting::ConfinedDirectory> files;
+  if (!arguments.semihostingRoot.empty()) {
+    std::string error;
+    files.emplace(arguments.semihostingRoot, error);
+    if (!files->Valid()) return CommandFailed(error);
+    settings.semihostingFiles = &*files;
+  }
+  if (arguments.semihostingConsole == "server") {
+    settings.semihostingConsole = gdb::SemihostingConsole::kServer;
+  }
+  gdb::GdbServer server(session, std::move(settings));
+  gdb::TcpListener rttListener;
+  std::optional<RttPort> rttPort;
+  if (arguments.rttPort) {
+    std::string error;
+    const auto rtt = PollerSettingsOf(arguments.rtt, arguments.elf);
+    if (!rtt) return CommandFailed(arguments.elf + " has no symbol _SEGGER_RTT: no RTT to serve");
+    if (!rttListener.Open(*arguments.rttPort, error)) return CommandFailed(error);
+    rttPort.emplace(session, rttListener, *rtt);
+    fmt::print("RTT channel 0 on 127.0.0.1:{}\n", rttListener.Port());
+  }
   fmt::print("Listening for GDB on 127.0.0.1:{}\n", listener.Port());
   std::fflush(stdout);
   for (;;) {
@@ -136,6 +163,18 @@ void AddGdbServerCommand(CLI::App& app, const HostOptions& options) {
   command->add_option("--port", arguments->port, "TCP port; 0 picks a free one [3333]");
   command->add_option("--elf", arguments->elf, "program GDB is offered when started without one")
       ->check(CLI::ExistingFile);
+  command
+      ->add_option("--semihosting-console", arguments->semihostingConsole,
+                   "where the program's semihosting output goes: gdb (GDB's console) or server "
+                   "(this program's standard output) [gdb]")
+      ->check(CLI::IsMember({"gdb", "server"}));
+  command
+      ->add_option("--semihosting-root", arguments->semihostingRoot,
+                   "let the program reach host files below DIR (and only there) [off]")
+      ->check(CLI::ExistingDirectory);
+  command->add_option("--rtt-port", arguments->rttPort,
+                      "serve RTT channel 0 on this TCP port of 127.0.0.1 (0: a free one)");
+  AddRttLocationOptions(*command, arguments->rtt);
   command->callback(
       [&options, arguments] { throw CLI::RuntimeError(RunGdbServer(options, *arguments)); });
 }

@@ -22,6 +22,7 @@ struct HostOptions {
   std::optional<std::string> options;  // replaces the project's options text when set
   std::string answer = "default";      // how message boxes are answered: default, yes, no
   std::string probe;                   // serial of the NV-Probe to use; empty: the driver's choice
+  std::string connect;  // normal (reset and halt), attach (leave it running), empty: the command's
 };
 
 // Says "nvdebug: TEXT" on standard error; the exit status of a failed command (1).
@@ -69,6 +70,9 @@ void AddClockCommand(CLI::App& app, const HostOptions& options);
 // session, go and step.
 void AddSessionCommands(CLI::App& app, const HostOptions& options);
 void AddGdbServerCommand(CLI::App& app, const HostOptions& options);
+// run: flash, reset, run and stream the program's output; rtt: stream its RTT channels.
+void AddRunCommand(CLI::App& app, const HostOptions& options);
+void AddRttCommand(CLI::App& app, const HostOptions& options);
 
 // list: the attached NV-Probes; doctor: what stops this user from reaching one over USB.
 void AddListCommand(CLI::App& app);

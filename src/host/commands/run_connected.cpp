@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "commands/attach_connect.h"
 #include "commands/host_command.h"
 #include "commands/probe_selection.h"
 
@@ -67,11 +68,19 @@ int RunConnected(const HostOptions& options, const SessionWork& work) {
   const std::string section = ProjectSection(driverPath);
   settings.project = ReadProject(projectPath, section);
   if (options.options) settings.project.options = *options.options;
+  const std::string keptOptions = settings.project.options;
+  if (options.connect == "attach") {
+    if (options.target == "8051") return CommandFailed("--connect attach is for Cortex-M targets");
+    settings.project.options = AttachOptionsText(keptOptions);
+  }
 
   platform::ConsoleMessageBox boxes(AnswerPolicy(options.answer));
   IdeSession session(driver.Exports(), settings, boxes, PrintLine);
   const int status = RunSession(session, work);
-  if (!WriteProject(projectPath, session.KeptTexts(), section)) {
+  ProjectTexts kept = session.KeptTexts();
+  // The attach mode holds for this run only.
+  if (options.connect == "attach") kept.options = keptOptions;
+  if (!WriteProject(projectPath, kept, section)) {
     fmt::print(stderr, "nvdebug: cannot write the project file {}\n", projectPath);
   }
   return status;
