@@ -27,6 +27,7 @@ struct GdbServerArguments {
   std::string semihostingConsole = "gdb";
   std::string semihostingRoot;
   std::optional<uint16_t> rttPort;
+  std::string connect;  // empty: the global --connect
   RttArguments rtt;
 };
 
@@ -110,9 +111,9 @@ int Serve(IdeSession& session, const HostOptions& run, const GdbServerArguments&
     if (!rtt) return CommandFailed(arguments.elf + " has no symbol _SEGGER_RTT: no RTT to serve");
     if (!rttListener.Open(*arguments.rttPort, error)) return CommandFailed(error);
     rttPort.emplace(session, rttListener, *rtt);
-    fmt::print("RTT channel 0 on 127.0.0.1:{}\n", rttListener.Port());
   }
   fmt::print("Listening for GDB on 127.0.0.1:{}\n", listener.Port());
+  if (rttPort) fmt::print("RTT channel 0 on 127.0.0.1:{}\n", rttListener.Port());
   std::fflush(stdout);
   for (;;) {
     int ready = -1;
@@ -172,11 +173,18 @@ void AddGdbServerCommand(CLI::App& app, const HostOptions& options) {
       ->add_option("--semihosting-root", arguments->semihostingRoot,
                    "let the program reach host files below DIR (and only there) [off]")
       ->check(CLI::ExistingDirectory);
+  command
+      ->add_option("--connect", arguments->connect,
+                   "normal or attach: as the global --connect, for the server's session")
+      ->check(CLI::IsMember({"normal", "attach"}));
   command->add_option("--rtt-port", arguments->rttPort,
                       "serve RTT channel 0 on this TCP port of 127.0.0.1 (0: a free one)");
   AddRttLocationOptions(*command, arguments->rtt);
-  command->callback(
-      [&options, arguments] { throw CLI::RuntimeError(RunGdbServer(options, *arguments)); });
+  command->callback([&options, arguments] {
+    HostOptions run = options;
+    if (!arguments->connect.empty()) run.connect = arguments->connect;
+    throw CLI::RuntimeError(RunGdbServer(run, *arguments));
+  });
 }
 
 }  // namespace nvkit::host

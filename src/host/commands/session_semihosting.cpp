@@ -1,7 +1,5 @@
 #include "commands/session_semihosting.h"
 
-#include <vector>
-
 #include "semihosting/semihosting_operations.h"
 
 namespace nvkit::host {
@@ -14,23 +12,10 @@ constexpr uint32_t kBkptLength = 2;
 
 }  // namespace
 
-bool SessionMemory::Read(uint32_t address, std::span<uint8_t> out) {
-  AgMemRange range{address, 0, 0, nullptr};
-  return session_.AccessMemory(AG_MEM_READ, out.data(), static_cast<uint32_t>(out.size()), range) ==
-         AG_MEM_OK;
-}
-
-bool SessionMemory::Write(uint32_t address, std::span<const uint8_t> bytes) {
-  std::vector<uint8_t> data(bytes.begin(), bytes.end());
-  AgMemRange range{address, 0, 0, nullptr};
-  return session_.AccessMemory(AG_MEM_WRITE, data.data(), static_cast<uint32_t>(data.size()),
-                               range) == AG_MEM_OK;
-}
-
 bool HaltedOnSemihostingCall(IdeSession& session, uint32_t pc) {
   uint8_t bytes[2] = {};
   AgMemRange range{pc, 0, 0, nullptr};
-  if (session.AccessMemory(AG_MEM_READ_CODE, bytes, sizeof bytes, range) != AG_MEM_OK) {
+  if (session.AccessMemory(AG_MEM_READ, bytes, sizeof bytes, range) != AG_MEM_OK) {
     return false;
   }
   return (bytes[0] | bytes[1] << 8) == semihosting::kBkptSemihosting;
