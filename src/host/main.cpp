@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
                  "project file keeping the options text and window positions between runs "
                  "[~/.config/nvkit/nvdebug-project.ini]");
   app.add_option("--options", options.options,
-                 "driver options text for this run (kept in the project)");
+                 "driver options text for this run only (see 'options set' to keep one)");
   app.add_option("--answer", options.answer,
                  "how the driver's message boxes are answered: default, yes or no [default]")
       ->check(CLI::IsMember({"default", "yes", "no"}));
@@ -32,6 +32,9 @@ int main(int argc, char** argv) {
                  "normal: reset and halt the target at connect; attach: leave a running program "
                  "running (Cortex-M; regs then needs a halted core) [normal; rtt: attach]")
       ->check(CLI::IsMember({"normal", "attach"}));
+  app.add_flag("--verbose,-v", options.verbose,
+               "show the driver's own record of a failure (function, command, adapter reply) as "
+               "it happens");
   app.require_subcommand(1);
   nvkit::host::AddListCommand(app);
   nvkit::host::AddDoctorCommand(app);
@@ -47,6 +50,7 @@ int main(int argc, char** argv) {
   nvkit::host::AddSetupCommand(app, options);
   nvkit::host::AddMenuCommand(app, options);
   nvkit::host::AddClockCommand(app, options);
+  nvkit::host::AddOptionsCommand(app, options);
   nvkit::host::AddSessionCommands(app, options);
   nvkit::host::AddGdbServerCommand(app, options);
   nvkit::host::AddRunCommand(app, options);

@@ -9,6 +9,7 @@
 
 #include "platform/file_text.h"
 #include "platform/ini_profile.h"
+#include "usbwriter/ledger/ledger_store.h"
 #include "usbwriter/rolling/rolling_code_ledger.h"
 #include "usbwriter/run_fixture.h"
 
@@ -249,9 +250,14 @@ struct RollingRun {
   std::string Count() const {
     return platform::IniReadString(settings, "Rolling Code", "Count", "");
   }
-  bool JournalLeft() const {
-    return platform::ReadWholeFile(usbwriter::rolling::RollingCodeLedger::JournalPathFor(settings))
-        .has_value();
+  // The states of the values handed out, in value order.
+  std::vector<std::string> States() const {
+    std::vector<std::string> states;
+    for (const auto& value :
+         usbwriter::ledger::LedgerStore::Open("sqlite:" + settings + ".ledger.sqlite")
+             ->Values(std::nullopt, false))
+      states.push_back(value.state);
+    return states;
   }
 };
 
@@ -285,18 +291,19 @@ TEST(ProgrammingRun, EveryChipGetsItsOwnRollingValueAndCountMovesPastThem) {
       std::equal(expectSecond.begin(), expectSecond.end(), second.ImageOut().begin() + 0x200));
   EXPECT_TRUE(fixture.Reporter().Logged(0, "Rolling Value : 1234 5678  "));
   EXPECT_EQ(rolling.Count(), "1234567a");
-  EXPECT_FALSE(rolling.JournalLeft());
+  EXPECT_EQ(rolling.States(), (std::vector<std::string>{"confirmed", "confirmed"}));
 }
 
-TEST(ProgrammingRun, FailingDeviceLeavesTheCountForTheNextChip) {
+// A chip that fails may hold its value all the same: the value is spent, never given again.
+TEST(ProgrammingRun, FailingDeviceSpendsItsValue) {
   RunFixture fixture;
   fixture.Bench().AddChip("NVU101", [](sim::IspChipConfig& config) { config.variant = 2; });
   const RollingRun rolling = WithRollingCode(fixture, "NVU101", "0x100", 2, "0000ffff", "1");
 
   EXPECT_FALSE(fixture.Run(rolling.parameters).lastResult);
 
-  EXPECT_EQ(rolling.Count(), "0000ffff");
-  EXPECT_FALSE(rolling.JournalLeft());
+  EXPECT_EQ(rolling.Count(), "00010000");
+  EXPECT_EQ(rolling.States(), (std::vector<std::string>{"failed"}));
 }
 
 TEST(ProgrammingRun, WideRollingValueIsEightBytesLittleEndian) {

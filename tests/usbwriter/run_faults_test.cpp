@@ -138,13 +138,15 @@ TEST_P(RunFault, EndsTheDeviceWithItsTextAndTheNextRunSucceeds) {
                   [](const auto& line) { return line.rfind("Rolling Value : ", 0) == 0; });
   EXPECT_EQ(valueUsed, stillSucceeds);
   if (stillSucceeds) return;
-  EXPECT_EQ(Count(), before);
+  // The failed chip's value is spent: it may be on the chip.
+  EXPECT_EQ(usbwriter::rolling::ParseHexValue(Count()),
+            usbwriter::rolling::ParseHexValue(before) + 1);
 
   fixture_.Bench().Bus().Bus().ClearFaults();
   chip_->Reset();  // the operator re-seats the chip that failed
   EXPECT_TRUE(RunOnce().lastResult);
   EXPECT_EQ(usbwriter::rolling::ParseHexValue(Count()),
-            usbwriter::rolling::ParseHexValue(before) + 1);
+            usbwriter::rolling::ParseHexValue(before) + 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStep, RunFault, ::testing::ValuesIn(kFaults), FaultName);
@@ -192,7 +194,8 @@ TEST_P(RunFaultMatrix, FailsTheDeviceAndTheNextRunSucceeds) {
   EXPECT_FALSE(RunOnce().lastResult) << ::testing::PrintToString(fixture_.Reporter().Of(0).lines);
   const RecordingReporter::Device device = fixture_.Reporter().Of(0);
   EXPECT_FALSE(device.messages.empty() && device.questions.empty()) << "failed in silence";
-  EXPECT_EQ(Count(), before);
+  EXPECT_EQ(usbwriter::rolling::ParseHexValue(Count()),
+            usbwriter::rolling::ParseHexValue(before) + 1);
 
   fixture_.Bench().Bus().Bus().ClearFaults();
   chip_->Reset();

@@ -169,8 +169,9 @@ TEST_F(UsbwriterProgram, ParallelDevicesKeepTheirLogsApartAndGetDistinctValues) 
   EXPECT_EQ(Count(settings), "0000000000000022");
 }
 
-// Killed after the chip holds its value and before the advanced Count is saved: the next run
-// must give the next chip another value.
+// Killed after the chip holds its value and before its result is recorded: the next run gives
+// the next chip another value, the ledger lists the killed run's value as pending until an
+// operator voids it, and the production log has the finished run.
 TEST_F(UsbwriterProgram, KilledBetweenProgrammingAndSavingNeverReusesTheValue) {
   const std::string imageOut = (dir_ / "chip.bin").string();
   ASSERT_TRUE(Launch({"--device", "isp:NVU117D", "--isp-image-out", imageOut}));
@@ -178,7 +179,7 @@ TEST_F(UsbwriterProgram, KilledBetweenProgrammingAndSavingNeverReusesTheValue) {
       WriteNvf((dir_ / "image.NVF").string(), "NVU117D", ImageFor("NVU117D", 0));
   const std::string settings = Settings("0x100", "00000040");
   const std::string arguments =
-      "program --chip NVU117D --file " + nvf + " --rolling-code " + settings;
+      "program --chip NVU117D --file " + nvf + " --station line-1 --rolling-code " + settings;
   {
     CliChild child(socket_, SplitWords(arguments));
     ASSERT_TRUE(child.ReadUntil("Program OK!!")) << child.Output();
@@ -188,15 +189,63 @@ TEST_F(UsbwriterProgram, KilledBetweenProgrammingAndSavingNeverReusesTheValue) {
   }
   std::string output;
   EXPECT_EQ(Run(arguments, output), 0) << output;
-  EXPECT_NE(output.find("Rolling code: a run ended before saving"), std::string::npos) << output;
   EXPECT_NE(output.find("No. 001 ISP000001: OK, programmed and verified, rolling value 00000041"),
             std::string::npos)
       << output;
   EXPECT_EQ(Count(settings), "00000042");
+
+  EXPECT_EQ(Run("ledger show --pending --rolling-code " + settings, output), 0) << output;
+  EXPECT_NE(output.find("image.INI  0000000000000040  reserved  line-1"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(output.find("0000000000000041"), std::string::npos) << output;
+  EXPECT_EQ(Run("ledger void 40 --note scrapped --rolling-code " + settings, output), 0) << output;
+  EXPECT_NE(output.find("image.INI 0000000000000040: void; it stays out of use."),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(Run("ledger show --pending --rolling-code " + settings, output), 0);
+  EXPECT_NE(output.find("No value is reserved without a result."), std::string::npos) << output;
+  EXPECT_EQ(Run("report --format csv --station line-1 --rolling-code " + settings, output), 0);
+  EXPECT_NE(output.find(",line-1,NVU117D,isp-0,ISP000001,image.NVF,"), std::string::npos)
+      << output;
+  EXPECT_NE(output.find(",0,0000000000000041,ok,,"), std::string::npos) << output;
+  EXPECT_EQ(Run("report --since 2999-01-01 --rolling-code " + settings, output), 0);
+  EXPECT_EQ(output.find("ISP000001"), std::string::npos) << output;
+
   const std::vector<uint8_t> memory = StopAndReadImage(imageOut);
   ASSERT_GT(memory.size(), 0x204u);
   EXPECT_EQ(memory[0x200], 0x41);
   EXPECT_EQ(memory[0x202], 0x00);
+}
+
+// Settings that would repeat values or write none are refused before a chip is touched.
+TEST_F(UsbwriterProgram, ASettingsSlipIsRefusedBeforeProgramming) {
+  const std::string imageOut = (dir_ / "chip.bin").string();
+  ASSERT_TRUE(Launch({"--device", "isp:NVM33x", "--isp-image-out", imageOut}));
+  const std::string bin = WriteBin((dir_ / "image.bin").string(), ImageFor("NVM33x", 0), 0x4000);
+  const std::string settings = (dir_ / "image.INI").string();
+  struct Case {
+    const char* keys;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"Word_Length=2\nCount=XYZ\nStep=1", "image.INI: Count: \"XYZ\" is not a hexadecimal number"},
+      {"Word_Length=2\nCount=10\nStep=0", "image.INI: Step: 0 would give every chip the same"},
+      {"Word_Length=-1\nCount=10\nStep=1", "image.INI: Word_Length: \"-1\" is not a number"},
+  };
+  for (const Case& row : cases) {
+    std::ofstream(settings) << "[Rolling Code]\nAddress=0x100\n" << row.keys << "\n";
+    std::string output;
+    EXPECT_EQ(Run("program --chip NVM33x --file " + bin + " --rolling-code " + settings, output),
+              3)
+        << output;
+    EXPECT_NE(output.find(row.says), std::string::npos) << output;
+  }
+  const std::vector<uint8_t> memory = StopAndReadImage(imageOut);
+  ASSERT_GE(memory.size(), 0x4000u);
+  EXPECT_TRUE(std::all_of(memory.begin(), memory.begin() + 0x4000, [](uint8_t b) {
+    return b == 0xFF;
+  })) << "a chip was touched";
 }
 
 }  // namespace

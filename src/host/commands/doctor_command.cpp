@@ -1,10 +1,12 @@
-// nvdebug doctor: what stops this user from reaching an NV-Probe over USB, one line per finding.
+// nvdebug doctor: what stops this user from reaching an NV-Probe over USB (or, with
+// NV_VHID_SOCKET set, on the simulator), one line per finding.
 #include <nvkit/build_config.h>
 
 #include <CLI/CLI.hpp>
 
 #include "commands/host_command.h"
 #include "platform/hid/access_doctor.h"
+#include "platform/hid/virtual_bus_presence.h"
 
 namespace nvkit::host {
 
@@ -15,8 +17,9 @@ void AddDoctorCommand(CLI::App& app) {
       "and its access rights, udev rules, another program holding it");
   command->callback([] {
     namespace hid = platform::hid;
-    throw CLI::RuntimeError(
-        hid::PrintFindings(hid::ExamineDeviceAccess("NV-Probe", NVKIT_ADAPTER_VID, 0, {})));
+    std::vector<hid::DoctorFinding> findings = hid::ExamineVirtualBus("NV-Probe", NVKIT_ADAPTER_VID);
+    if (findings.empty()) findings = hid::ExamineDeviceAccess("NV-Probe", NVKIT_ADAPTER_VID, 0, {});
+    throw CLI::RuntimeError(hid::PrintFindings(findings));
   });
 }
 

@@ -19,10 +19,11 @@ struct HostOptions {
   std::string driverPath;              // empty: the target's driver beside nvdebug
   std::string target = "cortex-m";     // cortex-m (NVPROBE) or 8051 (NVPROBE51)
   std::string projectPath;             // empty: DefaultProjectPath()
-  std::optional<std::string> options;  // replaces the project's options text when set
+  std::optional<std::string> options;  // replaces the project's options text for this run
   std::string answer = "default";      // how message boxes are answered: default, yes, no
   std::string probe;                   // serial of the NV-Probe to use; empty: the driver's choice
   std::string connect;  // normal (reset and halt), attach (leave it running), empty: the command's
+  bool verbose = false;                // show the driver's own failure records as they come
 };
 
 // Says "nvdebug: TEXT" on standard error; the exit status of a failed command (1).
@@ -62,11 +63,22 @@ void AddSetRegCommand(CLI::App& app, const HostOptions& options);
 void AddRegwinCommand(CLI::App& app, const HostOptions& options);
 void AddSetupCommand(CLI::App& app, const HostOptions& options);
 
+// The project file and section that keep the driver's texts between runs.
+struct ProjectPlace {
+  std::string path;
+  std::string section;
+};
+ProjectPlace ProjectPlaceOf(const HostOptions& options);
+// The driver options text a run uses: --options, else the project's.
+std::string RunOptionsText(const HostOptions& options);
+
 // The driver file the options name: --driver as a path, a bare driver name (NVPROBE51) beside
 // nvdebug, or the --target's driver.
 std::string DriverPathOf(const HostOptions& options);
 void AddMenuCommand(CLI::App& app, const HostOptions& options);
 void AddClockCommand(CLI::App& app, const HostOptions& options);
+// options show|set: the options text the project keeps.
+void AddOptionsCommand(CLI::App& app, const HostOptions& options);
 // session, go and step.
 void AddSessionCommands(CLI::App& app, const HostOptions& options);
 void AddGdbServerCommand(CLI::App& app, const HostOptions& options);

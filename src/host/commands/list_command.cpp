@@ -9,11 +9,15 @@
 #include "commands/host_command.h"
 #include "commands/probe_selection.h"
 #include "platform/hid/hid_device.h"
+#include "platform/hid/virtual_bus_presence.h"
 
 namespace nvkit::host {
 namespace {
 
 int ListProbes() {
+  if (const std::string problem = platform::hid::VirtualBusProblem(); !problem.empty()) {
+    return CommandFailed(problem);
+  }
   const std::vector<AttachedProbe> probes = AttachedProbes();
   if (probes.empty()) {
     const char* bus = std::getenv(platform::hid::kVirtualBusVariable);

@@ -7,7 +7,9 @@
 
 #include "commands/host_command.h"
 #include "commands/image_argument.h"
+#include "commands/flash_options_text.h"
 #include "commands/target_memory.h"
+#include "gdbserver/flash_regions.h"
 #include "image/image.h"
 
 namespace nvkit::host {
@@ -39,10 +41,34 @@ bool Verify(IdeSession& session, const image::Image& program) {
   return true;
 }
 
+// The first address of the image that lies in the flash the driver's algorithms program: a RAM
+// download cannot change flash, and the driver's own refusal names no cause a user would see.
+std::optional<uint32_t> FirstFlashAddress(const HostOptions& options,
+                                          const image::Image& program) {
+  if (options.target == "8051") return std::nullopt;
+  std::vector<std::string> ignored;
+  // The flash `nvdebug flash` would program with these options.
+  const auto regions = gdb::FlashRegionsOf(
+      DriverPathOf(options), FlashRunOptions(RunOptionsText(options), FlashChoices{}), ignored);
+  for (const image::Segment& segment : program.segments) {
+    const uint64_t end = uint64_t{segment.address} + segment.bytes.size();
+    for (const gdb::FlashBlocks& region : regions) {
+      const uint64_t regionEnd = uint64_t{region.start} + region.length;
+      if (segment.address < regionEnd && region.start < end) {
+        return std::max(segment.address, region.start);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 int LoadImage(const HostOptions& options, const ImageArgument& argument) {
   const std::optional<image::Image> read = ReadImageArgument(argument);
   if (!read) return 1;
   const image::Image& program = *read;
+  if (const std::optional<uint32_t> flash = FirstFlashAddress(options, program)) {
+    return CommandFailed(fmt::format("0x{:08X} is flash; use nvdebug flash", *flash));
+  }
   return RunConnected(options, [&](IdeSession& session) {
     // As an IDE that knows the flash ranges: the driver leaves them to the flash download.
     session.DebugState().flags |= AG_STATE_FLASH_AWARE;

@@ -14,7 +14,8 @@ namespace nvkit::host {
 namespace {
 
 // The adapter's product identifiers: the Cortex-M firmware and the two 8051 ones.
-constexpr std::array<uint16_t, 3> kProbeProducts = {0x7601, 0x5700, 0x5701};
+constexpr uint16_t kCortexMProduct = 0x7601;
+constexpr std::array<uint16_t, 3> kProbeProducts = {kCortexMProduct, 0x5700, 0x5701};
 
 bool IsProbe(const platform::hid::DeviceInfo& device) {
   return device.vendorId == NVKIT_ADAPTER_VID &&
@@ -46,6 +47,18 @@ bool SelectProbe(const std::string& serial, std::string& error) {
   }
   ::setenv(NVX_HID_SERIAL_VARIABLE, serial.c_str(), 1);
   return true;
+}
+
+std::string OtherTargetHint(const std::string& target) {
+  const std::vector<AttachedProbe> probes = AttachedProbes();
+  if (probes.empty()) return {};
+  const bool wantCortexM = target != "8051";
+  const bool allOther = std::all_of(probes.begin(), probes.end(), [&](const AttachedProbe& p) {
+    return (p.productId == kCortexMProduct) != wantCortexM;
+  });
+  if (!allOther) return {};
+  return wantCortexM ? "the attached NV-Probe serves an 8051 target: add --target 8051"
+                     : "the attached NV-Probe serves a Cortex-M target: leave out --target 8051";
 }
 
 }  // namespace nvkit::host

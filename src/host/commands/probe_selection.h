@@ -22,4 +22,8 @@ std::vector<AttachedProbe> AttachedProbes();
 // no attached NV-Probe carries that serial. An empty serial leaves the driver's own choice.
 bool SelectProbe(const std::string& serial, std::string& error);
 
+// After a refused connect: when every attached NV-Probe runs the other target family's firmware
+// ("cortex-m" or "8051"), the --target that would reach it; empty otherwise.
+std::string OtherTargetHint(const std::string& target);
+
 }  // namespace nvkit::host

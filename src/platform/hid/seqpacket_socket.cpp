@@ -63,6 +63,14 @@ SeqPacketSocket SeqPacketSocket::Listen(const std::string& path, std::string* er
     errno = ENAMETOOLONG;
     return fail("cannot use socket path");
   }
+  if (const SeqPacketSocket live = Connect(path); live.IsOpen()) {
+    const int pid = live.PeerPid();
+    if (error) {
+      *error = "another program (pid " + std::to_string(pid) + ") already serves " + path +
+               "; stop it or choose another socket path";
+    }
+    return {};
+  }
   SeqPacketSocket socket(NewSocket());
   if (!socket.IsOpen()) return fail("cannot create socket for");
   ::unlink(path.c_str());
@@ -71,6 +79,13 @@ SeqPacketSocket SeqPacketSocket::Listen(const std::string& path, std::string* er
   }
   if (::listen(socket.fd_, SOMAXCONN) != 0) return fail("cannot listen on");
   return socket;
+}
+
+int SeqPacketSocket::PeerPid() const {
+  ucred credentials{};
+  socklen_t size = sizeof(credentials);
+  if (::getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return 0;
+  return credentials.pid;
 }
 
 bool SeqPacketSocket::Send(std::span<const uint8_t> message, bool nonBlocking) const {

@@ -22,11 +22,15 @@ class SeqPacketSocket {
 
   // An unconnected socket (IsOpen() false) when nobody listens at `path`.
   static SeqPacketSocket Connect(const std::string& path);
-  // A listening socket bound to `path`; an existing socket file there is replaced.
+  // A listening socket bound to `path`. A stale socket file there is replaced; one a live
+  // program still serves is refused (naming its pid), as taking it over would cut that
+  // program's clients off.
   static SeqPacketSocket Listen(const std::string& path, std::string* error);
 
   bool IsOpen() const { return fd_ >= 0; }
   int Fd() const { return fd_; }
+  // The process at the other end of a connected socket; 0 when unknown.
+  int PeerPid() const;
   // Sends one message. `nonBlocking`: fails instead of waiting when the peer's queue is full.
   bool Send(std::span<const uint8_t> message, bool nonBlocking = false) const;
   // Waits up to `timeoutMs` for one message and replaces `message` with it.

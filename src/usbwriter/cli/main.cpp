@@ -4,9 +4,11 @@
 #include <cstdio>
 
 #include "platform/hid/access_doctor.h"
+#include "platform/hid/virtual_bus_presence.h"
 #include "usbwriter/chips/chip_tables.h"
 #include "usbwriter/chips/shipped_defaults.h"
 #include "usbwriter/cli/cli_commands.h"
+#include "usbwriter/cli/ledger_commands.h"
 #include "usbwriter/cli/program_command.h"
 
 int main(int argc, char** argv) {
@@ -50,6 +52,11 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, 3));
   programCommand->add_option("--rolling-code", program.rollingCode,
                              "rolling-code settings file: each chip gets its own value");
+  programCommand->add_option("--ledger", program.ledger,
+                             "where the values handed out are kept: sqlite:PATH or "
+                             "postgresql://... [the settings' Ledger=, else FILE.ledger.sqlite]");
+  programCommand->add_option("--station", program.station,
+                             "this station's name in the ledger [the host name]");
   programCommand->add_option("--devices", program.devices, "all, or device indexes 0,2,... [all]");
   bool yes = false;
   bool no = false;
@@ -57,6 +64,32 @@ int main(int argc, char** argv) {
   programCommand->add_flag("--no", no, "answer every question No")->excludes(yesFlag);
   programCommand->add_flag("--parallel", program.parallel,
                            "program the chosen devices at the same time, one worker each");
+
+  cli::LedgerShowOptions ledgerShow;
+  cli::LedgerVoidOptions ledgerVoid;
+  cli::ReportOptions report;
+  CLI::App* ledgerCommand =
+      app.add_subcommand("ledger", "the rolling values handed out, and an operator's decision");
+  ledgerCommand->require_subcommand(1);
+  CLI::App* showCommand = ledgerCommand->add_subcommand("show", "list the values handed out");
+  showCommand->add_flag("--pending", ledgerShow.pendingOnly,
+                        "only values reserved and never confirmed or failed");
+  CLI::App* voidCommand = ledgerCommand->add_subcommand(
+      "void", "give up a reserved or failed value for good (it is never handed out)");
+  voidCommand->add_option("VALUE", ledgerVoid.value, "the value, hexadecimal")->required();
+  voidCommand->add_option("--note", ledgerVoid.note, "the reason, kept with the value");
+  CLI::App* reportCommand =
+      app.add_subcommand("report", "the production log: one row per device run");
+  reportCommand->add_option("--since", report.since, "from this date or time on (UTC)");
+  reportCommand->add_option("--station", report.station, "only this station's runs");
+  reportCommand->add_option("--format", report.format, "table, csv or json [table]");
+  for (auto [command, choice] : {std::pair{showCommand, &ledgerShow.choice},
+                                 std::pair{voidCommand, &ledgerVoid.choice},
+                                 std::pair{reportCommand, &report.choice}}) {
+    command->add_option("--ledger", choice->ledger, "sqlite:PATH or postgresql://...");
+    command->add_option("--rolling-code", choice->rollingCode,
+                        "settings file: its ledger and its series");
+  }
 
   uint16_t doctorVendor = chips::kMakerVendorId;
   CLI::App* doctorCommand = app.add_subcommand(
@@ -66,15 +99,24 @@ int main(int argc, char** argv) {
   doctorCommand->add_option("--vid", doctorVendor, "USB vendor identifier [the maker's]");
 
   CLI11_PARSE(app, argc, argv);
-  if (listCommand->parsed()) return cli::List(list, stdout);
+  namespace hid = nvkit::platform::hid;
   if (doctorCommand->parsed()) {
-    namespace hid = nvkit::platform::hid;
-    return hid::PrintFindings(hid::ExamineDeviceAccess("ISP chip", doctorVendor, 0, {}));
+    std::vector<hid::DoctorFinding> findings = hid::ExamineVirtualBus("ISP chip", doctorVendor);
+    if (findings.empty()) findings = hid::ExamineDeviceAccess("ISP chip", doctorVendor, 0, {});
+    return hid::PrintFindings(findings);
   }
+  if (const std::string problem = hid::VirtualBusProblem(); !problem.empty()) {
+    std::fprintf(stderr, "usbwriter-cli: %s\n", problem.c_str());
+    return 1;
+  }
+  if (listCommand->parsed()) return cli::List(list, stdout);
   if (programCommand->parsed()) {
     if (yes) program.answers = cli::AnswerPolicy::kYes;
     if (no) program.answers = cli::AnswerPolicy::kNo;
     return cli::Program(program, stdout);
   }
+  if (showCommand->parsed()) return cli::LedgerShow(ledgerShow, stdout);
+  if (voidCommand->parsed()) return cli::LedgerVoid(ledgerVoid, stdout);
+  if (reportCommand->parsed()) return cli::Report(report, stdout);
   return cli::Version(version, stdout);
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/paths.h"
 #include "usbwriter/chips/chip_tables.h"
 #include "usbwriter/cli/cli_commands.h"
 #include "usbwriter/image/image_load_report.h"
@@ -24,30 +25,45 @@ std::optional<uint16_t> ParseProductId(const std::string& text) {
   return static_cast<uint16_t>(value);
 }
 
-// The image with the lines the tool logs on loading it; nothing after printing why not.
+// The image with the lines the tool logs on loading it, its checksum as shown in `checksum`;
+// nothing after printing why not.
 std::optional<image::LoadedImage> LoadImage(const ProgramOptions& options, int chipType,
-                                            std::FILE* out) {
+                                            std::string& checksum, std::FILE* out) {
   image::LoadedImage loaded = image::LoadImageForChip(options.file, options.chip, chipType);
   if (!loaded) {
     if (!loaded.message.empty()) fmt::print(out, "{}\n", loaded.message);
     fmt::print(out, "{}\n", loaded.error);
     return std::nullopt;
   }
-  for (const std::string& line : image::LoadReportLines(loaded, options.chip, chipType))
+  for (const std::string& line : image::LoadReportLines(loaded, options.chip, chipType)) {
     fmt::print(out, "{}\n", line);
+    if (const std::size_t at = line.find("Check Sum : "); at != std::string::npos)
+      checksum = line.substr(at + std::string_view("Check Sum : ").size());
+  }
   return loaded;
 }
 
-// The rolling-code ledger, its recovery notice printed; nothing after printing why not.
+// The rolling-code ledger, its recovery notice printed; nothing after printing why not, with the
+// exit code in `failed`: bad settings are bad input, a ledger out of reach fails the command.
 std::unique_ptr<rolling::RollingCodeLedger> OpenRollingCode(const ProgramOptions& options,
                                                             int chipType,
                                                             const std::vector<uint8_t>& image,
-                                                            std::FILE* out) {
+                                                            const std::string& checksum,
+                                                            int& failed, std::FILE* out) {
+  rolling::LedgerOptions ledgerOptions;
+  ledgerOptions.url = options.ledger;
+  ledgerOptions.station = options.station;
+  ledgerOptions.chip = options.chip;
+  ledgerOptions.imageName = platform::FileName(options.file);
+  ledgerOptions.imageChecksum = checksum;
+  ledgerOptions.codeSecurity = chips::Is32BitType(chipType) ? options.codeSecurity : 0;
   std::string notice;
   std::string error;
-  auto ledger = rolling::OpenLedgerForImage(options.rollingCode, chipType, image, notice, error);
+  auto ledger =
+      rolling::OpenLedgerForImage(options.rollingCode, chipType, image, ledgerOptions, notice, error);
   if (!notice.empty()) fmt::print(out, "{}\n", notice);
   if (!ledger) fmt::print(out, "{}\n", error);
+  failed = error.rfind("ledger unavailable: ", 0) == 0 ? kExitCommandFailed : kExitBadInput;
   return ledger;
 }
 
@@ -121,7 +137,8 @@ int Program(const ProgramOptions& options, std::FILE* out) {
   }
   parameters.codeSecurityLevel = options.codeSecurity;
   parameters.parallel = options.parallel;
-  auto loaded = LoadImage(options, *chipType, out);
+  std::string checksum;
+  auto loaded = LoadImage(options, *chipType, checksum, out);
   if (!loaded) return kExitBadInput;
   if (chips::Is32BitType(*chipType)) {
     if (options.codeSecurity == 3 && !ConfirmCs3(options, out)) return kExitBadInput;
@@ -130,8 +147,9 @@ int Program(const ProgramOptions& options, std::FILE* out) {
   parameters.image = std::move(loaded->bytes);
   std::unique_ptr<rolling::RollingCodeLedger> ledger;
   if (!options.rollingCode.empty()) {
-    ledger = OpenRollingCode(options, *chipType, parameters.image, out);
-    if (!ledger) return kExitBadInput;
+    int failed = kExitBadInput;
+    ledger = OpenRollingCode(options, *chipType, parameters.image, checksum, failed, out);
+    if (!ledger) return failed;
     parameters.rollingCode = ledger.get();
   }
   transport::HidTransport devices;

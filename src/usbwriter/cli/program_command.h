@@ -20,6 +20,8 @@ struct ProgramOptions {
   std::string password;
   int codeSecurity = 0;
   std::string rollingCode;  // settings file; empty: no rolling code
+  std::string ledger;       // sqlite:PATH or postgresql://...; empty: the settings file's
+  std::string station;      // name in the ledger; empty: the host name
   std::string devices = "all";
   AnswerPolicy answers = AnswerPolicy::kAskTerminal;
   bool parallel = false;

@@ -61,10 +61,11 @@ std::optional<RollingCodeSettings> ReadSettings(const std::string& path) {
   if (!platform::ReadWholeFile(path)) return std::nullopt;
   RollingCodeSettings settings;
   settings.address = ParseSettingsInteger(platform::IniReadString(path, kSection, "Address", ""));
-  settings.wordLength = static_cast<int>(
-      ParseSettingsInteger(platform::IniReadString(path, kSection, "Word_Length", "")));
+  settings.wordLengthText = platform::IniReadString(path, kSection, "Word_Length", "");
+  settings.wordLength = static_cast<int>(ParseSettingsInteger(settings.wordLengthText));
   settings.count = platform::IniReadString(path, kSection, "Count", "", 260);
   settings.step = platform::IniReadString(path, kSection, "Step", "", 260);
+  settings.ledger = platform::IniReadString(path, kSection, kLedgerKey, "", 1024);
   return settings;
 }
 

@@ -11,12 +11,17 @@
 namespace nvkit::usbwriter::rolling {
 
 inline constexpr std::string_view kSection = "Rolling Code";
+// The settings key naming the ledger: sqlite:PATH (relative to the settings file's folder) or
+// postgresql://...
+inline constexpr std::string_view kLedgerKey = "Ledger";
 
 struct RollingCodeSettings {
   uint32_t address = 0;  // 8-bit types: word address; 32-bit types: byte offset
   int wordLength = 0;    // 16-bit words (8-bit types)
+  std::string wordLengthText;  // as the file holds it, for naming a value that is refused
   std::string count;     // hexadecimal digits: the value for the next chip
   std::string step;      // hexadecimal digits: the increment
+  std::string ledger;    // where the values handed out are kept (Ledger=); empty: beside the file
 };
 
 // The image's folder, its name without extension, then ".INI".

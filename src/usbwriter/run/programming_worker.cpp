@@ -7,6 +7,8 @@
 #include "platform/timing.h"
 #include "usbwriter/rolling/rolling_code_ledger.h"
 #include "usbwriter/run/device_dispatch.h"
+#include "usbwriter/run/device_session.h"
+#include "usbwriter/run/last_word_reporter.h"
 
 namespace nvkit::usbwriter::run {
 
@@ -19,11 +21,53 @@ std::vector<int> DevicesOf(int mask) {
   return devices;
 }
 
+ledger::DeviceIdentity IdentityOf(const transport::HidTransport& transport, int device) {
+  const transport::DeviceRecord* record = transport.Device(device);
+  if (record == nullptr) return {};
+  return ledger::DeviceIdentity{record->devicePath, record->serial};
+}
+
+// The device's value, reserved before anything reaches the chip and written into its image;
+// nothing after the device was failed with the reason.
+std::optional<rolling::Reservation> ReserveValue(const RunParameters& parameters,
+                                                 const transport::HidTransport& transport,
+                                                 RunReporter& reporter, int device,
+                                                 std::vector<uint8_t>& image) {
+  std::string error;
+  auto reservation = parameters.rollingCode->Reserve(IdentityOf(transport, device), error);
+  if (!reservation) {
+    reporter.Log(device, "Rolling code: no value could be given to this chip; not programmed.");
+    reporter.Message(device, error, kErrorCaption);
+    return std::nullopt;
+  }
+  const rolling::RollingCodeSettings& settings = parameters.rollingCode->Settings();
+  if (!rolling::ApplyRollingCode(image, parameters.chipType, settings, reservation->value)) {
+    // Checked when the ledger was opened; the value is spent all the same.
+    const std::string reason = "Rolling code: the value's place lies outside the image";
+    parameters.rollingCode->Finish(*reservation, false, reason, error);
+    reporter.Message(device, reason + "; not programmed.", kErrorCaption);
+    return std::nullopt;
+  }
+  return reservation;
+}
+
+// The chip's result in the ledger: the value confirmed or failed, and the production log's row.
+void SettleValue(const RunParameters& parameters, const rolling::Reservation& reservation,
+                 bool success, const std::string& failingStep, RunReporter& reporter,
+                 int device) {
+  std::string error;
+  if (!parameters.rollingCode->Finish(reservation, success, failingStep, error))
+    reporter.Log(device, "Rolling code: the result could not be recorded (" + error +
+                             "); the value stays reserved and is never given again.");
+  if (success) reporter.Log(device, "Rolling Value : " + rolling::GroupedText(reservation.value));
+}
+
 // One device with its own command object over its own copy of the device table.
 DeviceResult ProgramOne(const RunParameters& parameters, transport::HidTransport transport,
-                        RunReporter& reporter, int device) {
+                        RunReporter& runReporter, int device) {
   DeviceResult result;
   result.device = device;
+  LastWordReporter reporter(runReporter);
   reporter.DeviceStarted(device);
   if (device >= transport.HID_Count()) {
     reporter.Log(device, fmt::format("No. {:03d}: no such device among the {} found", device + 1,
@@ -37,12 +81,8 @@ DeviceResult ProgramOne(const RunParameters& parameters, transport::HidTransport
   std::vector<uint8_t> image = parameters.image;
   std::optional<rolling::Reservation> reservation;
   if (parameters.rollingCode != nullptr) {
-    reservation = parameters.rollingCode->Reserve();
-    const rolling::RollingCodeSettings& settings = parameters.rollingCode->Settings();
-    if (!reservation ||
-        !rolling::ApplyRollingCode(image, parameters.chipType, settings, reservation->value)) {
-      if (reservation) parameters.rollingCode->Release(*reservation);
-      reporter.Log(device, "Rolling code: no value could be given to this chip; not programmed.");
+    reservation = ReserveValue(parameters, transport, reporter, device, image);
+    if (!reservation) {
       reporter.DeviceFinished(device, false);
       return result;
     }
@@ -50,14 +90,9 @@ DeviceResult ProgramOne(const RunParameters& parameters, transport::HidTransport
   DeviceSession session(parameters, isp, reporter, device, image);
   result.success = ProgramDevice(session);
   if (reservation) {
-    if (result.success) {
-      result.rollingValue = reservation->value;
-      if (!parameters.rollingCode->Commit(*reservation))
-        reporter.Log(device, "Rolling code: the advanced value could not be saved.");
-      reporter.Log(device, "Rolling Value : " + rolling::GroupedText(reservation->value));
-    } else {
-      parameters.rollingCode->Release(*reservation);
-    }
+    // Settled whatever the result: a chip that failed may hold its value all the same.
+    SettleValue(parameters, *reservation, result.success, reporter.LastWord(), reporter, device);
+    if (result.success) result.rollingValue = reservation->value;
   }
   reporter.DeviceFinished(device, result.success);
   return result;
