@@ -2,10 +2,10 @@
 # The suites whose code runs threads, built and run under ThreadSanitizer: HID bus and platform,
 # NvxHidCtrlLib, NVPROBE memory access and run control, the simulated Cortex-M and 8051 running
 # on their own threads, the 8051 run control, the UsbWriter worker and usbwriter-cli --parallel,
-# and nvdebug's GDB server. Only their targets are built, and of the larger suites only the tests
-# that start threads run, so it adds little to a CI run. Programs the tests start (nvsim,
-# nvdebug, usbwriter-cli) are built with ThreadSanitizer too; a report from any of them fails
-# the run. Usage: scripts/tsan.sh (after scripts/test.sh has set the machine up).
+# nvdebug's GDB server, and nvdebug session's input, watchdog and interrupt threads. Only their
+# targets are built, and of the larger suites only the tests that start threads run, so it adds
+# little to a CI run. Programs the tests start (nvsim, nvdebug, usbwriter-cli) are built with
+# ThreadSanitizer too; a report from any of them fails the run. Usage: scripts/tsan.sh (after scripts/test.sh has set the machine up).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 # suite[:gtest filter]
@@ -19,6 +19,7 @@ runs=(
   "usbwriter_core_tests:ProgrammingRun.*:*/RunRefusal.*:*/RunFault.*/NVU101_Erase:*/RunFault.*/NVU101_LastBlock"
   "usbwriter_cli_tests:UsbwriterProgram.*"
   nvdebug_gdbserver_tests
+  "nvprobe_e2e_tests:*NvdebugSession*"
 )
 suites=()
 for run in "${runs[@]}"; do suites+=("${run%%:*}"); done

@@ -29,6 +29,14 @@ std::string ConfigProblem(const CortexMConfig& config) {
   if (config.ramSize == 0 || config.ramSize % kPage != 0 || config.ramBase % kPage != 0) {
     return "SRAM base and size must be non-zero multiples of 4 KiB";
   }
+  if (uint64_t{config.flashBase} + config.flashSize > config.ramBase) {
+    return fmt::format("a flash of {} bytes at 0x{:08X} would reach into SRAM at 0x{:08X}",
+                       config.flashSize, config.flashBase, config.ramBase);
+  }
+  if (uint64_t{config.ramBase} + config.ramSize > 0x40000000) {
+    return fmt::format("an SRAM of {} bytes at 0x{:08X} would reach past the SRAM region",
+                       config.ramSize, config.ramBase);
+  }
   const uint32_t sector = config.sectorSize;
   if (sector < 4 || (sector & (sector - 1)) != 0 || config.flashSize % sector != 0) {
     return "the sector size must be a power of two of at least 4 that divides the flash size";

@@ -117,7 +117,8 @@ std::string SetCodeOption(CommandContext& context, const Request& request) {
   std::span<uint8_t> window = context.memory.OptionWindow();
   const std::size_t at = 4u * request.Sub();
   if (at + 4 > window.size()) return Refuse(context, request, "no such option word");
-  std::copy_n(request.Data().begin() + 4, 4, window.begin() + static_cast<std::ptrdiff_t>(at));
+  if (!context.config.wornOptionWord)
+    std::copy_n(request.Data().begin() + 4, 4, window.begin() + static_cast<std::ptrdiff_t>(at));
   context.Answer(request, kAcknowledge);
   return fmt::format("word {} = 0x{:08X}", request.Sub(), request.U32(4));
 }

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-#include "usbwriter/chips/chip_tables.h"
+#include "sim/isp/chip_catalog.h"
 
 namespace nvkit::sim::isp {
-
-namespace chips = usbwriter::chips;
 
 namespace {
 
@@ -16,12 +14,12 @@ constexpr uint32_t kOptionBytes = 8;
 // The boot firmware keeps its reset words at the start of program memory: 8 words, 4 on the
 // type whose host programs from word 4.
 uint32_t ResetWordBytes(int chipType) {
-  if (chips::Is32BitType(chipType)) return 0;
+  if (IsWideFamily(chipType)) return 0;
   return chipType == 6 ? 8 : 16;
 }
 
 // Reset words whose bytes make an erased chip report the variant's blank sum.
-void PlaceResetWords(std::span<uint8_t> words, const chips::VariantRecord& variant) {
+void PlaceResetWords(std::span<uint8_t> words, const FirmwareVariant& variant) {
   const uint32_t erasedBytes = variant.checksumLength - static_cast<uint32_t>(words.size());
   const uint32_t needed = (variant.blankSum - kErased * erasedBytes) & 0xFFFF;
   const uint32_t count = static_cast<uint32_t>(words.size());
@@ -36,8 +34,8 @@ bool HasOptionPage(int chipType) {
 }
 
 ChipMemory::ChipMemory(int chipType, int variant) {
-  const chips::VariantRecord& record = chips::VariantRecordOf(variant);
-  if (chips::Is32BitType(chipType)) {
+  const FirmwareVariant& record = VariantRecord(variant);
+  if (IsWideFamily(chipType)) {
     bytes_.assign(record.fileSize, kErased);
     mainEnd_ = record.fileSize;
     return;

@@ -5,19 +5,19 @@
 #include <span>
 #include <string>
 
+#include "sim/isp/chip_catalog.h"
 #include "sim/isp/chip_memory.h"
 #include "sim/isp/chip_state.h"
 #include "sim/isp/isp_chip_config.h"
-#include "usbwriter/chips/chip_tables.h"
 
 namespace nvkit::sim::isp {
 
 // The chip's facts, fixed when it is built.
 struct ChipIdentity {
   int type = 0;
-  const usbwriter::chips::ChipTypeRecord* record = nullptr;
-  const usbwriter::chips::VariantRecord* variant = nullptr;
-  const usbwriter::chips::TimingClass* timing = nullptr;
+  const ChipFamily* record = nullptr;
+  const FirmwareVariant* variant = nullptr;
+  const BusyClass* timing = nullptr;
   std::array<uint8_t, 4> version{};
   std::array<uint8_t, 4> optionWord{};  // 32-bit types: option bytes B0-B3 at power-on
 };
@@ -51,7 +51,7 @@ struct CommandContext {
   void StartBusy(uint32_t ms);
   // Acknowledges `request` and takes the next `blocks` reports as program data from `address`.
   void StartTransfer(const Request& request, uint32_t address, uint32_t blocks);
-  bool Is32Bit() const { return usbwriter::chips::Is32BitType(identity.type); }
+  bool Is32Bit() const { return IsWideFamily(identity.type); }
 };
 
 // Carries out one command and sets the reply; returns the log text (what was asked, outcome).

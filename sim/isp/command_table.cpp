@@ -40,7 +40,7 @@ const CommandEntry* Find(CommandForm form, uint8_t code) {
 }  // namespace
 
 CommandForm FormOf(int chipType) {
-  if (usbwriter::chips::Is32BitType(chipType)) return kWide;
+  if (IsWideFamily(chipType)) return kWide;
   return chipType == 6 ? kSecondGeneration : kFirstGeneration;
 }
 

@@ -10,15 +10,14 @@
 
 namespace nvkit::sim {
 
-namespace chips = usbwriter::chips;
 using isp::Clock;
 
 namespace {
 
-std::array<uint8_t, 4> VersionOf(const IspChipConfig& config, const chips::ChipTypeRecord& type) {
+std::array<uint8_t, 4> VersionOf(const IspChipConfig& config, const isp::ChipFamily& type) {
   std::array<uint8_t, 4> version = config.version.value_or(type.expectedVersion);
   if (!config.version && type.fixedVersionBytes == 2) version[2] = version[3] = 0;
-  const std::size_t variantByte = chips::Is32BitType(type.type) ? 2 : 3;
+  const std::size_t variantByte = isp::IsWideFamily(type.type) ? 2 : 3;
   if (config.variant) version[variantByte] = *config.variant;
   return version;
 }
@@ -26,13 +25,13 @@ std::array<uint8_t, 4> VersionOf(const IspChipConfig& config, const chips::ChipT
 // A variant byte past the type's variants still gives a working chip, laid out as its first.
 isp::ChipIdentity IdentityOf(const IspChipConfig& config) {
   isp::ChipIdentity identity;
-  identity.type = chips::ChipTypeOf(config.model);
-  identity.record = &chips::ChipTypeRecordOf(identity.type);
+  identity.type = isp::FamilyOfModel(config.model).value_or(0);
+  identity.record = &isp::FamilyRecord(identity.type);
   identity.version = VersionOf(config, *identity.record);
-  const int variant = chips::VariantOfDevice(identity.type, identity.version)
+  const int variant = isp::VariantOfVersion(identity.type, identity.version)
                           .value_or(identity.record->firstVariant);
-  identity.variant = &chips::VariantRecordOf(variant);
-  identity.timing = &chips::TimingClassOf(identity.record->timingClass);
+  identity.variant = &isp::VariantRecord(variant);
+  identity.timing = &isp::BusyClassRecord(identity.record->timingClass);
   return identity;
 }
 
@@ -41,7 +40,7 @@ std::array<uint8_t, 4> InitialOptionWord(const IspChipConfig& config) {
   std::copy_n(config.optionBytes.begin(), std::min<std::size_t>(4, config.optionBytes.size()),
               word.begin());
   if (config.securityLevel) {
-    const uint16_t security = chips::kSecurityWords[*config.securityLevel & 3];
+    const uint16_t security = isp::kSecurityWords[*config.securityLevel & 3];
     word[2] = static_cast<uint8_t>(security);
     word[3] = static_cast<uint8_t>(security >> 8);
   }
@@ -57,7 +56,7 @@ IspChip::IspChip(IspChipConfig config, probe::CommandLog* log)
       dataBytes_(static_cast<std::size_t>(identity_.record->reportDataBytes)),
       memory_(identity_.type, identity_.variant->index),
       optionWord_(InitialOptionWord(config_)) {
-  if (!chips::Is32BitType(identity_.type)) {
+  if (!isp::IsWideFamily(identity_.type)) {
     std::span<uint8_t> window = memory_.OptionWindow();
     std::copy_n(config_.optionBytes.begin(), std::min(window.size(), config_.optionBytes.size()),
                 window.begin());
@@ -67,7 +66,7 @@ IspChip::IspChip(IspChipConfig config, probe::CommandLog* log)
 
 DeviceDescriptor IspChip::Descriptor() const {
   DeviceDescriptor descriptor;
-  descriptor.vendorId = chips::kMakerVendorId;
+  descriptor.vendorId = isp::kMakerVendorId;
   descriptor.productId = identity_.record->productId;
   descriptor.path = config_.path;
   descriptor.serial = config_.serial;
@@ -119,7 +118,7 @@ void IspChip::Reset() {
 std::vector<uint8_t> IspChip::ImageOut() const {
   std::lock_guard lock(mutex_);
   std::vector<uint8_t> image(memory_.Bytes().begin(), memory_.Bytes().end());
-  if (chips::Is32BitType(identity_.type)) {
+  if (isp::IsWideFamily(identity_.type)) {
     image.insert(image.end(), optionWord_.begin(), optionWord_.end());
   } else {
     const std::span<const uint8_t> window = memory_.OptionWindow();

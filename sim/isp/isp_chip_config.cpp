@@ -1,7 +1,6 @@
 #include "sim/isp/isp_chip_config.h"
 
-#include "usbwriter/chips/chip_tables.h"
-#include "usbwriter/chips/shipped_defaults.h"
+#include "sim/isp/chip_catalog.h"
 
 namespace nvkit::sim {
 
@@ -17,10 +16,10 @@ std::optional<std::array<uint8_t, 4>> PackPasswordDigits(std::string_view digits
 }
 
 std::optional<IspChipConfig> IspChipConfigFor(std::string_view model) {
-  if (!usbwriter::chips::FindChipType(model)) return std::nullopt;
+  if (!isp::FamilyOfModel(model)) return std::nullopt;
   IspChipConfig config;
   config.model = std::string(model);
-  config.password = *PackPasswordDigits(usbwriter::chips::kShippedIspPassword);
+  config.password = *PackPasswordDigits(isp::kFactoryIspPassword);
   return config;
 }
 

@@ -29,6 +29,8 @@ struct IspChipConfig {
   std::optional<int> securityLevel;
   // Busy while erasing and programming, for the waits of the chip's timing class.
   bool timing = false;
+  // A worn option area acknowledges code-option writes but keeps its bytes.
+  bool wornOptionWord = false;
   // In the middle of a programming transfer, a report later than this after the previous one
   // ends the transfer and is taken as a command, so a host that gave up cannot lock the chip.
   std::chrono::milliseconds dataBlockLimit{1000};

@@ -48,7 +48,8 @@ std::string EraseOptionArea(CommandContext& context, const Request& request) {
 
 std::string WriteOptionWord(CommandContext& context, const Request& request) {
   if (Locked(context)) return Refuse(context, request, "CS3");
-  std::copy_n(request.Data().begin() + 4, 4, context.optionWord.begin());
+  if (!context.config.wornOptionWord)
+    std::copy_n(request.Data().begin() + 4, 4, context.optionWord.begin());
   context.Answer(request, kAcknowledge);
   const auto& o = context.optionWord;
   return fmt::format("options {:02X} {:02X} {:02X} {:02X}", o[0], o[1], o[2], o[3]);

@@ -5,11 +5,9 @@
 #include <CLI/CLI.hpp>
 #include <map>
 
-#include "usbwriter/chips/chip_tables.h"
+#include "sim/isp/chip_catalog.h"
 
 namespace nvkit::sim::nvsim {
-
-namespace chips = usbwriter::chips;
 
 namespace {
 
@@ -32,7 +30,7 @@ std::optional<std::vector<uint8_t>> ParseHexBytes(std::string_view text) {
 }
 
 std::size_t OptionByteCount(int chipType) {
-  if (chips::Is32BitType(chipType)) return 4;
+  if (isp::IsWideFamily(chipType)) return 4;
   return chipType == 8 || chipType == 12 ? 16 : 8;
 }
 
@@ -65,7 +63,7 @@ void SetPassword(IspChipOptions& chip, const std::string& value) {
 
 void SetOptionBytes(IspChipOptions& chip, const std::string& value) {
   const auto bytes = ParseHexBytes(value);
-  const std::size_t expected = OptionByteCount(chips::ChipTypeOf(chip.config.model));
+  const std::size_t expected = OptionByteCount(isp::FamilyOfModel(chip.config.model).value_or(0));
   if (!bytes || bytes->size() != expected)
     throw CLI::ValidationError(
         "--isp-options", fmt::format("{} takes {} hexadecimal bytes", chip.config.model, expected));
@@ -73,7 +71,7 @@ void SetOptionBytes(IspChipOptions& chip, const std::string& value) {
 }
 
 void SetSecurity(IspChipOptions& chip, const std::string& value) {
-  if (!chips::Is32BitType(chips::ChipTypeOf(chip.config.model)))
+  if (!isp::IsWideFamily(isp::FamilyOfModel(chip.config.model).value_or(0)))
     throw CLI::ValidationError("--isp-security",
                                "only the 32-bit chips (NVM31x, NVM32x, NVM33x) have a level");
   static const std::map<std::string, int> kLevels = {{"CS0", 0}, {"CS1", 1}, {"CS2", 2}, {"CS3", 3},
@@ -154,7 +152,7 @@ bool IsIspDevice(std::string_view device) {
 CLI::Validator IspDeviceValidator() {
   return CLI::Validator(
       [](std::string& device) -> std::string {
-        if (IsIspDevice(device) && chips::FindChipType(device.substr(kIspDevicePrefix.size())))
+        if (IsIspDevice(device) && isp::FamilyOfModel(device.substr(kIspDevicePrefix.size())))
           return {};
         return fmt::format("{} is not isp:MODEL with a chip name of the chip table", device);
       },

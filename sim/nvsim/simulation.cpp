@@ -24,9 +24,12 @@ bool Simulation::OpenLog(const std::string& path, std::string& error) {
 
 bool Simulation::AddCortexMProbe(const NvsimOptions& options, std::string& error) {
   targetConfig_ = options.target;
-  target_ = CortexMTarget::Create(options.target);
+  std::string reason;
+  target_ = CortexMTarget::Create(options.target, reason);
   if (!target_) {
-    error = "cannot create the Cortex-M0 target";
+    error = fmt::format("cannot create the Cortex-M0 target: {} (--flash-size, --sector-size, "
+                        "--ram-size)",
+                        reason);
     return false;
   }
   if (!options.image.path.empty()) {

@@ -1,6 +1,7 @@
 // What an 8051 command handler works with, and the shape of a handler.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "sim/mcs51/mcs51_target.h"
@@ -19,6 +20,9 @@ struct Command51Context {
   Probe51State& state;
   mcs51::Mcs51Target& target;
   probe::ReplyChannel& reply;
+  // Runs `work` on the probe's worker thread: a command the chip takes long over (a chip erase)
+  // is taken at once, as the adapter takes its report, and answered when the chip is done.
+  std::function<void(std::function<void()> work)> later;
 
   void Send(const Reply51& report) { reply.Send(report.All()); }
 };

@@ -11,10 +11,13 @@ namespace nvkit::sim::probe51 {
 std::string EraseChip(Command51Context& context, const Request51& request) {
   if (context.config.failErase)
     return ReplyStatus(context, request, kStatusFailed, "erase refused");
-  context.target.EraseChip();
-  return ReplyStatus(context, request, kStatusOk,
-                     fmt::format("{} bytes erased{}", context.target.Config().flashSize,
-                                 request.Code() == kEraseWithCalibration ? " (calibration)" : ""));
+  const uint16_t code = request.Code();
+  context.later([&target = context.target, &reply = context.reply, code] {
+    target.EraseChip();
+    reply.Send(Reply51(code, kStatusOk).All());
+  });
+  return fmt::format("{} bytes erased{} -> 0x{:02X} when done", context.target.Config().flashSize,
+                     code == kEraseWithCalibration ? " (calibration)" : "", kStatusOk);
 }
 
 std::string ProgramFlash(Command51Context& context, const Request51& request) {

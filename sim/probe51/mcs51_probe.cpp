@@ -29,7 +29,11 @@ void Mcs51Probe::Attach(InputReportSink& inputs) {
 void Mcs51Probe::OnOutputReport(std::span<const uint8_t> report) {
   if (!reply_) return;
   const probe51::Request51 request(report.empty() ? report : report.subspan(1));
-  probe51::Command51Context context{config_, state_, *target_, *reply_};
+  probe51::Command51Context context{config_, state_, *target_, *reply_,
+                                    [this](std::function<void()> work) {
+                                      if (worker_.joinable()) worker_.join();
+                                      worker_ = std::jthread(std::move(work));
+                                    }};
   if (request.HasPrefix(probe51::kInfoPrefix0, probe51::kInfoPrefix1)) {
     if (request.Code() != probe51::kAdapterInfo) {
       Log(fmt::format("0xDECE 0x{:04X} unknown information request, no reply", request.Code()));

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "sim/mcs51/mcs51_target.h"
 #include "sim/probe/command_log.h"
@@ -39,6 +40,8 @@ class Mcs51Probe : public DeviceModel {
   probe::CommandLog* log_;
   probe51::Probe51State state_;
   std::optional<probe::ReplyChannel> reply_;
+  // Last: joined before the chip and the reply channel it uses go.
+  std::jthread worker_;
 };
 
 }  // namespace nvkit::sim

@@ -1,8 +1,29 @@
 // nvdebug: a command-line stand-in for the IDE. Loads a debugger driver, plays the IDE's side of
 // the driver interface and runs one command against the target.
+#include <fmt/format.h>
+
 #include <CLI/CLI.hpp>
 
 #include "commands/host_command.h"
+
+namespace {
+
+// No subcommand, or a word that is none: name the word and list the commands.
+int NoCommandGiven(CLI::App& app) {
+  std::string names;
+  for (const CLI::App* command : app.get_subcommands({})) {
+    names += (names.empty() ? "" : ", ") + command->get_name();
+  }
+  const std::vector<std::string> stray = app.remaining();
+  const std::string what =
+      stray.empty() ? std::string("a command is needed")
+                    : fmt::format("'{}' is not a command", stray.front());
+  fmt::print(stderr, "nvdebug: {}; the commands are: {}\n'nvdebug COMMAND --help' shows one\n",
+             what, names);
+  return 2;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{
@@ -57,6 +78,9 @@ int main(int argc, char** argv) {
   nvkit::host::AddRttCommand(app, options);
   try {
     app.parse(argc, argv);
+  } catch (const CLI::RequiredError& error) {
+    if (!app.get_subcommands().empty()) return app.exit(error);
+    return NoCommandGiven(app);
   } catch (const CLI::ParseError& error) {
     return app.exit(error);
   }

@@ -45,10 +45,6 @@ RecordParse ParseHexRecord(std::string_view line) {
   record.type = *type;
   record.address = static_cast<uint16_t>((*addressHigh << 8) | *addressLow);
   if (record.type != kDataRecordType) return {record, {}};
-  if (*count > kMaxDataRecordBytes) {
-    return Refused(fmt::format("data record of {} bytes; at most {} are supported", *count,
-                               kMaxDataRecordBytes));
-  }
   for (uint8_t i = 0; i < *count; ++i) {
     const std::optional<uint8_t> byte = cursor.Next();
     if (!byte)

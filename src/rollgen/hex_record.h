@@ -12,7 +12,6 @@
 namespace nvkit::rollgen {
 
 inline constexpr uint8_t kDataRecordType = 0x00;
-inline constexpr std::size_t kMaxDataRecordBytes = 16;
 
 struct HexRecord {
   uint8_t type = 0;

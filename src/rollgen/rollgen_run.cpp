@@ -44,9 +44,16 @@ class Run {
         wordSize_(WordSizeOfChip(args_.chip)) {}
 
   int Execute() {
-    const bool completed = FindHexFile() && ReadRomSizeEntry() && LoadImage() && PlanOutput() &&
-                           StartGenerator() && WriteBin() && WriteTextImages();
-    return completed ? kExitSuccess : kExitFailed;
+    if (!(FindHexFile() && ReadRomSizeEntry() && LoadImage() && PlanOutput())) return kExitFailed;
+    // A generator that cannot start must not cost the user the image: the BIN is written in
+    // its place in the order, and the failed start is reported after it.
+    const std::string launchFailure = StartGenerator();
+    const bool written = WriteBin() && WriteTextImages();
+    if (!launchFailure.empty()) {
+      EndWithReason(launchFailure);
+      return kExitFailed;
+    }
+    return written ? kExitSuccess : kExitFailed;
   }
 
  private:
@@ -115,16 +122,18 @@ class Run {
     return true;
   }
 
-  bool StartGenerator() {
-    if (mode_.extra != Extra::RollingCode) return true;
+  // What kept the rolling-code generator from starting, or "" (also when the mode has none).
+  std::string StartGenerator() {
+    if (mode_.extra != Extra::RollingCode) return {};
     const std::optional<std::string> generator = FindGenerator(place_.programFolder, wordSize_);
     if (!generator) {
-      return EndWithReason(fmt::format("rolling code generator \"{}\" not found in \"{}\"",
-                                       GeneratorTitle(wordSize_), place_.programFolder));
+      return fmt::format(
+          "rolling code generator \"{}\" not found in \"{}\" (looked for \"{}\"); start it "
+          "yourself with the INI files",
+          GeneratorTitle(wordSize_), place_.programFolder,
+          platform::JoinPath(place_.programFolder, GeneratorTitle(wordSize_)));
     }
-    const std::string failure =
-        StartDetached(*generator, {paths_.firstIni, paths_.secondIni, romSize_.text});
-    return failure.empty() || EndWithReason(failure);
+    return StartDetached(*generator, {paths_.firstIni, paths_.secondIni, romSize_.text});
   }
 
   std::span<const uint8_t> RomBytes() const {

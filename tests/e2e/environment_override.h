@@ -26,6 +26,27 @@ class WithoutVariable {
   std::optional<std::string> old_;
 };
 
+// Sets an environment variable for the helper's lifetime, then restores what was there.
+class WithVariable {
+ public:
+  WithVariable(const char* name, const std::string& value) : cleared_(name), name_(name) {
+    setenv(name, value.c_str(), 1);
+  }
+  ~WithVariable() { unsetenv(name_); }
+  WithVariable(const WithVariable&) = delete;
+  WithVariable& operator=(const WithVariable&) = delete;
+
+ private:
+  WithoutVariable cleared_;  // restores the old value after the destructor's unsetenv
+  const char* name_;
+};
+
+// Qt draws off screen for the helper's lifetime: windows open with no display.
+class OffScreen {
+ private:
+  WithVariable platform_{"QT_QPA_PLATFORM", "offscreen"};
+};
+
 // No display of any kind for the helper's lifetime: Qt finds no platform to show windows on.
 class WithoutDisplay {
  private:

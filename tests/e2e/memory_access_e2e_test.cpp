@@ -498,6 +498,23 @@ TEST(MemoryTypes, UnknownTypeGives3WithoutAnyExchange) {
   EXPECT_TRUE(target.Commands().empty());
 }
 
+// Past 0xFFFFFFFF a transfer would wrap onto address 0: every caller gets the refusal.
+TEST(MemoryTypes, RangesRunningPastTheAddressSpaceFailWithoutAnyExchange) {
+  Connected target(SimulatorSetup{2, kCachesOn});
+  for (const uint32_t type : {AG_MEM_READ, AG_MEM_READ_CODE}) {
+    const MemoryResult read = ReadMemory(target.driver(), type, 0xFFFFFFFC, 8);
+    EXPECT_EQ(read.result, AG_MEM_READ_FAILED) << type;
+    EXPECT_EQ(read.range.result, 0xFFFFFFFCu) << type;
+  }
+  for (const uint32_t type : {AG_MEM_WRITE, AG_MEM_DOWNLOAD}) {
+    EXPECT_EQ(WriteMemory(target.driver(), type, 0xFFFFFFFF, {1, 2}).result, AG_MEM_WRITE_FAILED)
+        << type;
+  }
+  EXPECT_TRUE(target.Commands().empty());
+  ReadMemory(target.driver(), AG_MEM_READ, 0xFFFFFFFC, 4);
+  EXPECT_FALSE(target.Commands().empty()) << "the last word of the address space is no wrap";
+}
+
 TEST(WriteBlock, RefusesCountsThatAreNotWholeWordsOrTooLargeWithoutAnyExchange) {
   Connected target(SimulatorSetup{2, kCachesOn});
   Driver& driver = target.driver();

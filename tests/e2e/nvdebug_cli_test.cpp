@@ -52,8 +52,8 @@ TEST_F(NvdebugProgram, ResetReportsTheTargetReset) {
 TEST_F(NvdebugProgram, ProjectKeepsTheOptionsBetweenRuns) {
   SimulatorProcess simulator;
   ASSERT_TRUE(simulator.Running());
-  ASSERT_EQ(RunNvdebug(folder, {"--project", project(), "--options", "-S2 -FO1", "info"}).status,
-            0);
+  ASSERT_EQ(RunNvdebug(folder, {"--project", project(), "options", "set", "-S2 -FO1"}).status, 0);
+  ASSERT_EQ(RunNvdebug(folder, {"--project", project(), "info"}).status, 0);
   const std::string first = platform::IniReadString(project(), "NVPROBE", "Options", "");
   EXPECT_EQ(first.rfind("-U -O78 -S2 -C0 -N00", 0), 0u) << first;
   ASSERT_EQ(RunNvdebug(folder, {"--project", project(), "info"}).status, 0);
@@ -65,7 +65,9 @@ TEST_F(NvdebugProgram, NoAdapterFailsAndBadDriverPathIsReported) {
   setenv("NV_VHID_SOCKET", (folder.Path() + "/none.sock").c_str(), 1);
   const RunResult run = RunNvdebug(folder, {"--project", project(), "info"});
   EXPECT_NE(run.status, 0);
-  EXPECT_NE(run.err.find("No Cortex-M SW Device Found"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("no simulator listens on " + folder.Path() + "/none.sock"),
+            std::string::npos)
+      << run.err;
   const RunResult bad = RunNvdebug(folder, {"--driver", folder.Path() + "/missing.so", "info"});
   EXPECT_NE(bad.status, 0);
   EXPECT_NE(bad.err.find("cannot load driver"), std::string::npos) << bad.err;

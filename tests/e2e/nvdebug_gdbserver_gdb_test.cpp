@@ -220,5 +220,27 @@ TEST_F(GdbOnServer, LoadBreakInspectStepWatchResetDetach) {
   EXPECT_EQ(ReadFile(FlashImagePath()), expected);
 }
 
+// What GDB does as routine (reading unmapped space, unwinding from the reset vector) gets plain
+// error replies and leaves the server's log quiet; an unknown monitor command is answered with
+// the list of commands.
+TEST_F(GdbOnServer, RoutineProbesAreQuietAndUnknownMonitorCommandsListTheCommands) {
+  // An error ends GDB's script: one GDB each.
+  const RunResult backtrace = Gdb({"bt"}, "-bt");
+  EXPECT_NE(backtrace.out.find("#0  "), std::string::npos) << backtrace.out;
+  const RunResult unmapped = Gdb({"x/4xw 0x90000000"}, "-unmapped");
+  EXPECT_NE(unmapped.out.find("Cannot access memory at address 0x90000000"), std::string::npos)
+      << unmapped.out;
+  const RunResult monitor = Gdb({"monitor frobnicate"}, "-monitor");
+  EXPECT_NE(monitor.out.find("Unknown monitor command 'frobnicate'. The commands are:"),
+            std::string::npos)
+      << monitor.out;
+  EXPECT_NE(monitor.out.find("monitor flash-info"), std::string::npos) << monitor.out;
+  const RunResult server = server_->Stop();
+  EXPECT_EQ(server.status, 0) << server.err;
+  EXPECT_EQ(server.out.find("0x90000000"), std::string::npos) << server.out;
+  EXPECT_EQ(server.out.find("Error"), std::string::npos) << server.out;
+  EXPECT_EQ(server.err, "") << "the routine probes are no failures";
+}
+
 }  // namespace
 }  // namespace nvkit::e2e

@@ -22,6 +22,7 @@ namespace nvkit::e2e {
 namespace {
 
 using host::gdb::FramePacket;
+using host::gdb::FromHex;
 using host::gdb::RegisterHex;
 using host::gdb::ToHex;
 
@@ -77,6 +78,20 @@ struct Exchange {
   std::vector<std::string> replies;  // regular expressions, matched whole
 };
 
+// Sends the exchange's bytes and checks the acknowledgement and the replies.
+void Expect(RawClient& client, const Exchange& exchange, bool acknowledging = true) {
+  SCOPED_TRACE(exchange.name);
+  ASSERT_TRUE(client.Send(exchange.send));
+  if (exchange.ack != 0) {
+    ASSERT_EQ(client.Byte(), exchange.ack);
+  }
+  for (const std::string& reply : exchange.replies) {
+    const auto payload = client.Packet(acknowledging);
+    ASSERT_TRUE(payload) << "no reply";
+    EXPECT_TRUE(std::regex_match(*payload, std::regex(reply))) << *payload;
+  }
+}
+
 class GdbServerProtocol : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -91,19 +106,6 @@ class GdbServerProtocol : public ::testing::Test {
   std::string Symbol(const std::string& name) const {
     return fmt::format("{:x}", elf_.symbols.at(name) & ~1u);
   }
-  void Expect(RawClient& client, const Exchange& exchange, bool acknowledging = true) {
-    SCOPED_TRACE(exchange.name);
-    ASSERT_TRUE(client.Send(exchange.send));
-    if (exchange.ack != 0) {
-      ASSERT_EQ(client.Byte(), exchange.ack);
-    }
-    for (const std::string& reply : exchange.replies) {
-      const auto payload = client.Packet(acknowledging);
-      ASSERT_TRUE(payload) << "no reply";
-      EXPECT_TRUE(std::regex_match(*payload, std::regex(reply))) << *payload;
-    }
-  }
-
   TempFolder folder_;
   SimulatorProcess simulator_{{"--load", NVKIT_FIXTURE_FIRMWARE_ELF}};
   std::unique_ptr<GdbServerProcess> server_;
@@ -124,8 +126,7 @@ std::vector<Exchange> AckModeExchanges(const std::string& resetPc) {
        '+',
        {"PacketSize=4000;qXfer:features:read\\+;qXfer:memory-map:read\\+;QStartNoAckMode\\+;"
         "vContSupported\\+;qXfer:exec-file:read\\+"}},
-      {"ProgramFile", Framed("qXfer:exec-file:read::0,fff"), '+',
-       {"l/.*/firmware/blinky\\.elf"}},
+      {"ProgramFile", Framed("qXfer:exec-file:read::0,fff"), '+', {"l/.*/firmware/blinky\\.elf"}},
       {"UnknownPacketIsUnsupported", Framed("vMustReplyEmpty"), '+', {""}},
       {"EmptyPacket", "$#00", '+', {""}},
       {"BadChecksum", "$g#00", '-', {}},
@@ -138,6 +139,8 @@ std::vector<Exchange> AckModeExchanges(const std::string& resetPc) {
       {"ReadWithoutLength", Framed("m20000000"), '+', {"E01"}},
       {"WriteShorterThanSaid", Framed("M20000100,4:0102"), '+', {"E01"}},
       {"BinaryWriteShorterThanSaid", Framed("X20000100,2:a"), '+', {"E01"}},
+      {"WritePastTheAddressSpace", Framed("Mffffffff,2:0102"), '+', {"E01"}},
+      {"BinaryWritePastTheAddressSpace", Framed("Xfffffffe,4:abcd"), '+', {"E01"}},
       {"WriteRam", Framed("M20000100,4:deadbeef"), '+', {"OK"}},
       {"ReadBackWhatWasWritten", Framed("m20000100,4"), '+', {"deadbeef"}},
       {"BinaryWrite", Framed("X20000104,2:}\x03}\x04"), '+', {"OK"}},
@@ -234,12 +237,85 @@ TEST_F(GdbServerProtocol, ASecondClientIsTurnedAwayWhileTheFirstIsServed) {
   Expect(first, {"Status", Framed("?"), '+', {"T05thread:1;"}});
   RawClient second(server_->Port());
   ASSERT_TRUE(second.Connected()) << "the listener takes the connection";
-  EXPECT_EQ(second.Byte(), std::nullopt) << "and closes it at once";
+  // GDB shows an error reply to its first packet as "Remote failure reply: ...".
+  Expect(second,
+         {"TurnedAway", Framed("qSupported:swbreak+"), '+', {"E\\.another GDB is connected"}});
+  EXPECT_EQ(second.Byte(), std::nullopt) << "and closes it";
   Expect(first, {"StillServed", Framed("m20000000,4"), '+', {"[0-9a-f]{8}"}});
   first.Close();
   RawClient third(server_->Port());
   ASSERT_TRUE(third.Connected());
   Expect(third, {"ServedOnceTheFirstLeft", Framed("?"), '+', {"T05thread:1;"}});
+}
+
+// The adapter lost: the server says why, on its standard error and to GDB, never answers errors
+// forever, and connects again for the next GDB.
+class GdbServerAdapterLost : public ::testing::Test {
+ protected:
+  void Start(const std::string& fault) {
+    simulator_ = std::make_unique<SimulatorProcess>(
+        std::vector<std::string>{"--load", NVKIT_FIXTURE_FIRMWARE_ELF, "--fault", fault});
+    ASSERT_TRUE(simulator_->Running());
+    server_ = std::make_unique<GdbServerProcess>(folder_);
+    ASSERT_NE(server_->Port(), 0);
+  }
+  // The next GDB is served by a new connection to the adapter.
+  void ExpectServedAgain() {
+    RawClient next(server_->Port());
+    ASSERT_TRUE(next.Connected());
+    Expect(next, {"Status", Framed("?"), '+', {"T05thread:1;"}});
+    Expect(next, {"Read", Framed("m20000000,4"), '+', {"[0-9a-f]{8}"}});
+    next.Close();
+    const RunResult ended = server_->Stop();
+    EXPECT_NE(ended.err.find("nvdebug: gdbserver: the adapter was lost: "), std::string::npos)
+        << ended.err;
+    EXPECT_NE(ended.err.find("connecting again when the next GDB connects"), std::string::npos);
+  }
+
+  TempFolder folder_;
+  std::unique_ptr<SimulatorProcess> simulator_;
+  std::unique_ptr<GdbServerProcess> server_;
+};
+
+// Connect and the first packets take fewer requests than this; the run's status polls reach it.
+constexpr int kRequestDuringTheRun = 60;
+
+TEST_F(GdbServerAdapterLost, ALostRequestDuringARunEndsTheProgramWithTheReason) {
+  Start(fmt::format("output:{}:drop", kRequestDuringTheRun));
+  {
+    RawClient gdb(server_->Port());
+    ASSERT_TRUE(gdb.Connected());
+    Expect(gdb, {"Status", Framed("?"), '+', {"T05thread:1;"}});
+    Expect(gdb, {"Run", Framed("c"), '+', {}});
+    const auto reason = gdb.Packet();
+    ASSERT_TRUE(reason && reason->starts_with("O")) << reason.value_or("no packet");
+    EXPECT_NE(FromHex(reason->substr(1)).value_or("").find("nvdebug: the adapter was lost: "),
+              std::string::npos)
+        << *reason;
+    EXPECT_EQ(gdb.Packet(), "X1d") << "the program ended by a lost resource, not a stop";
+    EXPECT_EQ(gdb.Byte(), std::nullopt) << "the server closes the connection";
+  }
+  ExpectServedAgain();
+}
+
+TEST_F(GdbServerAdapterLost, AnAdapterGoneWhileHaltedIsSaidOnceNotAnsweredWithErrorsForever) {
+  Start(fmt::format("output:{}:disconnect", kRequestDuringTheRun));
+  {
+    RawClient gdb(server_->Port());
+    ASSERT_TRUE(gdb.Connected());
+    std::optional<std::string> reply;
+    // DHCSR is never cached: every read is one request to the adapter.
+    for (int i = 0; i < kRequestDuringTheRun; ++i) {
+      ASSERT_TRUE(gdb.Send(Framed("me000edf0,4")));
+      ASSERT_EQ(gdb.Byte(), '+');
+      reply = gdb.Packet();
+      if (!reply || reply->starts_with("E")) break;
+    }
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(reply->starts_with("E.the adapter was lost: ")) << *reply;
+    EXPECT_EQ(gdb.Byte(), std::nullopt) << "the server closes the connection";
+  }
+  ExpectServedAgain();
 }
 
 }  // namespace

@@ -97,6 +97,30 @@ TEST_F(NvdebugMemory, WriteThenReadInLaterRuns) {
   EXPECT_EQ(decimal.out, "20000101: 48 65 6c 6c                                      Hell\n");
 }
 
+// The reports carry no checksum: a data report corrupted on the way (output report 11 is the
+// first of the write's two requests, after the nine of connect) leaves other bytes in RAM, which
+// only the read-back catches. --no-verify shows what would go unnoticed.
+TEST(NvdebugWriteVerify, ACorruptedDataReportFailsTheWriteAtTheFirstDifference) {
+  struct Case {
+    bool verify;
+    int status;
+    const char* err;
+  };
+  for (const Case& c : {Case{true, 1, "nvdebug: verify failed at 0x200001"}, Case{false, 0, ""}}) {
+    SCOPED_TRACE(c.verify ? "verify" : "--no-verify");
+    TempFolder folder;
+    SimulatorProcess simulator({"--fault", "output:11:corrupt"});
+    ASSERT_TRUE(simulator.Running());
+    std::vector<std::string> arguments{"--project", folder.Path() + "/project.ini", "write",
+                                       "0x20000100", std::string(128, 'a')};
+    if (!c.verify) arguments.push_back("--no-verify");
+    const RunResult write = RunNvdebug(folder, arguments);
+    EXPECT_EQ(write.status, c.status) << write.out << write.err;
+    EXPECT_NE(write.err.find(c.err), std::string::npos) << write.err;
+    EXPECT_EQ(write.out.find("Wrote"), c.verify ? std::string::npos : 0u) << write.out;
+  }
+}
+
 TEST_F(NvdebugMemory, LoadsHexElfAndBinaryImagesAndVerifiesThem) {
   ASSERT_TRUE(simulator.Running());
   struct Case {
@@ -222,7 +246,7 @@ TEST_F(NvdebugMemory, BadArgumentsAreRefusedBeforeConnecting) {
 
 TEST_F(NvdebugMemory, AFailingReadNamesTheDriversStep) {
   ASSERT_TRUE(simulator.Running());
-  const RunResult read = Run({"read", "0x30000000", "4"});
+  const RunResult read = Run({"--verbose", "read", "0x30000000", "4"});
   EXPECT_EQ(read.status, 1);
   EXPECT_NE(read.err.find("SWD_ReadARMMem->New_MemOpt_ReadMemData failed."), std::string::npos)
       << read.err;

@@ -2,6 +2,7 @@
 // simulator, as a user runs them.
 #include <gtest/gtest.h>
 
+#include "environment_override.h"
 #include "nvdebug_run.h"
 #include "platform/file_text.h"
 #include "platform/ini_profile.h"
@@ -91,6 +92,43 @@ TEST_F(NvdebugRegwin, MenuListsTheDriversEntries) {
             "  &Records          enabled  window 105 closed\n"
             "  &Exceptions       enabled  window 106 closed\n"
             "  &Counters         enabled  window 107 closed\n");
+}
+
+// The menu's entries run as the user's choice, on the platform that draws off screen: a trace
+// window toggles open (by its path, with or without the marks), the settings sheet opens and,
+// with nobody to answer it, is cancelled at once.
+TEST_F(NvdebugRegwin, MenuRunRunsTheEntriesOffScreen) {
+  const OffScreen offScreen;
+  // The project keeps a window open for the next session, whose toggle closes it again.
+  const std::pair<const char*, const char*> toggles[] = {
+      {"_Trace/&Records", "  &Records          enabled  window 105 open\n"},
+      {"trace/records", "  &Records          enabled  window 105 closed\n"},
+      {"_Trace/&Exceptions", "  &Exceptions       enabled  window 106 open\n"},
+      {"TRACE/Counters", "  &Counters         enabled  window 107 open\n"}};
+  for (const auto& [path, line] : toggles) {
+    const RunResult toggled = Run({"menu", "run", path});
+    ASSERT_EQ(toggled.status, 0) << path << "\n" << toggled.err;
+    EXPECT_TRUE(Shows(toggled, line)) << path << "\n" << toggled.out;
+  }
+  const RunResult settings = Run({"menu", "run", "Debug Settings..."});
+  EXPECT_EQ(settings.status, 0) << settings.err;
+  EXPECT_TRUE(Shows(settings, "Debug Settings...   enabled\n")) << settings.out;
+}
+
+TEST_F(NvdebugRegwin, MenuRunSaysWhatIsMissing) {
+  const RunResult unknown = Run({"menu", "run", "Records"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_NE(unknown.err.find("the driver's menu has no entry \"Records\"; it offers:\n"
+                             "Debug Settings...   enabled\n_Trace\n"),
+            std::string::npos)
+      << unknown.err;
+  const WithoutDisplay noDisplay;
+  const RunResult blind = Run({"menu", "run", "Debug Settings..."});
+  EXPECT_EQ(blind.status, 1);
+  EXPECT_NE(blind.err.find("the menu entry \"Debug Settings...\" opens a window: no display is "
+                           "available"),
+            std::string::npos)
+      << blind.err;
 }
 
 TEST_F(NvdebugRegwin, ClockIsSetThroughTheRegisterAndKeptInTheProject) {

@@ -26,6 +26,13 @@ bool Type(const StartedNvdebug& run, const std::string& text) {
   return write(run.input, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
+// Ends the session's input, then waits a bounded time for its end; `hung` when killed.
+RunResult EndInputAndFinish(StartedNvdebug run, bool& hung) {
+  if (run.input >= 0) close(run.input);
+  run.input = -1;
+  return FinishNvdebugWithin(run, std::chrono::seconds(60), hung);
+}
+
 class NvdebugSession : public ::testing::Test {
  protected:
   RunResult Run(std::vector<std::string> arguments) {
@@ -72,14 +79,92 @@ TEST_F(NvdebugSession, CountAndRunToASymbolAndAWatchpointOnAVariable) {
 }
 
 TEST_F(NvdebugSession, AFailedCommandIsReportedAndTheSessionGoesOn) {
-  const RunResult run =
-      Session("frobnicate\nbreak NoSuchFunction\nwatch lastMarked 3\ngo\nread 0x20000000 4\n");
+  const RunResult run = Session("frobnicate\nbreak NoSuchFunction\nread 0x20000000 4\n");
   EXPECT_NE(run.status, 0);
   EXPECT_NE(run.err.find("unknown command 'frobnicate'"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("'NoSuchFunction'"), std::string::npos);
-  EXPECT_NE(run.err.find("breakpoints could not be placed"), std::string::npos);
-  EXPECT_EQ(run.out.find("stopped at"), std::string::npos) << "a refused run printed a stop";
   EXPECT_NE(run.out.find("20000000: "), std::string::npos) << "the session ended early";
+}
+
+// Arguments the driver would refuse at the next run (or that would run for hours) are refused
+// by the command that takes them, with what is wrong; nothing is set up.
+struct RefusedArgument {
+  const char* line;
+  const char* error;
+};
+
+TEST_F(NvdebugSession, ArgumentsThatCannotWorkAreRefusedByTheirCommand) {
+  const RefusedArgument cases[] = {
+      {"break 0x94 99999999999", "COUNT 99999999999 is too large: at most 4294967295"},
+      {"break 0x94 0", "COUNT must be a number above 0"},
+      {"watch 0x20000010 0", "watch: cannot watch 0 bytes at 0x20000010"},
+      {"watch 0x20000010 3", "watch: cannot watch 3 bytes at 0x20000010"},
+      {"watch 0x20000011 4", "watch: cannot watch 4 bytes at 0x20000011"},
+      {"watch 0xFFFFFFFF", "watch: cannot watch 4 bytes at 0xFFFFFFFF"},
+      {"step 0", "N must be at least 1"},
+  };
+  for (const RefusedArgument& c : cases) {
+    const RunResult run = Session(std::string(c.line) + "\nlist\n");
+    EXPECT_NE(run.status, 0) << c.line;
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << c.line << ": " << run.err;
+    EXPECT_EQ(run.out.find("1: "), std::string::npos) << c.line << ": set up anyway";
+    EXPECT_EQ(run.out.find("stopped at"), std::string::npos) << c.line << ": stepped";
+  }
+  // The simulated core has two watchpoint comparators.
+  const RunResult third = Session("watch 0x20000000\nwatch 0x20000004\nwatch 0x20000008\nlist\n");
+  EXPECT_NE(third.status, 0);
+  EXPECT_NE(third.err.find("watch: the target has 2 watchpoint comparators, all in use"),
+            std::string::npos)
+      << third.err;
+  EXPECT_EQ(third.out.find("0x20000008"), std::string::npos) << third.out;
+  const RunResult oneShot = Run({"step", "0"});
+  EXPECT_NE(oneShot.status, 0);
+  EXPECT_NE(oneShot.err.find("N must be at least 1"), std::string::npos) << oneShot.err;
+}
+
+// A script is a regular file like every other input file; standard input's lines are capped.
+TEST_F(NvdebugSession, ScriptsAreRegularFilesAndInputLinesAreCapped) {
+  std::vector<std::string> device = SessionArguments(folder);
+  device.insert(device.end(), {"--script", "/dev/zero"});
+  bool hung = false;
+  const RunResult zero =
+      FinishNvdebugWithin(StartNvdebug(folder, device, "-zero"), std::chrono::seconds(60), hung);
+  EXPECT_FALSE(hung);
+  EXPECT_NE(zero.status, 0);
+  EXPECT_NE(zero.err.find("cannot read the script /dev/zero: not a regular file"),
+            std::string::npos)
+      << zero.err;
+
+  const StartedNvdebug typed = StartNvdebug(folder, SessionArguments(folder), "-long", true);
+  ASSERT_GE(typed.input, 0);
+  ASSERT_TRUE(Type(typed, std::string(200000, 'x') + "\nread 0x20000000 4\n"));
+  const RunResult result = EndInputAndFinish(typed, hung);
+  EXPECT_FALSE(hung);
+  EXPECT_NE(result.status, 0);
+  EXPECT_NE(result.err.find("an input line is longer than 65536 bytes; it is skipped"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.err.find("unknown command"), std::string::npos) << "no piece of it ran";
+  EXPECT_NE(result.out.find("20000000: "), std::string::npos) << "the next line ran";
+}
+
+TEST_F(NvdebugSession, HelpListsTheCommandsAnUnknownOneIsPointedThere) {
+  const RunResult run = Session("help\nfrobnicate\n");
+  for (const char* command : {"break LOC", "watch LOC", "go [LOC]", "step [N]", "regs", "help"}) {
+    EXPECT_NE(run.out.find(command), std::string::npos) << command << "\n" << run.out;
+  }
+  EXPECT_NE(run.err.find("unknown command 'frobnicate' ('help' lists the commands)"),
+            std::string::npos)
+      << run.err;
+}
+
+TEST(NvdebugCommandLine, AWordThatIsNoCommandListsTheCommands) {
+  TempFolder folder;
+  const RunResult run = RunNvdebug(folder, {"bogus"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("'bogus' is not a command; the commands are: list, doctor, info"),
+            std::string::npos)
+      << run.err;
 }
 
 TEST_F(NvdebugSession, OneShotGoHaltsAtTheTimeoutAndStepStepsN) {
@@ -102,10 +187,12 @@ TEST_F(NvdebugSession, AValueMatchWatchIsRefusedByTheDriverAndTheSessionGoesOn) 
   EXPECT_NE(run.out.find("20000000: "), std::string::npos) << "the session ended early";
 }
 
-// Stopping a run from the keyboard while it goes on: a `halt` line or Ctrl-C. A line typed
-// during the run waits its turn and runs once the target has stopped.
+// Stopping a run or a long step count from the keyboard while it goes on: a `halt` line or
+// Ctrl-C. A line typed during the run waits its turn and runs once the target has stopped.
 struct InteractiveStop {
   const char* name;
+  const char* command;  // the run
+  const char* started;  // the output line that shows it under way, just before the stop line
   const char* typedDuringRun;
   bool interrupt;  // Ctrl-C after the typed lines
 };
@@ -121,29 +208,36 @@ TEST_P(NvdebugSessionStop, StopsTheRunWithAHaltRequestLine) {
   const InteractiveStop& stop = GetParam();
   const StartedNvdebug run = StartNvdebug(folder, SessionArguments(folder), "", true);
   ASSERT_GE(run.input, 0);
-  ASSERT_TRUE(Type(run, "go\n"));
-  ASSERT_TRUE(WaitForText(run.outPath, "running\n")) << ReadFile(run.errPath);
+  ASSERT_TRUE(Type(run, stop.command));
+  ASSERT_TRUE(WaitForText(run.outPath, stop.started)) << ReadFile(run.errPath);
   ASSERT_TRUE(Type(run, stop.typedDuringRun));
   if (stop.interrupt) {
     ASSERT_EQ(kill(run.pid, SIGINT), 0);
   }
   EXPECT_TRUE(WaitForText(run.outPath, " halt request\n")) << ReadFile(run.outPath);
-  // The end of the input ends the halted session.
-  const RunResult result = FinishNvdebug(run);
+  // The end of the input ends the halted session; a step count that went on would take minutes.
+  bool hung = false;
+  const RunResult result = EndInputAndFinish(run, hung);
+  EXPECT_FALSE(hung);
   EXPECT_EQ(result.status, 0) << result.err;
-  const std::regex stopThenRegisters(
-      "running\nstopped at 0x([0-9A-F]{8}) halt request\n"
-      "(.*\n)*PC: 0x\\1\n");
-  EXPECT_TRUE(std::regex_search(result.out, stopThenRegisters)) << result.out;
+  const std::size_t halted = result.out.find(" halt request\n");
+  ASSERT_NE(halted, std::string::npos) << result.out;
+  const std::string end = result.out.substr(result.out.rfind(stop.started, halted));
+  const std::regex stopThenRegisters(std::string(stop.started) +
+                                     "stopped at 0x([0-9A-F]{8}) halt request\n"
+                                     "(.*\n)*PC: 0x\\1\n");
+  EXPECT_TRUE(std::regex_search(end, stopThenRegisters)) << end;
   EXPECT_EQ(result.out.find("timeout"), std::string::npos) << result.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Keyboard, NvdebugSessionStop,
-                         ::testing::Values(InteractiveStop{"HaltLine", "regs\nhalt\n", false},
-                                           InteractiveStop{"CtrlC", "regs\n", true}),
-                         [](const ::testing::TestParamInfo<InteractiveStop>& test) {
-                           return test.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Keyboard, NvdebugSessionStop,
+    ::testing::Values(
+        InteractiveStop{"HaltLine", "go\n", "running\n", "regs\nhalt\n", false},
+        InteractiveStop{"CtrlC", "go\n", "running\n", "regs\n", true},
+        InteractiveStop{"HaltLineDuringSteps", "step 5000000\n", " step\n", "regs\nhalt\n", false},
+        InteractiveStop{"CtrlCDuringSteps", "step 5000000\n", " step\n", "regs\n", true}),
+    [](const ::testing::TestParamInfo<InteractiveStop>& test) { return test.param.name; });
 
 }  // namespace
 }  // namespace nvkit::e2e
@@ -164,7 +258,7 @@ TEST(NvdebugTrace, PrintsTheEventCountersAsTheWindowShowsThem) {
   const RunResult run = RunNvdebug(folder, std::move(arguments));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(std::regex_search(run.out, std::regex("\nCPICNT:   [0-9]+\nEXCCNT:\nSLEEPCNT:\n"
-                                                     "LSUCNT:\nFOLDCNT:\n$")))
+                                                    "LSUCNT:\nFOLDCNT:\n$")))
       << run.out;
 
   // With trace off nothing is read: the fields stay empty and a note says why.

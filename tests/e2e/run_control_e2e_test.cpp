@@ -378,3 +378,85 @@ INSTANTIATE_TEST_SUITE_P(Faults, RunControlLostAdapter,
 
 }  // namespace
 }  // namespace nvkit::e2e
+
+namespace nvkit::e2e {
+namespace {
+
+// AG_BpInfo on a halted target, one call after the other: the breakpoint bits of the attribute
+// word the IDE reads back after each (query types 1 and 7 agree), and type 12.
+TEST_F(RunControl, BreakpointInfoStepsThroughTheAttributeWord) {
+  uint32_t nowhere = 0x30000000;  // no attribute page
+  EXPECT_EQ(nvprobe::BreakpointInfo(Driver(), AG_BPINFO_QUERY, &nowhere), AG_ATTR_NO_PAGE);
+  struct Change {
+    uint32_t type;
+    uint32_t bits;  // the breakpoint bits afterwards
+  };
+  const Change changes[] = {{AG_BPINFO_SET, AG_ATTR_BP_ENABLED},
+                            {AG_BPINFO_DISABLE, AG_ATTR_BP_DISABLED},
+                            {AG_BPINFO_DISABLE, AG_ATTR_BP_DISABLED},
+                            {AG_BPINFO_ENABLE, AG_ATTR_BP_ENABLED},
+                            {AG_BPINFO_KILL, 0},
+                            {AG_BPINFO_ENABLE, 0}};
+  uint32_t address = kMarkProgress;
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.type);
+    nvprobe::BreakpointInfo(Driver(), change.type, &address);
+    EXPECT_EQ(nvprobe::BreakpointInfo(Driver(), AG_BPINFO_QUERY, &address) & AG_ATTR_BP_MASK,
+              change.bits);
+    EXPECT_EQ(nvprobe::BreakpointInfo(Driver(), AG_BPINFO_QUERY2, &address) & AG_ATTR_BP_MASK,
+              change.bits);
+  }
+  nvprobe::BreakpointInfo(Driver(), AG_BPINFO_SET, &address);
+  EXPECT_EQ(nvprobe::BreakpointInfo(Driver(), AG_BPINFO_NEEDS_HARDWARE, &address), 1u);
+  uint32_t plain = kMain;
+  EXPECT_EQ(nvprobe::BreakpointInfo(Driver(), AG_BPINFO_NEEDS_HARDWARE, &plain), 0u);
+  EXPECT_TRUE(sim_->BoxTexts().empty());
+}
+
+// Disable all counts the enabled execution records and clears their enabled flag; kill all
+// counts every execution record. Watchpoints are left alone.
+TEST_F(RunControl, DisableAllAndKillAllCountTheExecutionRecords) {
+  uint32_t first = kMarkProgress;
+  uint32_t second = kMain;
+  Break(kMarkProgress);
+  Break(kMain);
+  AgBreakpoint& off = Break(kLiteralPool);
+  off.flags &= ~uint32_t{AG_BP_ENABLED};
+  AgBreakpoint& watch = Watch(kLastMarked, 4, AG_ACCESS_WRITE);
+  nvprobe::BreakpointInfo(Driver(), AG_BPINFO_SET, &first);
+  nvprobe::BreakpointInfo(Driver(), AG_BPINFO_SET, &second);
+  EXPECT_EQ(nvprobe::BreakpointInfo(Driver(), AG_BPINFO_DISABLE_ALL, nullptr), 2u);
+  EXPECT_EQ(nvprobe::BreakpointInfo(Driver(), AG_BPINFO_QUERY, &first) & AG_ATTR_BP_MASK,
+            uint32_t{AG_ATTR_BP_DISABLED});
+  EXPECT_EQ(records_.front().flags & AG_BP_ENABLED, 0u);
+  EXPECT_NE(watch.flags & AG_BP_ENABLED, 0u);
+  EXPECT_EQ(nvprobe::BreakpointInfo(Driver(), AG_BPINFO_KILL_ALL, nullptr), 3u);
+  EXPECT_EQ(nvprobe::BreakpointInfo(Driver(), AG_BPINFO_QUERY, &second) & AG_ATTR_BP_MASK, 0u);
+  EXPECT_TRUE(sim_->BoxTexts().empty());
+}
+
+// While the target runs, AG_BreakFunc places an added breakpoint at once (the run stops there);
+// one added and deleted during a run is taken out again without a word and the run goes on.
+TEST_F(RunControl, BreakFunctionChangesTakeEffectWhileRunning) {
+  std::thread run([&] { nvprobe::GoStep(Driver(), AG_GO_RUN, 0, nullptr); });
+  ASSERT_TRUE(WaitUntilRunning(*sim_));
+  AgBreakpoint& never = Break(kLiteralPool);  // data: never executed
+  EXPECT_EQ(nvprobe::BreakFunction(Driver(), AG_BREAK_ADDED, &never.address, &never), &never);
+  never.flags &= ~uint32_t{AG_BP_ENABLED};
+  EXPECT_EQ(nvprobe::BreakFunction(Driver(), AG_BREAK_DELETED, &never.address, &never), &never);
+  uint32_t literal = kLiteralPool;
+  EXPECT_EQ(nvprobe::BreakpointInfo(Driver(), AG_BPINFO_QUERY, &literal) & AG_ATTR_BP_MASK, 0u);
+  EXPECT_TRUE(Driver().Session().running) << "the run went on";
+  AgBreakpoint& bp = Break(kMarkProgress);
+  EXPECT_EQ(nvprobe::BreakFunction(Driver(), AG_BREAK_ADDED, &bp.address, &bp), &bp);
+  run.join();
+  sim_->Pump();
+  EXPECT_EQ(Pc(), kMarkProgress);
+  EXPECT_EQ(Stop().cause, AG_STOP_BREAKPOINT);
+  EXPECT_FALSE(Driver().Fatal());
+  EXPECT_TRUE(sim_->BoxTexts().empty());
+  EXPECT_TRUE(sim_->Lines().empty()) << ::testing::PrintToString(sim_->Lines());
+}
+
+}  // namespace
+}  // namespace nvkit::e2e

@@ -87,11 +87,10 @@ TEST_F(SettingsExchangeE2e, MenuChangeWhileHaltedAsksThenTakesOver) {
   SheetDoes([](DriverOptions& o) { o.maxClock = 3; }, true);
   ChooseDebugSettings();
   const auto boxes = simulator.Boxes();
-  ASSERT_EQ(boxes.size(), 2u);
+  ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Configuration has been changed, take new values ?");
   EXPECT_EQ(boxes[0].caption, "Target Monitor Notification");
   EXPECT_EQ(boxes[0].style, platform::MB_ICONWARNING | platform::MB_OKCANCEL);
-  EXPECT_EQ(boxes[1].text, nvprobe::kReconfigureText);
   ASSERT_EQ(ide.ChangedOptions().size(), 1u);
   EXPECT_EQ(ide.ChangedOptions()[0], nvprobe::WriteOptions(Driver().Options()));
   EXPECT_NE(ide.ChangedOptions()[0].find(" -S3 "), std::string::npos);
@@ -99,6 +98,45 @@ TEST_F(SettingsExchangeE2e, MenuChangeWhileHaltedAsksThenTakesOver) {
   EXPECT_EQ(pages, std::vector<SheetPage>{SheetPage::kDebug});
   EXPECT_EQ(capabilityFlags, std::vector<bool>{false});
   EXPECT_EQ(simulator.SessionClosedMessages(), 0);
+}
+
+// A new clock taken over while halted: the link starts again with it (set SWD clock 0x800F, then
+// connect 0x8003), the core is neither reset nor run, and no placeholder box is shown.
+TEST_F(SettingsExchangeE2e, MenuChangeWhileHaltedRestartsTheLinkAndKeepsTheCoreWhereItWas) {
+  constexpr uint16_t kSetSwdClockCode = 0x800F;
+  constexpr uint16_t kConnectCode = 0x8003;
+  Connect();
+  const uint32_t parked = kRamBase + 0x100;
+  ASSERT_TRUE(simulator.Target().WriteCoreRegister(sim::kRegPC, parked));
+  simulator.Recorder().Clear();
+  SheetDoes([](DriverOptions& o) { o.maxClock = 3; }, true);
+  ChooseDebugSettings();
+  EXPECT_EQ(simulator.BoxTexts(),
+            std::vector<std::string>{"Configuration has been changed, take new values ?"});
+  std::vector<uint16_t> codes;
+  for (const SentCommand& sent : simulator.Recorder().Commands()) codes.push_back(sent.code);
+  ASSERT_GE(codes.size(), 2u);
+  EXPECT_EQ(std::vector<uint16_t>(codes.begin(), codes.begin() + 2),
+            (std::vector<uint16_t>{kSetSwdClockCode, kConnectCode}));
+  uint32_t pc = 0;
+  ASSERT_TRUE(simulator.Target().ReadCoreRegister(sim::kRegPC, pc));
+  EXPECT_EQ(pc, parked);
+  EXPECT_TRUE(simulator.Target().IsHalted());
+  EXPECT_FALSE(Driver().Fatal());
+  EXPECT_EQ(simulator.SessionClosedMessages(), 0);
+}
+
+// A link that does not come back with the new values ends the session with what failed.
+TEST_F(SettingsExchangeE2e, MenuChangeWhoseLinkRestartFailsSaysWhyAndEndsTheSession) {
+  Connect();
+  SheetDoes([](DriverOptions& o) { o.maxClock = 3; }, true);
+  simulator.AddFault(sim::ReportKind::Input, 1, sim::FaultAction::Drop);
+  ChooseDebugSettings();
+  const std::vector<std::string> texts = simulator.BoxTexts();
+  ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
+  EXPECT_NE(texts[1].find("set SWD clock"), std::string::npos) << texts[1];
+  EXPECT_TRUE(Driver().Fatal());
+  EXPECT_EQ(simulator.SessionClosedMessages(), 1);
 }
 
 TEST_F(SettingsExchangeE2e, MenuChangeOutcomes) {
@@ -182,8 +220,8 @@ TEST_F(SettingsExchangeE2e, EnablingTraceDuringASessionEndsIt) {
   SheetDoes([](DriverOptions& o) { o.traceFlags |= nvprobe::kTraceEnable; }, true);
   ChooseDebugSettings();
   const auto texts = simulator.BoxTexts();
-  ASSERT_EQ(texts.size(), 3u);
-  EXPECT_EQ(texts[2].rfind("Trace HW not present", 0), 0u) << texts[2];
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[1].rfind("Trace HW not present", 0), 0u) << texts[1];
   EXPECT_TRUE(Driver().Fatal());
   EXPECT_EQ(simulator.SessionClosedMessages(), 1);
 }

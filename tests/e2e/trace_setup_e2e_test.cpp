@@ -90,16 +90,15 @@ TEST_F(TraceSetupE2e, RenewedConfigurationSetsUpTraceAgainOrEndsTheSession) {
     driver.Windows().Menu()[0].command();
     simulator.Pump();
     const auto texts = simulator.BoxTexts();
-    ASSERT_GE(texts.size(), 2u);
-    EXPECT_EQ(texts[1], nvprobe::kReconfigureText);
+    ASSERT_GE(texts.size(), 1u);
     if (*c.text == 0) {
-      EXPECT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
+      EXPECT_EQ(texts.size(), 1u) << ::testing::PrintToString(texts);
       EXPECT_FALSE(driver.Fatal());
       EXPECT_TRUE(driver.Trace().Exists());
       EXPECT_EQ(driver.TraceFlagsInForce(), 0x3F1u);
     } else {
-      ASSERT_EQ(texts.size(), 3u);
-      EXPECT_EQ(texts[2], c.text);
+      ASSERT_EQ(texts.size(), 2u);
+      EXPECT_EQ(texts[1], c.text);
       EXPECT_TRUE(driver.Fatal());
       EXPECT_EQ(simulator.SessionClosedMessages(), 1);
     }

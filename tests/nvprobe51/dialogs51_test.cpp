@@ -178,6 +178,7 @@ TEST_P(DebugPage51Test, ShowsWhatTheAdapterAndChipReportEachTimeItBecomesActive)
         EXPECT_EQ(Control<QLineEdit>(sheet, 5009)->text(), "V1");
         EXPECT_EQ(Control<QLineEdit>(sheet, 5010)->text(), "V01.00");
         EXPECT_TRUE(Control<QLineEdit>(sheet, 5008)->isReadOnly());
+        EXPECT_TRUE(Control<QLineEdit>(sheet, 5008)->toolTip().contains("chip table's version"));
         // Back on the page: the list is read afresh, not added to.
         sheet.ShowPage(1);
         sheet.ShowPage(0);

@@ -65,6 +65,7 @@ Driver51OnSimulator::Driver51OnSimulator(const Sim51Setup& setup)
   LayOutRoot(root_);
   sim::mcs51::Mcs51Config chip;
   chip.breakpointLimit = setup.breakpointLimit;
+  chip.flashTiming.chipErase = setup.chipErase;
   target_ = std::make_shared<sim::mcs51::Mcs51Target>(chip);
   if (!setup.program.empty()) LoadProgram(*target_, setup.program);
   sim::Probe51Config probe;

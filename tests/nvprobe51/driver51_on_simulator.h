@@ -7,6 +7,7 @@
 #include <nvkit/agdi.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -38,6 +39,7 @@ struct Sim51Setup {
   std::string program;  // Intel HEX placed in code flash; "" for none
   bool failReset = false;
   bool failErase = false;
+  std::chrono::milliseconds chipErase{0};  // the chip's erase time
   std::string libraryPath = NVX_LIBRARY_PATH;
 };
 

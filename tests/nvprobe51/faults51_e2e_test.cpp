@@ -51,7 +51,7 @@ class SessionPhases51 {
     EXPECT_TRUE(!good || read.bytes[0] == 0x02) << "wrong bytes reported as read";
     if (!good) {
       EXPECT_EQ(read.result, static_cast<uint32_t>(AG_MEM_READ_FAILED));
-      EXPECT_EQ(read.range.result, 0xFF000000u);  // the failing piece
+      EXPECT_EQ(read.range.result, 0xFF000038u);  // the failing chunk
       EXPECT_TRUE(sim_.Driver().Fatal());
       EXPECT_EQ(sim_.SessionEnds(), 1);
       EXPECT_EQ(sim_.Lines().size(), 1u);

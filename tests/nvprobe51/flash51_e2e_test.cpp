@@ -278,6 +278,8 @@ class EraseFailure51 : public Flash51, public ::testing::WithParamInterface<Eras
 
 TEST_P(EraseFailure51, EndsTheDownloadAndTheSession) {
   const EraseFailureCase& c = GetParam();
+  // A lost erase reply needs no minute-long wait to show.
+  sim_.Driver().Link().SetLongRunningTimeout(1000);
   if (c.kind) sim_.AddFault(*c.kind, sim::FaultAction::Drop, c.nth);
   FillFlash(kCanary);
   UseRanges({{0x0000, Pattern(100, 8)}});
@@ -301,6 +303,60 @@ INSTANTIATE_TEST_SUITE_P(
                       EraseFailureCase{"ConnectRequestLost", false, sim::ReportKind::Output, 1,
                                        false}),
     [](const ::testing::TestParamInfo<EraseFailureCase>& test) { return test.param.name; });
+
+struct SlowEraseCase {
+  const char* name;
+  uint32_t boundMs;  // the link's bound for a long-running command
+  bool erased;
+};
+
+void PrintTo(const SlowEraseCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class SlowErase51 : public Flash51, public ::testing::WithParamInterface<SlowEraseCase> {
+ protected:
+  SlowErase51() : Flash51(ChipSetup()) {}
+  static Sim51Setup ChipSetup() {
+    Sim51Setup setup;
+    setup.chipErase = std::chrono::milliseconds(2500);  // past the 1 s reply time-out
+    return setup;
+  }
+};
+
+// A chip erase takes as long as the chip needs, within a bound; past the bound it fails with a
+// sentence that says so and what to do, and nothing is reported erased.
+TEST_P(SlowErase51, WaitsForTheChipWithinItsBound) {
+  const SlowEraseCase& c = GetParam();
+  sim_.Driver().Link().SetLongRunningTimeout(c.boundMs);
+  FillFlash(kCanary);
+  UseRanges({{0x0000, Pattern(100, 8)}});
+  const int32_t result = Prepare();
+  const auto& lines = sim_.Lines();
+  if (c.erased) {
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(sim_.Driver().Fatal());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), kEraseDone), 1);
+    EXPECT_EQ(ChipFlash(), std::vector<uint8_t>(kFlashSize, 0xFF));
+    return;
+  }
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(sim_.Driver().Fatal());
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), kEraseDone), 0);
+  const bool told = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("Erase chip: the chip did not finish within 1000 ms") != std::string::npos &&
+           line.find("power the target off and on") != std::string::npos;
+  });
+  EXPECT_TRUE(told) << ::testing::PrintToString(lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, SlowErase51,
+                         ::testing::Values(SlowEraseCase{"WithinTheBound", kLongRunningTimeoutMs,
+                                                         true},
+                                           SlowEraseCase{"PastTheBound", 1000, false}),
+                         [](const ::testing::TestParamInfo<SlowEraseCase>& test) {
+                           return test.param.name;
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // Faults on the wire while programming or reading back: the failing chunk is named, nothing is

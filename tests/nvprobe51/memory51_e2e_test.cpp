@@ -2,6 +2,7 @@
 // behind the adapter against the chip's whole memory filled with a canary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 #include "driver51_on_simulator.h"
@@ -86,8 +87,10 @@ TEST_P(Spaces51, WriteThenReadAcrossChunkEdgesLeavesTheRestAlone) {
 INSTANTIATE_TEST_SUITE_P(
     Tables, Spaces51,
     ::testing::Values(
-        // 300 bytes: pieces of 256 and 44, each cut into 56-byte chunks.
-        SpaceCase{"XdataTwoPieces", 0x01000123, 300, Memory::kXdata, 0x123, true},
+        // 300 bytes: six chunks, the last of 20 bytes.
+        SpaceCase{"XdataSixChunks", 0x01000123, 300, Memory::kXdata, 0x123, true},
+        // 8 KiB: more than one piece; pieces end on chunk boundaries.
+        SpaceCase{"XdataPieces", 0x01000200, 0x2000, Memory::kXdata, 0x200, true},
         SpaceCase{"XdataOneChunk", 0x01000000, 56, Memory::kXdata, 0, true},
         SpaceCase{"XdataChunkAndOne", 0x01000F00, 57, Memory::kXdata, 0xF00, true},
         SpaceCase{"XdataTwoChunks", 0x0100FF90, 112, Memory::kXdata, 0xFF90, true},
@@ -118,6 +121,56 @@ TEST(Memory51, SfrWritesReachTheChipAndReadBack) {
   EXPECT_EQ(sim.WithCore([](Core& core) { return core.B(); }), 0x3C);
   EXPECT_EQ(Read51(sim.Driver(), 0xF0000090, 1).bytes, std::vector<uint8_t>{0x5A});
 }
+
+struct FailedChunkCase {
+  const char* name;
+  bool write;
+  uint32_t expectedResultWord;  // the record's second word as the IDE reads it
+};
+
+void PrintTo(const FailedChunkCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class FailedChunk51 : public ::testing::TestWithParam<FailedChunkCase> {};
+
+// 300 bytes at X:0x0100 are six chunks; the adapter refuses the second request. Nothing after it
+// may be sent (each would cost a time-out on a silent adapter), and the failing chunk's address
+// comes back.
+TEST_P(FailedChunk51, EndsTheTransferAndNamesItsAddress) {
+  const FailedChunkCase& c = GetParam();
+  Driver51OnSimulator sim;
+  ASSERT_EQ(sim.Connect(), 0);
+  sim.WithCore([](Core& core) { core.xdata.fill(kCanary); });
+  const std::size_t before = sim.ProbeCommands().size();
+  sim.AddFault(sim::ReportKind::Output, sim::FaultAction::Refuse, 2);
+  const Access51 access = c.write ? Write51(sim.Driver(), 0x01000100, Pattern(300))
+                                  : Read51(sim.Driver(), 0x01000100, 300);
+  EXPECT_EQ(access.result, static_cast<uint32_t>(c.write ? AG_MEM_WRITE_FAILED
+                                                         : AG_MEM_READ_FAILED));
+  EXPECT_EQ(access.range.address, 0x01000138u);
+  EXPECT_EQ(access.range.result, c.expectedResultWord);
+  EXPECT_TRUE(sim.Driver().Fatal());
+  const std::vector<std::string> all = sim.ProbeCommands();
+  const auto transfers = std::count_if(all.begin() + static_cast<std::ptrdiff_t>(before),
+                                       all.end(), [](const std::string& line) {
+                                         return line.find(" xdata 0x") != std::string::npos;
+                                       });
+  EXPECT_EQ(transfers, 1) << "only the first chunk reached the adapter\n"
+                          << ::testing::PrintToString(all);
+  if (c.write) {
+    const std::vector<uint8_t> xdata =
+        sim.WithCore([](Core& core) { return std::vector<uint8_t>(core.xdata.begin(), core.xdata.end()); });
+    EXPECT_EQ(std::count(xdata.begin() + 0x138, xdata.end(), kCanary), 0x10000 - 0x138);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, FailedChunk51,
+                         ::testing::Values(FailedChunkCase{"Read", false, 0x01000138},
+                                           FailedChunkCase{"Write", true, 1}),
+                         [](const ::testing::TestParamInfo<FailedChunkCase>& test) {
+                           return test.param.name;
+                         });
 
 struct ValidFlagCase {
   uint32_t address;

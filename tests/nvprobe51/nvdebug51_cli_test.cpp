@@ -38,7 +38,8 @@ class Nvdebug51 : public ::testing::Test {
 TEST_F(Nvdebug51, InfoNamesTheChipFromTheTable) {
   const RunResult run = Run({"info"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("Chip ID: 0x00005120\nDevice: NVE5004\nFlash size: 4000\n"),
+  EXPECT_NE(run.out.find(
+                "Chip ID: 0x00005120\nDevice: NVE5004\nFlash size: 16 KiB (0x4000 bytes)\n"),
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("Adapter firmware: V"), std::string::npos);
@@ -86,7 +87,7 @@ struct PrefixCase {
   const char* name;
   const char* address;
   const char* bytes;
-  const char* readBack;  // the dump's bytes after the write
+  const char* readBack;  // the dump's line after the write, its address as the user writes it
 };
 
 void PrintTo(const PrefixCase& c, std::ostream* out) {
@@ -99,20 +100,33 @@ TEST_P(Prefixes51, WriteThenReadBack) {
   const PrefixCase& c = GetParam();
   const RunResult write = Run({"write", c.address, c.bytes});
   ASSERT_EQ(write.status, 0) << write.err;
+  const std::string where = std::string(c.readBack).substr(0, std::string(c.readBack).find(": "));
+  EXPECT_EQ(write.out, "Wrote " + std::to_string(std::string(c.bytes).size() / 2) + " bytes at " +
+                           where + ".\n");
   const RunResult read = Run({"read", c.address, "3"});
   ASSERT_EQ(read.status, 0) << read.err;
-  EXPECT_NE(read.out.find(c.readBack), std::string::npos) << read.out;
+  EXPECT_EQ(read.out.rfind(c.readBack, 0), 0u) << read.out;
+  EXPECT_EQ(read.out.find("> "), std::string::npos) << read.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Spaces, Prefixes51,
-    ::testing::Values(PrefixCase{"Xdata", "X:0x0FFF", "a1b2c3", "a1 b2 c3"},
-                      PrefixCase{"Data", "D:0x30", "0102fe", "01 02 fe"},
-                      PrefixCase{"Idata", "i:0x90", "112233", "11 22 33"},
-                      PrefixCase{"Sfr", "S:0xA0", "5a", "5a"},
-                      // Code is accepted and left as it is: the program's first bytes.
-                      PrefixCase{"Code", "C:0x0000", "ffffff", "02 00 06"}),
+    ::testing::Values(PrefixCase{"Xdata", "X:0x0FFF", "a1b2c3", "X:0x0FFF: a1 b2 c3"},
+                      PrefixCase{"Data", "D:0x30", "0102fe", "D:0x30: 01 02 fe"},
+                      PrefixCase{"Idata", "i:0x90", "112233", "I:0x90: 11 22 33"},
+                      PrefixCase{"Sfr", "S:0xA0", "5a", "S:0xA0: 5a"}),
     [](const ::testing::TestParamInfo<PrefixCase>& test) { return test.param.name; });
+
+// Code memory is flash: a write leaves it as it is (the program's first bytes), and the
+// read-back says so instead of reporting the write done.
+TEST_F(Nvdebug51, AWriteToCodeMemoryFailsItsReadBack) {
+  const RunResult write = Run({"write", "C:0x0000", "ffffff"});
+  EXPECT_EQ(write.status, 1);
+  EXPECT_NE(write.err.find("nvdebug: verify failed at "), std::string::npos) << write.err;
+  const RunResult read = Run({"read", "C:0x0000", "3"});
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_NE(read.out.find("02 00 06"), std::string::npos) << read.out;
+}
 
 TEST_F(Nvdebug51, AddressesOutsideTheirSpaceAreRefused) {
   for (const char* address : {"S:0x10", "D:0x80", "I:0x100", "X:0x10000", "c:0x"}) {
@@ -131,6 +145,82 @@ TEST_F(Nvdebug51, RegsShowsTheCpuRegisters) {
        {"R0: 0x", "R7: 0x", "A: 0x", "B: 0x", "PSW: 0x", "SP: 0x07", "DPTR: 0x", "PC: 0x0000"}) {
     EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
   }
+}
+
+TEST_F(Nvdebug51, ResetShowsTheCpuRegistersAndNoIdeCommandLines) {
+  const RunResult run = Run({"reset"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("Target reset.\nR0: 0x", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("PC: 0x0000\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("xPSR"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("> "), std::string::npos) << run.out;
+}
+
+struct SetRegCase {
+  const char* name;
+  const char* typed;  // the name as the user types it
+  const char* value;
+  const char* line;  // printed as read back, and then shown by regs
+};
+
+void PrintTo(const SetRegCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class SetReg51 : public Nvdebug51, public ::testing::WithParamInterface<SetRegCase> {};
+
+// Every name regs shows is written and read back.
+TEST_P(SetReg51, WritesEveryRegisterRegsShows) {
+  const SetRegCase& c = GetParam();
+  const RunResult set = Run({"setreg", c.typed, c.value});
+  ASSERT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(set.out, c.line);
+  const RunResult regs = Run({"regs"});
+  EXPECT_NE(regs.out.find(c.line), std::string::npos) << regs.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SetReg51,
+    ::testing::Values(SetRegCase{"R0", "R0", "0x11", "R0: 0x11\n"},
+                      SetRegCase{"R7", "r7", "0x7e", "R7: 0x7E\n"},
+                      SetRegCase{"A", "A", "0x5a", "A: 0x5A\n"},
+                      SetRegCase{"B", "B", "0xc3", "B: 0xC3\n"},
+                      SetRegCase{"PSW", "PSW", "0x80", "PSW: 0x80\n"},
+                      SetRegCase{"SP", "SP", "0x30", "SP: 0x30\n"},
+                      SetRegCase{"DPTR", "DPTR", "0x1234", "DPTR: 0x1234\n"},
+                      SetRegCase{"PC", "pc", "0x0062", "PC: 0x0062\n"}),
+    [](const ::testing::TestParamInfo<SetRegCase>& test) { return test.param.name; });
+
+TEST_F(Nvdebug51, SetregSaysWhyItCannotWrite) {
+  const RunResult unknown = Run({"setreg", "xPSR", "0"});
+  EXPECT_NE(unknown.status, 0);
+  EXPECT_NE(unknown.err.find("'xPSR' is not an 8051 register name (R0-R7, A, B, PSW, SP, DPTR, PC)"),
+            std::string::npos)
+      << unknown.err;
+  const RunResult wide = Run({"setreg", "A", "0x100"});
+  EXPECT_NE(wide.status, 0);
+  EXPECT_NE(wide.err.find("A holds 8 bits; 0x100 does not fit"), std::string::npos) << wide.err;
+}
+
+TEST_F(Nvdebug51, LoadIntoCodeMemoryPointsAtFlash) {
+  const RunResult run = Run({"load", NVKIT_FIXTURE_MCS51_COUNTER});
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.err.find("nvdebug: C:0x0000 is flash; use nvdebug flash"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out.find("Loaded"), std::string::npos) << run.out;
+}
+
+// Both entries of the 8051 driver's menu run off screen: the settings sheet is cancelled at
+// once with nobody to answer it, the modeless window toggles open.
+TEST_F(Nvdebug51, MenuRunRunsBothEntriesOffScreen) {
+  const OffScreen offScreen;
+  const RunResult settings = Run({"menu", "run", "Target Settings"});
+  EXPECT_EQ(settings.status, 0) << settings.err;
+  EXPECT_NE(settings.out.find("Target Settings     enabled\n"), std::string::npos) << settings.out;
+  const RunResult modeless = Run({"menu", "run", "modeless dialog"});
+  EXPECT_EQ(modeless.status, 0) << modeless.err;
+  EXPECT_NE(modeless.out.find("Modeless Dialog     enabled  window 0 open\n"), std::string::npos)
+      << modeless.out;
 }
 
 TEST_F(Nvdebug51, RegwinEditsAnSfrAndShowsTheWindow) {

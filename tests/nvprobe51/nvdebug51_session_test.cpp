@@ -60,31 +60,31 @@ INSTANTIATE_TEST_SUITE_P(
     Session, Scripts51,
     ::testing::Values(
         ScriptCase{"BreakAtACodeAddressThenStep", "break C:0x0067\ngo\nstep 2\nregs\n",
-                   "breakpoint 1 at 0x0067\n"
+                   "breakpoint 1 at C:0x0067\n"
                    "running\n"
-                   "stopped at 0x0067 breakpoint\n"
-                   "stopped at 0x0069 step\n"
-                   "stopped at 0x006B step\n"
+                   "stopped at C:0x0067 breakpoint\n"
+                   "stopped at C:0x0069 step\n"
+                   "stopped at C:0x006B step\n"
                    "R0: 0x"},
         ScriptCase{"ABareNumberIsACodeAddress", "break 0x67\ngo\nregs\n",
-                   "stopped at 0x0067 breakpoint\n"},
+                   "stopped at C:0x0067 breakpoint\n"},
         ScriptCase{"RegsShowsTheEightBitCore", "go C:0x0069\nregs\n", "PC: 0x0069\n"},
-        ScriptCase{"BreakAtAMapSymbol", "break _main\ngo\n", "stopped at 0x0062 breakpoint\n"},
+        ScriptCase{"BreakAtAMapSymbol", "break _main\ngo\n", "stopped at C:0x0062 breakpoint\n"},
         ScriptCase{"GoToASymbolWithoutItsUnderscore", "go main\n",
-                   "stopped at 0x0062 breakpoint\n"},
+                   "stopped at C:0x0062 breakpoint\n"},
         ScriptCase{"ACountStopsAtThatHit", "go main\nbreak main 3\ngo\nread counter 1\nlist\n",
-                   "stopped at 0x0062 breakpoint\nF0000008: 03"},
+                   "stopped at C:0x0062 breakpoint\nD:0x08: 03"},
         ScriptCase{"ACountIsUsedUp", "break C:0x0067 2\ngo\nlist\ngo\nread _counter 1\n",
-                   "1: break 0x0067 count 1\nrunning\nstopped at 0x0067 breakpoint\nF0000008: 03"},
+                   "1: break C:0x0067 count 1\nrunning\nstopped at C:0x0067 breakpoint\nD:0x08: 03"},
         ScriptCase{"VariablesLiveInTheirSpace", "break C:0x0067\ngo\ngo\nread D:0x08 1\n",
-                   "F0000008: 02"},
+                   "D:0x08: 02"},
         ScriptCase{"ListAndDelete",
                    "break C:0x0067\nbreak main 2\nlist\ndelete 0x0067\nlist\ndelete all\nlist\n",
-                   "1: break 0x0067 count 1\n2: break 0x0062 count 2\n"
-                   "deleted 0x0067\n"
-                   "2: break 0x0062 count 2\n"
+                   "1: break C:0x0067 count 1\n2: break C:0x0062 count 2\n"
+                   "deleted C:0x0067\n"
+                   "2: break C:0x0062 count 2\n"
                    "deleted 1\n"},
-        ScriptCase{"WriteThenRead", "write X:0x0010 a1b2\nread X:0x0010 2\n", "01000010: a1 b2"}),
+        ScriptCase{"WriteThenRead", "write X:0x0010 a1b2\nread X:0x0010 2\n", "X:0x0010: a1 b2"}),
     [](const ::testing::TestParamInfo<ScriptCase>& test) { return test.param.name; });
 
 struct RefusalCase {
@@ -105,7 +105,7 @@ TEST_P(Refusals51, AreReportedAndTheSessionGoesOn) {
   const RunResult run = Session(std::string(c.line) + "\ngo main\n");
   EXPECT_NE(run.status, 0);
   EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
-  EXPECT_NE(run.out.find("stopped at 0x0062 breakpoint\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("stopped at C:0x0062 breakpoint\n"), std::string::npos) << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,16 +115,16 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"UnknownSymbol", "break nowhere", "'nowhere' is neither an address nor"},
         RefusalCase{"BeyondTheCodeSpace", "go 0x10000", "'0x10000' is neither an address nor"},
         RefusalCase{"OutsideItsSpace", "break C:0x10000", "'C:0x10000' is neither"},
-        RefusalCase{"NoBreakpointThere", "delete main", "no breakpoint at 0x0062"}),
+        RefusalCase{"NoBreakpointThere", "delete main", "no breakpoint at C:0x0062"}),
     [](const ::testing::TestParamInfo<RefusalCase>& test) { return test.param.name; });
 
 TEST_F(NvdebugSession51, OneShotGoAndStepPrintTheShortStopLine) {
   const RunResult go = RunTo({"go", "main"});
   ASSERT_EQ(go.status, 0) << go.err;
-  EXPECT_NE(go.out.find("stopped at 0x0062 breakpoint\n"), std::string::npos) << go.out;
+  EXPECT_NE(go.out.find("stopped at C:0x0062 breakpoint\n"), std::string::npos) << go.out;
   const RunResult step = Run({"step", "2"});
   ASSERT_EQ(step.status, 0) << step.err;
-  EXPECT_NE(step.out.find("stopped at 0x0064 step\nstopped at 0x0065 step\n"), std::string::npos)
+  EXPECT_NE(step.out.find("stopped at C:0x0064 step\nstopped at C:0x0065 step\n"), std::string::npos)
       << step.out;
 }
 

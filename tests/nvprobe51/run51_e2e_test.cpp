@@ -1,6 +1,7 @@
 // Run control, breakpoints and the register window on the SDCC-built counter program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -123,6 +124,44 @@ TEST_F(Run51, ConditionalBreakpointsRunByStepping) {
   EXPECT_EQ(sim_.Target().BreakpointCount(), 0u);
   // The pass count ran down to the stop.
   EXPECT_EQ(sim_.Breakpoints().Head()[0]->count, 1u);
+}
+
+uint8_t CounterAfterGoUntilALoopBreakpoint(uint32_t passCount) {
+  Sim51Setup setup;
+  setup.program = NVKIT_FIXTURE_MCS51_COUNTER;
+  Driver51OnSimulator sim(setup);
+  EXPECT_EQ(sim.Connect(), 0);
+  sim.Breakpoints().Add(kLoopIncrement, AG_BP_EXECUTION | AG_BP_ENABLED, passCount);
+  uint32_t target = kLoopIncrement;
+  EXPECT_EQ(GoStep(sim.Driver(), AG_GO_UNTIL, 0, &target), 0u);
+  EXPECT_EQ(sim.WithCore([](Core& core) { return core.pc; }), 0x64);
+  EXPECT_EQ(sim.IdePc(), kLoopIncrement);
+  EXPECT_EQ(sim.Breakpoints().Head()[0]->count, 1u);  // the count ran down to the stop
+  EXPECT_EQ(sim.Target().BreakpointCount(), 0u);
+  EXPECT_FALSE(sim.Driver().Fatal());
+  return sim.WithCore([](Core& core) { return core.idata[0x08]; });
+}
+
+// A breakpoint at the go target is passed as often as its count says: each pass round the loop
+// increments the counter once more.
+TEST(GoToABreakpoint51, HonoursItsPassCount) {
+  const uint8_t firstHit = CounterAfterGoUntilALoopBreakpoint(1);
+  EXPECT_EQ(CounterAfterGoUntilALoopBreakpoint(3), static_cast<uint8_t>(firstHit + 2));
+}
+
+// A breakpoint with a command text runs the command and goes on; the next breakpoint stops.
+TEST_F(Run51, GoToABreakpointWithACommandRunsItAndGoesOn) {
+  AgBreakpoint& logged = sim_.Breakpoints().Add(kLoopIncrement);
+  logged.command = "counter\n";
+  sim_.Breakpoints().Add(0xFF000067);
+  uint32_t target = kLoopIncrement;
+  EXPECT_EQ(GoStep(sim_.Driver(), AG_GO_UNTIL, 0, &target), 0u);
+  const std::vector<std::string>& commands = sim_.Commands();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "counter\n"), 1) << commands.size();
+  EXPECT_EQ(ChipPc(), 0x67);
+  EXPECT_EQ(sim_.IdePc(), 0xFF000067u);
+  EXPECT_EQ(sim_.Target().BreakpointCount(), 0u);
+  EXPECT_FALSE(sim_.Driver().Fatal());
 }
 
 class BreakpointLimit51 : public Run51 {

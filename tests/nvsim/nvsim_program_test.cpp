@@ -220,6 +220,28 @@ TEST_F(NvsimProgram, Probe8051RefusesAnImageLargerThanItsFlash) {
   EXPECT_FALSE(fs::exists(socket_));
 }
 
+TEST_F(NvsimProgram, TargetSizesItCannotSimulateAreRefusedWithTheReason) {
+  struct Case {
+    std::vector<std::string> sizes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {{"--flash-size", "3"}, "non-zero multiples of 4 KiB"},
+      {{"--flash-size", "1G"}, "would reach into SRAM at 0x20000000"},
+      {{"--sector-size", "100"}, "the sector size must be a power of two"},
+      {{"--ram-size", "0"}, "SRAM base and size must be non-zero multiples of 4 KiB"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments{"--exit-with-parent", "--socket", socket_};
+    arguments.insert(arguments.end(), c.sizes.begin(), c.sizes.end());
+    ASSERT_TRUE(process_.Start(arguments));
+    EXPECT_EQ(process_.WaitExit(10s), 1) << c.sizes[0];
+    const std::string said = process_.ErrorOutput();
+    EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+    EXPECT_NE(said.find("(--flash-size, --sector-size, --ram-size)"), std::string::npos) << said;
+  }
+}
+
 TEST_F(NvsimProgram, FaultRulesReachTheBus) {
   ASSERT_TRUE(Launch({"--fault", "output:1:drop", "--fault", "input:2:corrupt", "--usb-timing"}));
   auto probe = OpenProbe();

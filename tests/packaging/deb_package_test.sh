@@ -32,7 +32,8 @@ for path in ./usr/lib/udev/rules.d/70-nvkit.rules ./opt/nvkit/bin/nvdebug ./opt/
   ./opt/nvkit/bin/ToolReg ./opt/nvkit/NVPROBE_C51.INI ./opt/nvkit/C51/NVPROBE/RegisterTable.ini \
   ./usr/share/man/man1/nvdebug.1.gz ./usr/share/man/man1/nvsim.1.gz \
   ./usr/share/man/man1/usbwriter-cli.1.gz ./usr/share/man/man1/RollGen.1.gz \
-  ./usr/share/man/man1/ToolReg.1.gz; do
+  ./usr/share/man/man1/ToolReg.1.gz ./usr/share/man/man1/UsbWriter.1.gz \
+  ./opt/nvkit/bin/Hex_RomSize.ini ./opt/nvkit/lib/nvkit/NVPROBE.INI; do
   grep -q " $path\$" <<<"$contents" || fail "the package lacks $path"
 done
 grep -q " ./usr/bin/nvdebug -> /opt/nvkit/bin/nvdebug\$" <<<"$contents" ||
@@ -52,4 +53,9 @@ bin="$scratch/root/opt/nvkit/bin"
 grep -q "Usage:" "$scratch/help.txt" || fail "nvdebug --help printed no usage"
 zcat "$scratch/root/usr/share/man/man1/nvdebug.1.gz" | grep -q '^\.TH' ||
   fail "the nvdebug man page is no man page"
+zcat "$scratch/root/usr/share/man/man1/nvdebug.1.gz" | grep -q -- '--skip-unchanged' ||
+  fail "the nvdebug man page lacks the flash command's options"
+cp "$firmware/blinky.hex" "$scratch/blinky.hex"
+"$bin/RollGen" NVM31x "$scratch/blinky.hex" >"$scratch/rollgen.txt" 2>&1 ||
+  fail "the installed RollGen does not find its ROM size table: $(cat "$scratch/rollgen.txt")"
 bash "$demo" "$bin" "$firmware"

@@ -37,6 +37,18 @@ TEST_P(HexLoad, CopiesDataRecordsOverTheFill) {
 INSTANTIATE_TEST_SUITE_P(
     Files, HexLoad,
     ::testing::Values(
+        // SDCC's linker writes records of up to 32 bytes.
+        LoadCase{"ThirtyTwoByteRecord",
+                 ":20001300" + std::string(62, '0') + "A5" + "00\n",
+                 0xFF,
+                 {{0x13, 0x00}, {0x14, 0x00}, {0x15, 0x00}, {0x16, 0x00}, {0x17, 0x00},
+                  {0x18, 0x00}, {0x19, 0x00}, {0x1A, 0x00}, {0x1B, 0x00}, {0x1C, 0x00},
+                  {0x1D, 0x00}, {0x1E, 0x00}, {0x1F, 0x00}, {0x20, 0x00}, {0x21, 0x00},
+                  {0x22, 0x00}, {0x23, 0x00}, {0x24, 0x00}, {0x25, 0x00}, {0x26, 0x00},
+                  {0x27, 0x00}, {0x28, 0x00}, {0x29, 0x00}, {0x2A, 0x00}, {0x2B, 0x00},
+                  {0x2C, 0x00}, {0x2D, 0x00}, {0x2E, 0x00}, {0x2F, 0x00}, {0x30, 0x00},
+                  {0x31, 0x00}, {0x32, 0xA5}},
+                 0x13},
         LoadCase{"FillZero", ":02000000A50158\n", 0x00, {{0, 0xA5}, {1, 0x01}}, 0},
         LoadCase{"FillFF", ":02000000A50158\n", 0xFF, {{0, 0xA5}, {1, 0x01}}, 0},
         LoadCase{"LowerCaseDigitsAndCrLf",
@@ -119,8 +131,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "line 2: data record does not hold its 3 bytes in hex digits"},
         RefusedCase{"DataNotHex", ":02000000AAZZ00\n",
                     "line 1: data record does not hold its 2 bytes in hex digits"},
-        RefusedCase{"SeventeenBytes", ":1100000000000000000000000000000000000000EF\n",
-                    "line 1: data record of 17 bytes; at most 16 are supported"},
         RefusedCase{"LineTooLong", ":01000000AA55" + std::string(246, ' ') + "\n",
                     "line 1: longer than 258 characters"}),
     test::CaseName{});

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "nvkit/fixtures_paths.h"
 #include "test_support.h"
 
 namespace nvkit::rollgen {
@@ -399,14 +400,6 @@ INSTANTIATE_TEST_SUITE_P(
                     kVersionLine,
                     "RollGen: no BIN file written: the hex file name \"src/fw.ihx\" does not "
                     "contain \".hex\"\n"},
-        FailureCase{"GeneratorMissing",
-                    "small.hex",
-                    "src/fw.hex",
-                    {"NVQ8A100", "src/fw.hex", "0RC"},
-                    1,
-                    kVersionLine,
-                    "RollGen: rolling code generator \"Norvane NVE500 MCU Rolling Code "
-                    "Generator\" not found in \""},
         FailureCase{"NoArguments", "small.hex", "src/fw.hex", {}, 2, "", ""},
         FailureCase{"OneArgument", "small.hex", "src/fw.hex", {"NVQ8A100"}, 2, "", ""},
         FailureCase{"SixArguments",
@@ -416,6 +409,52 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     "",
                     ""}),
+    test::CaseName{});
+
+struct MissingGeneratorCase {
+  const char* name;
+  Words arguments;
+  std::string out;
+  std::string bin;      // written, relative to the work folder
+  std::string fixture;  // its expected bytes
+  std::string generator;
+};
+
+class RollGenWithoutGenerator : public RollGenProgram,
+                                public ::testing::WithParamInterface<MissingGeneratorCase> {};
+
+// The user keeps the image: the BIN is written as in a run whose generator starts, then the
+// failed start is reported with the path looked at, and the run fails.
+TEST_P(RollGenWithoutGenerator, WritesTheBinThenReportsTheFailedStart) {
+  const MissingGeneratorCase& c = GetParam();
+  PlaceHex("small.hex", "src/fw.hex");
+
+  const test::ProgramResult result = Run(c.arguments);
+
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, c.out);
+  EXPECT_EQ(test::ReadBytes(work_ / c.bin), test::ReadBytes(test::DataFile("expected/" + c.fixture)));
+  const std::string path = install_ / c.generator;
+  EXPECT_NE(result.err.find("RollGen: rolling code generator \"" + c.generator + "\" not found"),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("(looked for \"" + path + "\")"), std::string::npos) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, RollGenWithoutGenerator,
+    ::testing::Values(MissingGeneratorCase{"ZeroFill",
+                                           {"NVQ8A100", "src/fw.hex", "0RC"},
+                                           kSmall8Zero,
+                                           "src/fw.BIN",
+                                           "small_00.BIN",
+                                           kEightBitGenerator},
+                      MissingGeneratorCase{"FfFillThirtyTwoBit",
+                                           {"NVM0001", "src/fw.hex", "FRC", "out"},
+                                           kSmall32FF,
+                                           "src/out.BIN",
+                                           "small_FF.BIN",
+                                           kThirtyTwoBitGenerator}),
     test::CaseName{});
 
 TEST_F(RollGenProgram, AnExistingBinIsReplaced) {
@@ -435,6 +474,21 @@ TEST_F(RollGenProgram, HelpIsAManualPage) {
       EXPECT_NE(result.out.find(section), std::string::npos) << section;
     }
   }
+}
+
+// The kit's own tools: SDCC writes data records of up to 32 bytes, and the RollGen of the build
+// finds the table of the kit's chips beside itself.
+TEST_F(RollGenProgram, ConvertsWhatTheKitsCompilersWrite) {
+  test::CopyFile(NVKIT_FIXTURE_MCS51_COUNTER, work_ / "src/counter.hex");
+  const test::ProgramResult sdcc = Run({"NVQ8EDGE", "src/counter.hex"});
+  EXPECT_EQ(sdcc.exitCode, 0) << sdcc.out << sdcc.err;
+  EXPECT_EQ(sdcc.err.find("data record of"), std::string::npos) << sdcc.err;
+
+  test::CopyFile(NVKIT_FIXTURE_FIRMWARE_HEX, work_ / "src/blinky.hex");
+  const test::ProgramResult shipped =
+      test::RunProgram(NVKIT_ROLLGEN_PROGRAM, {"NVM31x", "src/blinky.hex"}, work_.path());
+  EXPECT_EQ(shipped.exitCode, 0) << shipped.out << shipped.err;
+  EXPECT_NE(shipped.out.find("CheckSum = 0x"), std::string::npos) << shipped.out;
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ class CliChild {
   // code, -1 when it ended by a signal (TimedOut tells whether that was ours).
   int Finish(std::chrono::milliseconds limit = kLimit);
   bool TimedOut() const { return timedOut_; }
+  pid_t Pid() const { return pid_; }
   const std::string& Output() const { return output_; }
 
  private:

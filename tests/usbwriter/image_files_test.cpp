@@ -47,6 +47,9 @@ TEST_F(ImageFiles, MalformedNvfFilesNameFileAndField) {
       {"zero-first", std::string(1, '\0') + Header("NVU101").substr(0, 255), 0x5000,
        ": header: the chip name"},
       {"short-image", Header("NVU101"), 0x4000, ": image: 0x4000 bytes"},
+      {"longer-name", Header("Firmware for NVU101B"), 0x5000, ": header: the chip name"},
+      {"name-inside", Header("XNVU101 image"), 0x5000, ": header: the chip name"},
+      {"name-followed", Header("model NVU1011 rev 2"), 0x5000, ": header: the chip name"},
   };
   for (const BadNvf& bad : cases) {
     const std::string path =
@@ -61,9 +64,9 @@ TEST_F(ImageFiles, MalformedNvfFilesNameFileAndField) {
   EXPECT_EQ(missing.error.rfind(folder_ + "/none.NVF: file: ", 0), 0u) << missing.error;
 }
 
-TEST_F(ImageFiles, NvfNameIsASubstringAndTheImageIsCappedAt0x8300) {
+TEST_F(ImageFiles, NvfImageIsCappedAt0x8300) {
   const std::string path =
-      Write("long.NVF", Header("model NVU1011 rev 2") + std::string(0x9000 - 256, '\x5A'));
+      Write("long.NVF", Header("model NVU101 rev 2") + std::string(0x9000 - 256, '\x5A'));
   const image::LoadedImage loaded = image::LoadNvf(path, "NVU101");
   ASSERT_TRUE(loaded) << loaded.error;
   EXPECT_EQ(loaded.bytes.size(), 0x8300u);
@@ -95,9 +98,47 @@ TEST_F(ImageFiles, MalformedHexLinesNameTheLineAndField) {
             noData + ": records: the file has no data record");
 }
 
+// The chip name as a word of its own, wherever it stands in the header text.
+TEST_F(ImageFiles, NvfHeadersThatNameTheChipAsAWordAreAccepted) {
+  for (const char* text :
+       {"NVU101", "Firmware for NVU101 built", "NVU101B NVU101", "fw(NVU101)", "NVU101_release"}) {
+    const std::string path = Write("ok.NVF", Header(text) + std::string(0x5000, '\xFF'));
+    EXPECT_TRUE(image::LoadNvf(path, "NVU101")) << text;
+  }
+}
+
+// Files cut short, with records past their end or data above 64 KiB are refused at the line.
+TEST_F(ImageFiles, HexFilesThatAreNotWholeAreRefusedWithTheLine) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* says;
+  };
+  const std::string data = ":0400100001020304E2\n";
+  const Case cases[] = {
+      {"no-eof", data + data, "line 3: the file ends without an end-of-file record"},
+      {"after-eof", data + ":00000001FF\n" + data,
+       "line 3: record after the end-of-file record of line 2"},
+      {"linear-upper", ":020000040001F9\n" + data + ":00000001FF\n",
+       "line 1: extended address 0x0001"},
+      {"segment-upper", ":020000021000EC\n" + data + ":00000001FF\n",
+       "line 1: extended address 0x1000"},
+  };
+  for (const Case& row : cases) {
+    const std::string path = Write(std::string(row.name) + ".hex", row.text);
+    const image::LoadedImage loaded = image::LoadHexOrBin(path, 9);
+    EXPECT_FALSE(loaded) << row.name;
+    EXPECT_EQ(loaded.error.rfind(path + ": " + row.says, 0), 0u) << loaded.error;
+  }
+  // Upper address 0, a start address record and blank lines after the end are well-formed.
+  const std::string ok =
+      Write("ok.hex", ":020000040000FA\n:0400000300000000F9\n" + data + ":00000001FF\n\n");
+  EXPECT_TRUE(image::LoadHexOrBin(ok, 9)) << image::LoadHexOrBin(ok, 9).error;
+}
+
 TEST_F(ImageFiles, HexDataLandAtTheirAddressesInAnErasedBuffer) {
   const std::string path =
-      Write("ok.hex", ":020000040001F9\r\n:0400100001020304E2\r\n:00000001FF\r\n");
+      Write("ok.hex", ":020000040000FA\r\n:0400100001020304E2\r\n:00000001FF\r\n");
   const image::LoadedImage loaded = image::LoadHexOrBin(path, 9);
   ASSERT_TRUE(loaded) << loaded.error;
   ASSERT_EQ(loaded.bytes.size(), 0x10000u);
@@ -122,6 +163,10 @@ TEST_F(ImageFiles, BinLargerThanTheChipIsRefusedAndPathsPickTheFormat) {
   EXPECT_EQ(image::FormatOfPath("/x/fw.bin"), image::ImageFormat::kBin);
   EXPECT_EQ(image::FormatOfPath("/x/fw.HEX"), image::ImageFormat::kNone);
   EXPECT_EQ(image::FormatOfPath(".hex"), image::ImageFormat::kNone);
+  EXPECT_EQ(image::FormatOfPath("/x/dir.hex/fw.bin"), image::ImageFormat::kBin);
+  EXPECT_EQ(image::FormatOfPath("/x/fw.hexagon.bin"), image::ImageFormat::kBin);
+  EXPECT_EQ(image::FormatOfPath("/x/fw.bin.txt"), image::ImageFormat::kNone);
+  EXPECT_EQ(image::FormatOfPath("C:\\dir.bin\\fw.hex"), image::ImageFormat::kHex);
   EXPECT_EQ(image::LoadHexOrBin(folder_ + "/fw.txt", 9).message, "Error File Format!!");
 }
 

@@ -19,6 +19,7 @@ using sim::ReportKind;
 using usbwriter::protocol::Generation;
 using usbwriter::protocol::ISP_Command;
 using usbwriter::protocol::RETURN_ACK_FAILED;
+using usbwriter::protocol::RETURN_BUSY;
 using usbwriter::protocol::RETURN_HEADER_FAILED;
 using usbwriter::protocol::RETURN_IN_FAILED;
 using usbwriter::protocol::RETURN_OK;
@@ -130,7 +131,7 @@ TEST(IspFaults, Cs3ChipRefusesEveryChangeButAnswersItsVersion) {
   uint32_t wordA = 0, wordB = 0;
   ASSERT_EQ(bench.Isp().GetFirmwareVersion64(wordA, wordB), RETURN_OK);
   EXPECT_EQ(wordB >> 16, 0x55AAu);
-  EXPECT_EQ(bench.Isp().EraseOptionArea64(), RETURN_OK);     // send only
+  EXPECT_EQ(bench.Isp().EraseOptionArea64(), RETURN_ACK_FAILED);
   EXPECT_EQ(bench.Isp().EnableErase64(0, 0x20), RETURN_OK);  // send only
   EXPECT_EQ(bench.Isp().EnableProgram64(0, 0x200), RETURN_ACK_FAILED);
   EXPECT_EQ(chip.ImageOut(), before);
@@ -153,22 +154,31 @@ class ErasingChip : public ::testing::Test {
 };
 
 // A second-generation chip erasing for seconds: EnableCheckData reads 50 busy replies and
-// stops; the erase result then fails its acknowledge check.
+// stops; the device is reported busy, never its busy pattern as a value.
 TEST_F(ErasingChip, BusyPollingStopsAtItsBound) {
   ASSERT_NO_FATAL_FAILURE(StartErase("NVU161", 6, 0x74));
-  EXPECT_EQ(Isp().GetEraseResult(generation_), RETURN_ACK_FAILED);
+  EXPECT_EQ(Isp().GetEraseResult(generation_), RETURN_BUSY);
   EXPECT_EQ(Isp().PollCount(), usbwriter::protocol::kPollLimit);
+  uint32_t version = 0;
+  EXPECT_EQ(Isp().GetFirmwareVersion(generation_, version), RETURN_BUSY);
+  EXPECT_EQ(version, 0u);
+}
+
+// Given the erase's own time as bound, the erase result waits for the erase to end.
+TEST_F(ErasingChip, EraseResultWaitsWithinTheEraseTime) {
+  ASSERT_NO_FATAL_FAILURE(StartErase("NVU101", 0, 0x40));
+  EXPECT_EQ(Isp().GetEraseResult(generation_, 5000), RETURN_OK);
 }
 
 // A first-generation chip still erasing answers busy, to the erase result and to any command.
 TEST_F(ErasingChip, FirstGenerationChipAnswersBusyWhileErasing) {
   ASSERT_NO_FATAL_FAILURE(StartErase("NVU101", 0, 0x40));
-  EXPECT_EQ(Isp().GetEraseResult(generation_), RETURN_ACK_FAILED);
+  EXPECT_EQ(Isp().GetEraseResult(generation_), RETURN_BUSY);
   uint16_t sum = 0;
-  EXPECT_EQ(Isp().GetCheckSum(generation_, 0, 0, sum), RETURN_ACK_FAILED);
+  EXPECT_EQ(Isp().GetCheckSum(generation_, 0, 0, sum), RETURN_BUSY);
   // Done after its 100 erase steps of 17 ms; the refused checksum request changed nothing.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  int status = RETURN_ACK_FAILED;
+  int status = RETURN_BUSY;
   while (status != RETURN_OK && std::chrono::steady_clock::now() < deadline)
     status = Isp().GetCheckSum(generation_, 0, 0, sum);
   ASSERT_EQ(status, RETURN_OK);

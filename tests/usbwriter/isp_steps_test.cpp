@@ -19,6 +19,7 @@ TEST(ReportStep, FailureLogsPrefixStepAndFailed) {
       {RETURN_HEADER_FAILED, 13, "Command Header :Enter ISP Mode (0x20)  Failed!!"},
       {RETURN_SEQUENCE_FAILED, 0, "Command Sequence :Dummy Failed!!"},
       {RETURN_ACK_FAILED, 11, "Command Response :This FW Version. is not supported.  Failed!!"},
+      {RETURN_BUSY, 19, "device busy: Get Check Sum (0x26) Failed!!"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> log;

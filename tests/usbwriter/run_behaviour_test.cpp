@@ -28,7 +28,7 @@ bool ProgramAreaErased(const sim::IspChip& chip, std::size_t from, std::size_t t
                      [](uint8_t b) { return b == 0xFF; });
 }
 
-TEST(ProgrammingRun, MaskOneZeroOneProgramsDevicesZeroAndTwoAndWaitsAfterEveryBit) {
+TEST(ProgrammingRun, MaskOneZeroOneProgramsDevicesZeroAndTwoAndWaitsOnlyAfterThem) {
   RunFixture fixture;
   for (int i = 0; i < 3; ++i) fixture.Bench().AddChip("NVU101");
   const std::vector<uint8_t> bytes = ImageFor("NVU101", 0);
@@ -43,13 +43,31 @@ TEST(ProgrammingRun, MaskOneZeroOneProgramsDevicesZeroAndTwoAndWaitsAfterEveryBi
   EXPECT_EQ(result.devices[0].device, 0);
   EXPECT_EQ(result.devices[1].device, 2);
   EXPECT_TRUE(result.devices[0].success && result.devices[1].success);
-  EXPECT_EQ(longWaits, 3);
+  EXPECT_EQ(longWaits, 2);
   EXPECT_TRUE(fixture.Reporter().Logged(
       0, "----VID: " + fmt::format("{:04X}", chips::kMakerVendorId) + "  PID: 7300-----  No. 001"));
   EXPECT_TRUE(fixture.Reporter().Logged(2, "Data Verify OK!!"));
   EXPECT_EQ(fixture.Reporter().Of(1).started, 0);
   EXPECT_TRUE(ProgramAreaErased(fixture.Bench().Chip(1), 16, 0x4000));
   EXPECT_FALSE(ProgramAreaErased(fixture.Bench().Chip(2), 16, 0x4000));
+}
+
+// Bit 31 chooses device 31 like any other bit: one attempt (there is no such device here), one
+// pause, and the run ends.
+TEST(ProgrammingRun, MaskWithBit31ChoosesDevice31) {
+  RunFixture fixture;
+  fixture.Bench().AddChip("NVU101");
+  auto parameters = RunFixture::Parameters(0, ImageFor("NVU101", 0));
+  parameters.deviceMask = static_cast<int>(1u << 31);
+  int longWaits = 0;
+  parameters.delay = [&](uint32_t ms) { longWaits += ms == 500 ? 1 : 0; };
+
+  const usbwriter::run::RunResult result = fixture.Run(parameters);
+
+  ASSERT_EQ(result.devices.size(), 1u);
+  EXPECT_EQ(result.devices[0].device, 31);
+  EXPECT_FALSE(result.devices[0].success);
+  EXPECT_EQ(longWaits, 1);
 }
 
 struct RefusalCase {

@@ -19,8 +19,6 @@ namespace chips = usbwriter::chips;
 
 constexpr const char* kHandshake = "Protocol Handshake Error!!";
 constexpr const char* kProgramFailed = "Program Failed!!";
-constexpr const char* kXtalQuestion =
-    "X'tal setting in code option does not match!! Do you want to continue?";
 
 struct FaultCase {
   const char* model;
@@ -36,7 +34,7 @@ const FaultCase kFaults[] = {
     {"NVU101", 1, "BootMode", "Return Boot Mode Failed!!"},
     {"NVU101", 2, "Version", kHandshake},
     {"NVU101", 3, "Password", kHandshake},
-    {"NVU101", 4, "OptionReadBeforeXtalCheck", kXtalQuestion},
+    {"NVU101", 4, "OptionReadBeforeXtalCheck", kHandshake},
     {"NVU101", 6, "Encryption", kHandshake},
     {"NVU101", 7, "Erase", kHandshake},
     {"NVU101", 8, "BlankSum", "Blank Check Failed!!"},
@@ -150,6 +148,82 @@ TEST_P(RunFault, EndsTheDeviceWithItsTextAndTheNextRunSucceeds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStep, RunFault, ::testing::ValuesIn(kFaults), FaultName);
+
+// The 64-byte form with one report lost on its way (dropped, or corrupted so that the chip does
+// not take it): each step's reply must be the reply to that step, so the device fails; the
+// chip's option word is never reported as set when it is not.
+struct LostReport {
+  uint32_t featureWrite;  // 1-based, as in kFaults for NVM31x
+  const char* step;
+  sim::FaultAction action;
+  const char* lastWord;
+};
+const LostReport kLostWide[] = {
+    {3, "OptionErase_Drop", sim::FaultAction::Drop, " Codeoption Erase Protocol Handshake Error!!"},
+    {4, "Erase_Drop", sim::FaultAction::Drop, "Blank Check Failed!!"},
+    {5, "EnableProgram_Drop", sim::FaultAction::Drop, kProgramFailed},
+    {1029, "LastBlock_Drop", sim::FaultAction::Drop, "Data Verify Failed!!"},
+    {1030, "OptionWord_Drop", sim::FaultAction::Drop, "Program Codeoption Failed!!"},
+    {1030, "OptionWord_Corrupt", sim::FaultAction::Corrupt, "Program Codeoption Failed!!"},
+};
+
+class WideRunLostReport : public FaultBench, public ::testing::TestWithParam<LostReport> {
+ protected:
+  void SetUp() override { Seat("NVM31x"); }
+};
+
+TEST_P(WideRunLostReport, FailsTheDevice) {
+  const LostReport& row = GetParam();
+  sim::FaultRule rule;
+  rule.kind = sim::ReportKind::SetFeature;
+  rule.nth = row.featureWrite;
+  rule.action = row.action;
+  fixture_.Bench().Bus().Bus().AddFault(rule);
+  auto parameters = RunFixture::Parameters(type_, ImageFor(model_, 0));
+  parameters.codeSecurityLevel = 2;
+
+  EXPECT_FALSE(fixture_.Run(parameters).lastResult);
+
+  const RecordingReporter::Device device = fixture_.Reporter().Of(0);
+  ASSERT_FALSE(device.messages.empty()) << ::testing::PrintToString(device.lines);
+  EXPECT_EQ(device.messages.back(), row.lastWord) << ::testing::PrintToString(device.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, WideRunLostReport, ::testing::ValuesIn(kLostWide),
+                         [](const ::testing::TestParamInfo<LostReport>& row) {
+                           return std::string(row.param.step);
+                         });
+
+// A worn option area acknowledges the write and keeps its erased bytes: read back, that fails
+// the device.
+TEST(EightBitRun, CodeOptionsThatDoNotReadBackFailTheDevice) {
+  RunFixture fixture;
+  fixture.Bench().AddChip("NVU101",
+                          [](sim::IspChipConfig& config) { config.wornOptionWord = true; });
+
+  EXPECT_FALSE(fixture.Run(RunFixture::Parameters(0, ImageFor("NVU101", 0))).lastResult);
+
+  const RecordingReporter::Device device = fixture.Reporter().Of(0);
+  EXPECT_EQ(device.messages, std::vector<std::string>{"Update Code Option failed!!"});
+  EXPECT_FALSE(fixture.Reporter().Logged(0, "Data Verify OK!!"));
+}
+
+TEST(WideRun, OptionWordThatDoesNotReadBackFailsTheDevice) {
+  RunFixture fixture;
+  fixture.Bench().AddChip("NVM31x",
+                          [](sim::IspChipConfig& config) { config.wornOptionWord = true; });
+  auto parameters = RunFixture::Parameters(9, ImageFor("NVM31x", 0));
+  parameters.codeSecurityLevel = 2;
+
+  EXPECT_FALSE(fixture.Run(parameters).lastResult);
+
+  const RecordingReporter::Device device = fixture.Reporter().Of(0);
+  EXPECT_EQ(device.messages, std::vector<std::string>{"Program Codeoption Failed!!"});
+  EXPECT_TRUE(fixture.Reporter().Logged(0,
+                                        "Option word reads back FF FF FF FF, written FF FF A5 "
+                                        "A5: the code security is not set"))
+      << ::testing::PrintToString(device.lines);
+}
 
 // Every kind of bus fault on the request of each main step (boot mode, erase, first program
 // block, verify checksum): the device fails (never programmed), the run comes back, and the

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -117,24 +118,66 @@ TEST_F(ArchiveTest, NoFolderGivenMeansTheArchivePathWithoutItsExtension) {
   EXPECT_EQ(ReadText(Root() / "archive" / "x.ini"), "x");
 }
 
-TEST_F(ArchiveTest, UnpackSettingsOverwritesAnExistingFile) {
-  WriteText(Root() / "SettingFiles" / "rolling.ini", "old and longer");
+// The folder of an earlier run is replaced as a whole: a hard link planted in it is never
+// written through, and nothing of the work is left beside it.
+TEST_F(ArchiveTest, UnpackSettingsReplacesTheFolderOfAnEarlierRun) {
+  WriteText(Root() / "SettingFiles" / "old.ini", "old");
+  fs::create_hard_link(Outside() / "victim.txt", Root() / "SettingFiles" / "rolling.ini");
   ASSERT_TRUE(WriteZip(Zip(), {{"rolling.ini", "new", {}}}));
   std::string error;
   ASSERT_TRUE(usbwriter::archive::UnpackSettings(ReadBytes(Zip()), Root().string(), error))
       << error;
   EXPECT_EQ(ReadText(Root() / "SettingFiles" / "rolling.ini"), "new");
-  EXPECT_EQ(ReadBytes(Root() / "SettingFiles.zip"), ReadBytes(Zip()));
+  EXPECT_FALSE(fs::exists(Root() / "SettingFiles" / "old.ini"));
+  EXPECT_EQ(ReadText(Outside() / "victim.txt"), "original");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(Root()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"SettingFiles", "archive.zip", "outside"}));
 }
 
-TEST_F(ArchiveTest, AnArchiveOfOnlyItsEndRecordWritesTheArchiveFileAndNothingElse) {
+// A "SettingFiles" the tool cannot have made (a link, a file, a folder others may write in) is
+// left alone and named in the reason.
+TEST_F(ArchiveTest, UnpackSettingsRefusesAPlantedPlace) {
+  ASSERT_TRUE(WriteZip(Zip(), {{"rolling.ini", "new", {}}}));
+  const std::function<void(const fs::path&)> plants[] = {
+      [this](const fs::path& at) { fs::create_directory_symlink(Outside(), at); },
+      [](const fs::path& at) { WriteText(at, "a file"); },
+      [](const fs::path& at) {
+        fs::create_directory(at);
+        fs::permissions(at, fs::perms::all);
+      },
+  };
+  for (const auto& plant : plants) {
+    const fs::path place = Root() / "SettingFiles";
+    fs::remove_all(place);
+    plant(place);
+    const auto before = Snapshot(Root(), "");
+    std::string error;
+    EXPECT_FALSE(usbwriter::archive::UnpackSettings(ReadBytes(Zip()), Root().string(), error));
+    EXPECT_EQ(error.rfind(place.string() + ": ", 0), 0u) << error;
+    EXPECT_EQ(Snapshot(Root(), ""), before);
+  }
+}
+
+// A refused archive leaves nothing: not the entries before the refusal, not the archive file.
+TEST_F(ArchiveTest, ARefusedArchiveLeavesNothingBehind) {
+  ASSERT_TRUE(WriteZip(Zip(), {{"a.ini", "a", {}}, {"../escape.ini", "b", {}}}));
+  const auto before = Snapshot(Root(), "");
+  std::string error;
+  EXPECT_FALSE(usbwriter::archive::UnpackSettings(ReadBytes(Zip()), Root().string(), error));
+  EXPECT_NE(error.find("escape.ini"), std::string::npos) << error;
+  EXPECT_EQ(Snapshot(Root(), ""), before);
+}
+
+TEST_F(ArchiveTest, AnArchiveOfOnlyItsEndRecordWritesNothing) {
   ASSERT_TRUE(WriteZip(Zip(), {}));
-  const auto before = Snapshot(Root(), Root() / "SettingFiles.zip");
+  const auto before = Snapshot(Root(), "");
   std::string error;
   EXPECT_FALSE(usbwriter::archive::UnpackSettings(ReadBytes(Zip()), Root().string(), error));
   EXPECT_FALSE(error.empty());  // minizip does not even open an archive without entries
-  EXPECT_TRUE(fs::exists(Root() / "SettingFiles.zip"));
-  EXPECT_EQ(Snapshot(Root(), Root() / "SettingFiles.zip"), before);
+  EXPECT_EQ(Snapshot(Root(), ""), before);
 }
 
 TEST_F(ArchiveTest, NoArchiveMeansNothingWritten) {

@@ -26,8 +26,9 @@ constexpr const char* kHandshake = " Chip Erase Protocol Handshake Error!!";
 
 // Report numbers from a healthy run's recording (nvsim --log, one line per report the chip
 // takes): feature writes 1 boot mode, 2 version, 3 option-area erase, 4 chip erase,
-// 5 EnableProgram, 6-261 the blocks, 262 option word, 263 user mode; feature reads 1 version,
-// 2 blank sum, 3 EnableProgram, 4 verify sum. AHealthyRunTakesEachPhaseAtItsReport checks the
+// 5 EnableProgram, 6-261 the blocks, 262 option word, 263 option word read back, 264 user mode;
+// feature reads 1 version, 2 option-area erase, 3 blank sum, 4 EnableProgram, 5 verify sum,
+// 6 option word, 7 option word read back. AHealthyRunTakesEachPhaseAtItsReport checks the
 // writes against a fresh recording; each cell's failure text shows which read it hit.
 struct Phase {
   const char* name;
@@ -37,7 +38,8 @@ struct Phase {
 constexpr Phase kBootMode{"BootMode", "set-feature", 1};
 constexpr Phase kErase{"Erase", "set-feature", 4};
 constexpr Phase kProgram{"Program", "set-feature", 6 + 0x80};  // block 0x80 of 0x100
-constexpr Phase kVerify{"Verify", "get-feature", 4};
+constexpr Phase kVerify{"Verify", "get-feature", 5};
+constexpr Phase kOptionWord{"OptionWord", "set-feature", 262};
 
 struct Cell {
   Phase phase;
@@ -82,6 +84,8 @@ const Cell kCells[] = {
     {kVerify, "stop", "StopAnswering", "Data Verify Failed!!", true},
     {kVerify, "disconnect", "Disconnect", "Data Verify Failed!!"},
     {kVerify, kInsideTimeOut, "DelayInsideTimeOut", ""},
+    {kOptionWord, "drop", "Drop", "Program Codeoption Failed!!"},
+    {kOptionWord, "corrupt", "Corrupt", "Program Codeoption Failed!!"},
 };
 
 std::string CellName(const ::testing::TestParamInfo<Cell>& cell) {
@@ -153,13 +157,14 @@ TEST_F(UsbwriterCliFaults, AHealthyRunTakesEachPhaseAtItsReport) {
   };
   const Logged writes[] = {{kBootMode, "boot-mode request"},
                            {kErase, "EnableErase"},
-                           {kProgram, "data block at byte 0x2000"}};
+                           {kProgram, "data block at byte 0x2000"},
+                           {kOptionWord, "options"}};
   for (const Logged& write : writes) {
     ASSERT_LE(write.phase.nth, lines.size()) << write.phase.name;
     EXPECT_NE(lines[write.phase.nth - 1].find(write.line), std::string::npos)
         << write.phase.name << ": " << lines[write.phase.nth - 1];
   }
-  EXPECT_EQ(lines.size(), 263u);
+  EXPECT_EQ(lines.size(), 264u);
 }
 
 class UsbwriterCliFaultCell : public UsbwriterCliFaults,

@@ -1,5 +1,6 @@
 // usbwriter-cli against the nvsim program: ISP chips of several types beside the NV-Probe on one
 // bus, listed and queried through the tool's transport, the chip image written when nvsim ends.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <sstream>
 
 #include "nvsim/nvsim_fixture.h"
+#include "usbwriter/chips/chip_tables.h"
 
 namespace nvkit::test {
 namespace {
@@ -91,6 +93,47 @@ TEST_F(UsbwriterCli, NoChipIsReportedAsSuch) {
   EXPECT_NE(version.output.find("Can't Find USB HID Device..."), std::string::npos);
   const CliRun list = RunCli(socket_, "list");
   EXPECT_EQ(list.exitCode, 1);
+}
+
+// Identifiers read as hexadecimal with or without 0x, the same on every command; a device index
+// that is not one of the devices found is refused.
+TEST_F(UsbwriterCli, ArgumentsAreReadAlikeAndIndexesChecked) {
+  ASSERT_TRUE(Launch({"--device", "isp:NVU101"}));
+  struct Case {
+    std::string arguments;
+    int exitCode;
+    std::string says;
+  };
+  const std::string vid = fmt::format("{:04X}", usbwriter::chips::kMakerVendorId);
+  const std::string vidPrefixed = fmt::format("0x{:04x}", usbwriter::chips::kMakerVendorId);
+  const std::string version = "version --chip NVU101 ";
+  const Case cases[] = {
+      {version + "--pid 7300", 0, "Firmware version: 00 01 00 00"},
+      {version + "--pid 0x7300", 0, "Firmware version: 00 01 00 00"},
+      {"list --pid 7300", 0, "No. 1  VID"},
+      {version + "--vid " + vid, 0, "----VID: " + vid},
+      {version + "--vid " + vidPrefixed, 0, "----VID: " + vid},
+      {version + "--vid 1234", 1, "Can't Find USB HID Device..."},
+      {version + "--vid 12345", 105, "is not a USB identifier"},
+      {version + "--device 5", 3, "--device: 5 is not the index of one of the 1 device(s) found"},
+      {version + "--device -1", 3, "--device: -1 is not the index of one of the 1 device(s) found"},
+  };
+  for (const Case& row : cases) {
+    const CliRun run = RunCli(socket_, row.arguments);
+    EXPECT_EQ(run.exitCode, row.exitCode) << row.arguments << "\n" << run.output;
+    EXPECT_NE(run.output.find(row.says), std::string::npos) << row.arguments << "\n" << run.output;
+  }
+}
+
+// A socket named in the environment with no simulator behind it is named as the cause.
+TEST_F(UsbwriterCli, ASocketWithoutSimulatorIsNamed) {
+  const std::string nowhere = (dir_ / "nobody.sock").string();
+  for (const char* command : {"list", "version --chip NVU101"}) {
+    const CliRun run = RunCli(nowhere, command);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("no simulator listens on " + nowhere), std::string::npos)
+        << run.output;
+  }
 }
 
 TEST_F(UsbwriterCli, ChipThatStopsAnsweringFailsTheQueryWithinTheBound) {

@@ -95,6 +95,48 @@ TEST_F(UsbwriterProgram, AFailedDeviceFailsTheRunWithItsReason) {
   EXPECT_NE(output.find("1 of 2 device(s) programmed and verified."), std::string::npos);
 }
 
+// The option-word write lost on its way: the chip keeps an erased option word, so it must not
+// be reported as programmed with code security.
+TEST_F(UsbwriterProgram, ALostOptionWordWriteFailsTheChip) {
+  const std::string imageOut = (dir_ / "chip.bin").string();
+  ASSERT_TRUE(Launch(
+      {"--device", "isp:NVM31x", "--isp-image-out", imageOut, "--fault", "set-feature:1030:drop"}));
+  const std::string bin = WriteBin((dir_ / "fw.bin").string(), ImageFor("NVM31x", 0), 0x4000);
+  std::string output;
+  EXPECT_EQ(Run("program --chip NVM31x --file " + bin + " --cs 2 --yes", output), 2) << output;
+  EXPECT_NE(output.find("No. 001 ISP000001: FAILED, Program Codeoption Failed!!"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(output.find(": OK"), std::string::npos) << output;
+  const std::vector<uint8_t> memory = StopAndReadImage(imageOut);
+  ASSERT_GE(memory.size(), 4u);
+  EXPECT_EQ(memory[memory.size() - 1], 0xFF) << "the option word was never written";
+}
+
+// A chip being programmed by one run is refused to a second at once, naming the first; the
+// first run is not disturbed.
+TEST_F(UsbwriterProgram, ASecondRunOnAChipInUseIsRefusedAtOnce) {
+  ASSERT_TRUE(Launch({"--device", "isp:NVM33x"}));
+  const std::string bin = WriteBin((dir_ / "image.bin").string(), ImageFor("NVM33x", 0), 0x4000);
+  const std::string arguments = "program --chip NVM33x --file " + bin;
+  CliChild first(socket_, SplitWords(arguments));
+  ASSERT_TRUE(first.ReadUntil("Blank Check OK!!")) << first.Output();
+
+  std::string output;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Run(arguments, output), 2) << output;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_NE(output.find("No. 001 ISP000001: FAILED, device in use by another program (pid " +
+                        std::to_string(first.Pid()) + ")"),
+            std::string::npos)
+      << output;
+
+  EXPECT_EQ(first.Finish(), 0) << first.Output();
+  EXPECT_NE(first.Output().find("No. 001 ISP000001: OK, programmed and verified"),
+            std::string::npos)
+      << first.Output();
+}
+
 TEST_F(UsbwriterProgram, BadInputIsRefusedBeforeAnyDeviceIsTouched) {
   ASSERT_TRUE(Launch({"--device", "isp:NVM33x"}));
   const std::string hex = (dir_ / "bad.hex").string();

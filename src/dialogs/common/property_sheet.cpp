@@ -1,6 +1,10 @@
 #include "dialogs/common/property_sheet.h"
 
 #include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QTimer>
+#include <cstdlib>
+#include <cstring>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -24,6 +28,15 @@ PropertySheet::PropertySheet(const QString& caption, QWidget* parent)
     buttons_->button(QDialogButtonBox::Apply)->setEnabled(false);
   });
   connect(tabs_, &QTabWidget::currentChanged, this, [this] { ActivateCurrent(); });
+}
+
+int PropertySheet::RunModal() {
+  const char* answer = std::getenv("NVKIT_DIALOG_ANSWER");
+  if (answer != nullptr && QGuiApplication::platformName() == "offscreen") {
+    const bool ok = std::strcmp(answer, "ok") == 0;
+    QTimer::singleShot(0, this, [this, ok] { ok ? accept() : reject(); });
+  }
+  return exec();
 }
 
 void PropertySheet::AddPage(SheetPage* page, const QString& title) {

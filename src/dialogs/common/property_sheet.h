@@ -32,6 +32,9 @@ class PropertySheet : public QDialog {
   void SetApplyAction(std::function<void()> apply) { apply_ = std::move(apply); }
   void MarkChanged();
   QDialogButtonBox* Buttons() const { return buttons_; }
+  // exec(), unless the host runs unattended: with NVKIT_DIALOG_ANSWER set ("ok" or "cancel") on a
+  // platform that draws off screen, where nobody could answer, the sheet is answered at once.
+  int RunModal();
 
  private:
   void ActivateCurrent();

@@ -47,7 +47,7 @@ bool SetupSheet::RunChooser(nvprobe::AlgorithmChooserRules& chooser) {
 }
 
 bool SetupSheet::Run() {
-  if (window_->exec() == QDialog::Accepted) {
+  if (window_->RunModal() == QDialog::Accepted) {
     record_ = working_;
     return true;
   }

@@ -38,6 +38,8 @@ DebugPage51::DebugPage51(nvprobe51::SetupPages51& pages, QWidget* parent)
   auto* adapter = new QGroupBox("NV-Probe Adapter", this);
   auto* form = new QFormLayout(adapter);
   serialNumber_ = ReadOnlyEdit(adapter, kSerialNumber);
+  // The field keeps its caption; what it holds is the chip table's version, not the adapter's.
+  serialNumber_->setToolTip("The chip table's version: [General] Version of NVPROBE_C51.INI");
   form->addRow("Serial Number", serialNumber_);
   hardwareVersion_ = ReadOnlyEdit(adapter, kHardwareVersion);
   form->addRow("HW Version", hardwareVersion_);

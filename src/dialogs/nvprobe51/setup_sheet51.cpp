@@ -25,7 +25,7 @@ void SetupSheet51::ShowPage(nvprobe51::SheetPage page) {
 }
 
 bool SetupSheet51::Run() {
-  return window_->exec() == QDialog::Accepted;
+  return window_->RunModal() == QDialog::Accepted;
 }
 
 bool SetupSheet51::Screenshots(const std::string& folder, std::string& error) {

@@ -1,5 +1,6 @@
 #include "commands/command_input.h"
 
+#include <fmt/format.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@ CommandInput::~CommandInput() {
 // Polls with a short tick so that the destructor never waits on a terminal nobody types into.
 void CommandInput::Read() {
   std::string pending;
+  bool skipping = false;
   std::array<char, 4096> buffer{};
   while (!done_) {
     pollfd ready{fd_, POLLIN, 0};
@@ -28,13 +30,28 @@ void CommandInput::Read() {
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) break;
     pending.append(buffer.data(), static_cast<std::size_t>(count));
-    for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-      Offer(pending.substr(0, end));
-      pending.erase(0, end + 1);
-    }
+    TakeLines(pending, skipping);
   }
-  if (!pending.empty()) Offer(std::move(pending));
+  if (!pending.empty() && !skipping) Offer(std::move(pending));
   End();
+}
+
+// Offers the complete lines of `pending`; a line that grows past the cap is dropped as it comes
+// (`skipping` until its end).
+void CommandInput::TakeLines(std::string& pending, bool& skipping) {
+  for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+    if (!skipping) Offer(pending.substr(0, end));
+    skipping = false;
+    pending.erase(0, end + 1);
+  }
+  if (pending.size() <= kMaxInputLine) return;
+  if (!skipping) {
+    ++skipped_;
+    fmt::print(stderr, "nvdebug: an input line is longer than {} bytes; it is skipped\n",
+               kMaxInputLine);
+  }
+  skipping = true;
+  pending.clear();
 }
 
 void CommandInput::Offer(std::string line) {

@@ -13,6 +13,10 @@
 
 namespace nvkit::host {
 
+// The longest line taken; a longer one (input without line ends, such as a device) is skipped
+// with an error instead of filling memory.
+inline constexpr std::size_t kMaxInputLine = 64 * 1024;
+
 class CommandInput {
  public:
   // Called on the reader thread for every line; true when it dealt with the line at once, which
@@ -27,11 +31,14 @@ class CommandInput {
 
   // The next line in the order read; waits for it. Nothing once the input has ended.
   std::optional<std::string> Next();
+  // Lines skipped for being longer than kMaxInputLine.
+  int SkippedLines() const { return skipped_; }
 
  private:
   void Read();
   void Offer(std::string line);
   void End();
+  void TakeLines(std::string& pending, bool& skipping);
 
   int fd_;
   Urgent urgent_;
@@ -40,6 +47,7 @@ class CommandInput {
   std::deque<std::string> lines_;
   bool ended_ = false;
   std::atomic<bool> done_{false};
+  std::atomic<int> skipped_{0};
   std::thread thread_;
 };
 

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <thread>
 
+#include "commands/driver_menu_view.h"
 #include "commands/event_counters_view.h"
 #include "commands/host_command.h"
 #include "commands/memory_dump.h"
@@ -63,11 +64,33 @@ std::optional<uint32_t> DebugSession::DataLocation(const std::string& text) cons
   return Symbol(text);
 }
 
+// Under the run's lock, so that no request reaches the driver once EndRun has marked the run over.
 bool DebugSession::RequestStop() {
+  std::lock_guard lock(runMutex_);
   if (!running_) return false;
   stopRequested_ = true;
   session_.GoStep(AG_GO_STOP, 0, nullptr);
   return true;
+}
+
+void DebugSession::BeginRun() {
+  std::lock_guard lock(runMutex_);
+  stopRequested_ = false;
+  running_ = true;
+}
+
+// A request that came as the run ended found the driver done and stays pending there: it would
+// end the next run at once. A step of no instructions clears it and keeps this stop's record.
+void DebugSession::EndRun() {
+  {
+    std::lock_guard lock(runMutex_);
+    running_ = false;
+  }
+  runEnded_.notify_all();
+  if (!stopRequested_ || Closed()) return;
+  const AgStopRecord stop = session_.DebugState().stop;
+  session_.GoStep(AG_GO_STEP, 0, nullptr);
+  session_.DebugState().stop = stop;
 }
 
 bool DebugSession::HaltDuringRun(const std::string& line) {
@@ -114,13 +137,9 @@ bool DebugSession::PassOverHit(std::optional<uint32_t> until) {
 }
 
 bool DebugSession::Go(std::optional<uint32_t> until) {
-  stopRequested_ = false;
   bool timedOut = false;
   std::thread watchdog;
-  {
-    std::lock_guard lock(runMutex_);
-    running_ = true;
-  }
+  BeginRun();
   // Tells whoever drives the session that a `halt` or Ctrl-C now stops something.
   fmt::print("running\n");
   std::fflush(stdout);
@@ -139,11 +158,7 @@ bool DebugSession::Go(std::optional<uint32_t> until) {
     session_.DebugState().runFlags &= ~uint32_t{AG_RUN_BREAKPOINTS_NOT_PLACED};
     session_.GoStep(until ? AG_GO_UNTIL : AG_GO_RUN, 0, until ? &address : nullptr);
   } while (PassOverHit(until));
-  {
-    std::lock_guard lock(runMutex_);
-    running_ = false;
-  }
-  runEnded_.notify_all();
+  EndRun();
   if (watchdog.joinable()) watchdog.join();
   if (!AfterRun()) return false;
   if ((session_.DebugState().runFlags & AG_RUN_BREAKPOINTS_NOT_PLACED) != 0) {
@@ -158,14 +173,21 @@ bool DebugSession::Go(std::optional<uint32_t> until) {
   return true;
 }
 
+// Step by step, so that `halt` and Ctrl-C stop a long count between two steps as they stop a run.
 bool DebugSession::Step(uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) {
+  if (count == 0) return Refuse("N must be at least 1");
+  BeginRun();
+  for (uint32_t i = 0; i < count && !Closed(); ++i) {
     session_.GoStep(AG_GO_STEP, 1, nullptr);
-    if (!AfterRun()) return false;
-    fmt::print("{}", StopLine(dialect_, session_.ProgramCounter(), "step"));
+    if (Closed()) break;
+    const bool stopped = stopRequested_;
+    fmt::print("{}",
+               StopLine(dialect_, session_.ProgramCounter(), stopped ? "halt request" : "step"));
+    std::fflush(stdout);
+    if (stopped) break;
   }
-  std::fflush(stdout);
-  return true;
+  EndRun();
+  return AfterRun();
 }
 
 bool DebugSession::Break(const std::vector<std::string>& words) {
@@ -173,6 +195,9 @@ bool DebugSession::Break(const std::vector<std::string>& words) {
   const auto address = CodeLocation(words[1]);
   if (!address) return false;
   std::optional<uint32_t> count = words.size() == 3 ? ParseNumber(words[2]) : 1u;
+  if (words.size() == 3 && NumberTooLarge(words[2])) {
+    return Refuse(fmt::format("COUNT {} is too large: at most {}", words[2], UINT32_MAX));
+  }
   if (!count || *count == 0) return Refuse("COUNT must be a number above 0");
   const AgBreakpoint* bp = breakpoints_.AddBreak(*address, *count);
   if (bp == nullptr)
@@ -220,9 +245,29 @@ bool DebugSession::Watch(const std::vector<std::string>& words) {
       return Refuse(fmt::format("'{}' is not a length, read, write, access or a value", words[i]));
     }
   }
+  if (!WatchFits(watch)) return false;
   const AgBreakpoint* bp = breakpoints_.AddWatch(watch);
   fmt::print("watchpoint {} at 0x{:08X} size {}\n", bp->number, bp->address, bp->accessSize);
   return true;
+}
+
+// The driver would refuse the next run; refusing the watch says which one cannot be placed.
+bool DebugSession::WatchFits(const WatchSpec& watch) const {
+  if (!WatchableRange(watch.address, watch.size)) {
+    return Refuse(fmt::format(
+        "watch: cannot watch {} bytes at 0x{:08X}: the length must be a power of two up to 32768 "
+        "and the address a multiple of it",
+        watch.size, watch.address));
+  }
+  NvprobeDebugUnits units{};
+  if (!session_.DebugUnits(units)) return true;
+  const auto records = breakpoints_.Records();
+  const auto watches = std::count_if(records.begin(), records.end(), [](const AgBreakpoint* bp) {
+    return (bp->flags & AG_BP_KIND_MASK) == AG_BP_ACCESS;
+  });
+  if (static_cast<uint32_t>(watches) < units.watchpointComparators) return true;
+  return Refuse(fmt::format("watch: the target has {} watchpoint comparators, all in use",
+                            units.watchpointComparators));
 }
 
 bool DebugSession::Read(const std::vector<std::string>& words) {
@@ -233,7 +278,7 @@ bool DebugSession::Read(const std::vector<std::string>& words) {
   if (!RangeFits(*address, *length)) return false;
   const auto bytes = ReadTarget(session_, *address, *length);
   if (!bytes) return false;
-  fmt::print("{}", FormatDump(*address, *bytes));
+  fmt::print("{}", FormatDump(*address, *bytes, session_.Family()));
   return true;
 }
 
@@ -268,8 +313,39 @@ bool DebugSession::List() {
   return true;
 }
 
+bool DebugSession::Menu(const std::vector<std::string>& words) {
+  if (words.size() == 1) return PrintDriverMenu(session_) == 0;
+  // The entry's text may hold blanks ("Debug Settings..."), and may be quoted.
+  std::string entry = words[1];
+  for (std::size_t n = 2; n < words.size(); ++n) entry += " " + words[n];
+  if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"') {
+    entry = entry.substr(1, entry.size() - 2);
+  }
+  return RunMenuEntry(session_, entry) == 0;
+}
+
+bool DebugSession::Help() {
+  fmt::print(
+      "break LOC [COUNT]   stop at LOC (a number or a symbol) the COUNT-th time it is reached\n"
+      "watch LOC [LEN] [read|write|access] [VALUE]   stop when the target accesses LOC\n"
+      "delete N            remove breakpoint or watchpoint N\n"
+      "list                the breakpoints and watchpoints\n"
+      "go [LOC]            run (until LOC); a line 'halt' or Ctrl-C stops it\n"
+      "step [N]            execute N instructions (1)\n"
+      "halt                say where the target stands\n"
+      "regs                the core registers\n"
+      "read ADDR N         N bytes of target memory\n"
+      "write ADDR HEX      bytes into target memory\n"
+      "reset               reset the target\n"
+      "trace               the trace event counters\n"
+      "menu [ENTRY]        the driver's menu; with ENTRY run that entry\n"
+      "help                this list\n");
+  return true;
+}
+
 bool DebugSession::Dispatch(const std::vector<std::string>& words) {
   const std::string& name = words[0];
+  if (name == "help") return Help();
   if (name == "break") return Break(words);
   if (name == "delete") return Delete(words);
   if (name == "watch") return Watch(words);
@@ -280,6 +356,7 @@ bool DebugSession::Dispatch(const std::vector<std::string>& words) {
   if (name == "write") return Write(words);
   if (name == "reset") return Reset();
   if (name == "halt") return Halt();
+  if (name == "menu") return Menu(words);
   if (name == "go") {
     if (words.size() > 2) return Refuse("usage: go [LOC]");
     std::optional<uint32_t> until;
@@ -291,7 +368,7 @@ bool DebugSession::Dispatch(const std::vector<std::string>& words) {
     if (words.size() > 2 || !count) return Refuse("usage: step [N]");
     return Step(*count);
   }
-  return Refuse(fmt::format("unknown command '{}'", name));
+  return Refuse(fmt::format("unknown command '{}' ('help' lists the commands)", name));
 }
 
 bool DebugSession::Execute(const std::string& line) {

@@ -63,15 +63,22 @@ class DebugSession {
   bool Break(const std::vector<std::string>& words);
   bool Delete(const std::vector<std::string>& words);
   bool Watch(const std::vector<std::string>& words);
+  bool WatchFits(const WatchSpec& watch) const;
   bool Halt();
   bool Read(const std::vector<std::string>& words);
   bool Write(const std::vector<std::string>& words);
   bool Reset();
   bool List();
+  // menu: the driver's menu; menu ENTRY: runs that entry.
+  bool Menu(const std::vector<std::string>& words);
+  bool Help();
   std::string StopReason(bool timedOut) const;
   bool BreakpointAt(uint32_t address) const;
   bool PassOverHit(std::optional<uint32_t> until);
   bool AfterRun();
+  // A run or a step under way: stop requests reach the driver between these two.
+  void BeginRun();
+  void EndRun();
 
   IdeSession& session_;
   SessionOptions options_;

@@ -38,14 +38,14 @@ unsigned ApplyChoices(unsigned flash, const FlashChoices& choices) {
 }  // namespace
 
 // Later options override earlier ones, so the choices are appended.
+std::string WithDefaultAlgorithm(const std::string& base) {
+  if (LastOption(base, "-FN", 16, 0) != 0) return base;
+  return base + fmt::format(" -FN1 -FF0{} -FS00 -FL020000", kSimulatedChipAlgorithm);
+}
+
 std::string FlashRunOptions(const std::string& base, const FlashChoices& choices) {
-  std::string text = base;
   const unsigned flash = LastOption(base, "-FO", 10, kDefaultFlashOptions);
-  text += fmt::format(" -FO{}", ApplyChoices(flash, choices));
-  if (LastOption(base, "-FN", 16, 0) == 0) {
-    text += fmt::format(" -FN1 -FF0{} -FS00 -FL020000", kSimulatedChipAlgorithm);
-  }
-  return text;
+  return WithDefaultAlgorithm(base + fmt::format(" -FO{}", ApplyChoices(flash, choices)));
 }
 
 }  // namespace nvkit::host

@@ -17,5 +17,8 @@ struct FlashChoices {
 inline constexpr const char* kSimulatedChipAlgorithm = "nvfc128";
 
 std::string FlashRunOptions(const std::string& base, const FlashChoices& choices);
+// `base` with the simulated chip's algorithm when it names no algorithm: what a download with
+// these options programs, so the settings sheet shows it too.
+std::string WithDefaultAlgorithm(const std::string& base);
 
 }  // namespace nvkit::host

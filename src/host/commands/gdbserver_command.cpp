@@ -1,6 +1,7 @@
-// nvdebug gdbserver: connect once and serve GDB's remote protocol on 127.0.0.1, one client at a
-// time, until Ctrl-C or SIGTERM. The target is reached through the driver like every other
-// command; flash is programmed by the driver's flash download.
+// nvdebug gdbserver: connect and serve GDB's remote protocol on 127.0.0.1, one client at a time,
+// until Ctrl-C or SIGTERM. The target is reached through the driver like every other command;
+// flash is programmed by the driver's flash download. After the adapter is lost the server
+// connects again when the next GDB connects.
 #include <fmt/format.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "commands/flash_options_text.h"
@@ -85,8 +87,14 @@ gdb::ServerSettings SettingsOf(IdeSession& session, const HostOptions& run,
   return settings;
 }
 
+// How one connection to the adapter ended.
+struct Connection {
+  bool adapterLost = false;
+  bool announced = false;  // "Listening" was said
+};
+
 int Serve(IdeSession& session, const HostOptions& run, const GdbServerArguments& arguments,
-          gdb::TcpListener& listener, const QuitSignals& quit) {
+          gdb::TcpListener& listener, const QuitSignals& quit, Connection& connection) {
   if (session.Family() != AG_FAMILY_CORTEX_M) {
     fmt::print(stderr, "nvdebug: gdbserver serves Cortex-M targets only\n");
     return 1;
@@ -103,6 +111,11 @@ int Serve(IdeSession& session, const HostOptions& run, const GdbServerArguments&
     settings.semihostingConsole = gdb::SemihostingConsole::kServer;
   }
   gdb::GdbServer server(session, std::move(settings));
+  if (!server.CanRun()) {
+    fmt::print(stderr, "nvdebug: gdbserver: cannot create an event descriptor: {}\n",
+               std::strerror(errno));
+    return 1;
+  }
   gdb::TcpListener rttListener;
   std::optional<RttPort> rttPort;
   if (arguments.rttPort) {
@@ -112,9 +125,12 @@ int Serve(IdeSession& session, const HostOptions& run, const GdbServerArguments&
     if (!rttListener.Open(*arguments.rttPort, error)) return CommandFailed(error);
     rttPort.emplace(session, rttListener, *rtt);
   }
-  fmt::print("Listening for GDB on 127.0.0.1:{}\n", listener.Port());
-  if (rttPort) fmt::print("RTT channel 0 on 127.0.0.1:{}\n", rttListener.Port());
-  std::fflush(stdout);
+  if (!connection.announced) {
+    fmt::print("Listening for GDB on 127.0.0.1:{}\n", listener.Port());
+    if (rttPort) fmt::print("RTT channel 0 on 127.0.0.1:{}\n", rttListener.Port());
+    std::fflush(stdout);
+    connection.announced = true;
+  }
   for (;;) {
     int ready = -1;
     if (!Readable(listener.Fd(), quit.Fd(), ready) || ready == quit.Fd()) break;
@@ -126,7 +142,11 @@ int Serve(IdeSession& session, const HostOptions& run, const GdbServerArguments&
     const gdb::GdbServer::End end = server.Serve(client, listener, quit.Fd());
     fmt::print("GDB disconnected\n");
     std::fflush(stdout);
-    if (end == gdb::GdbServer::End::kDriverClosed) return 1;
+    if (end == gdb::GdbServer::End::kAdapterLost) {
+      fmt::print(stderr, "nvdebug: gdbserver: the adapter was lost: {}\n", server.LostReason());
+      connection.adapterLost = true;
+      return 1;
+    }
     if (end == gdb::GdbServer::End::kQuit) break;
   }
   server.HaltDetachedRun();
@@ -141,15 +161,25 @@ int RunGdbServer(const HostOptions& options, const GdbServerArguments& arguments
     fmt::print(stderr, "nvdebug: {}\n", error.empty() ? "cannot watch for signals" : error);
     return 1;
   }
-  // GDB's load erases the sectors it writes; the choice holds for this run only.
-  return RunWithRunOptions(
-      options,
-      [](const std::string&, const std::string& base) {
-        return std::optional<std::string>(FlashRunOptions(base, FlashChoices{"sectors"}));
-      },
-      [&](IdeSession& session, const HostOptions& run) {
-        return Serve(session, run, arguments, listener, quit);
-      });
+  Connection connection;
+  for (;;) {
+    connection.adapterLost = false;
+    // GDB's load erases the sectors it writes; the choice holds for this run only.
+    const int status = RunWithRunOptions(
+        options,
+        [](const std::string&, const std::string& base) {
+          return std::optional<std::string>(FlashRunOptions(base, FlashChoices{"sectors"}));
+        },
+        [&](IdeSession& session, const HostOptions& run) {
+          return Serve(session, run, arguments, listener, quit, connection);
+        });
+    if (!connection.adapterLost) return status;
+    // The adapter may be back by the time someone wants it; a failed connect then ends the
+    // server with its reason.
+    fmt::print(stderr, "nvdebug: gdbserver: connecting again when the next GDB connects\n");
+    int ready = -1;
+    if (!Readable(listener.Fd(), quit.Fd(), ready) || ready == quit.Fd()) return 1;
+  }
 }
 
 }  // namespace

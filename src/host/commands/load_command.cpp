@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 
 #include "commands/host_command.h"
 #include "commands/image_argument.h"
 #include "commands/flash_options_text.h"
+#include "commands/space_address.h"
 #include "commands/target_memory.h"
 #include "gdbserver/flash_regions.h"
 #include "image/image.h"
@@ -15,27 +15,33 @@
 namespace nvkit::host {
 namespace {
 
+// 8051 code memory is flash: the driver accepts writes there and changes nothing, so a load
+// would end in a verify failure that names no cause.
+bool RefusedAsFlash51(IdeSession& session, const image::Image& program) {
+  if (session.Family() != AG_FAMILY_8051) return false;
+  for (const image::Segment& segment : program.segments) {
+    const std::string where = TargetAddressText(AG_FAMILY_8051, segment.address);
+    if (where.starts_with("C:")) {
+      CommandFailed(fmt::format("{} is flash; use nvdebug flash", where));
+      return true;
+    }
+  }
+  return false;
+}
+
 bool Download(IdeSession& session, const image::Image& program) {
   for (const image::Segment& segment : program.segments) {
     if (!WriteTarget(session, AG_MEM_DOWNLOAD, segment.address, segment.bytes)) return false;
-    fmt::print("Loaded {} bytes at 0x{:08X}.\n", segment.bytes.size(), segment.address);
+    fmt::print("Loaded {} bytes at {}.\n", segment.bytes.size(),
+               TargetAddressText(session.Family(), segment.address));
   }
   return true;
 }
 
 // Reads every segment back from the target (past the driver's cache) and compares.
 bool Verify(IdeSession& session, const image::Image& program) {
-  session.InvalidateCaches();
   for (const image::Segment& segment : program.segments) {
-    const auto bytes =
-        ReadTarget(session, segment.address, static_cast<uint32_t>(segment.bytes.size()));
-    if (!bytes) return false;
-    const auto [got, wanted] = std::mismatch(bytes->begin(), bytes->end(), segment.bytes.begin());
-    if (got != bytes->end()) {
-      fmt::print(stderr, "nvdebug: verify failed at 0x{:08X}: target 0x{:02X}, image 0x{:02X}\n",
-                 segment.address + static_cast<uint32_t>(got - bytes->begin()), *got, *wanted);
-      return false;
-    }
+    if (!VerifyTarget(session, segment.address, segment.bytes, "image")) return false;
   }
   fmt::print("Verified {} bytes.\n", program.TotalBytes());
   return true;
@@ -72,6 +78,7 @@ int LoadImage(const HostOptions& options, const ImageArgument& argument) {
   return RunConnected(options, [&](IdeSession& session) {
     // As an IDE that knows the flash ranges: the driver leaves them to the flash download.
     session.DebugState().flags |= AG_STATE_FLASH_AWARE;
+    if (RefusedAsFlash51(session, program)) return 1;
     return Download(session, program) && Verify(session, program) ? 0 : 1;
   });
 }

@@ -34,7 +34,8 @@ std::string DriverMenuLines(const AgMenuEntry* menu) {
                     entry->command != nullptr ? "enabled" : "disabled");
     if (entry->state != nullptr) {
       line += fmt::format("  window {} {}", entry->windowId,
-                          entry->state->open == 1 ? "open" : "closed");
+                          entry->state->window != nullptr || entry->state->open == 1 ? "open"
+                                                                                    : "closed");
     }
     text += line + "\n";
   }
@@ -55,6 +56,18 @@ void AddMenuCommand(CLI::App& app, const HostOptions& options) {
       "menu", "Connect, list the driver's menu entries and whether each is enabled, disconnect");
   command->callback(
       [&options] { throw CLI::RuntimeError(RunConnected(options, PrintDriverMenu)); });
+  CLI::App* run = command->add_subcommand(
+      "run",
+      "Connect, run the menu entry ENTRY as if chosen, list the menu, disconnect. ENTRY is the "
+      "text as listed, with or without '&' and '_' (\"Debug Settings...\", \"Target Settings\"); "
+      "an entry in a submenu is SUBMENU/ENTRY (\"_Trace/&Records\" or \"Trace/Records\"). "
+      "Entries open windows: a display or QT_QPA_PLATFORM=offscreen is needed");
+  auto entry = std::make_shared<std::string>();
+  run->add_option("ENTRY", *entry, "the entry's text or submenu path")->required();
+  run->callback([&options, entry] {
+    throw CLI::RuntimeError(RunConnected(
+        options, [entry](IdeSession& session) { return RunMenuEntry(session, *entry); }));
+  });
 }
 
 }  // namespace nvkit::host

@@ -16,7 +16,11 @@ std::optional<uint8_t> HexDigit(char c) {
 
 }  // namespace
 
-std::optional<uint32_t> ParseNumber(std::string_view text) {
+namespace {
+
+// The digits of a decimal or 0x number, read into 64 bits; `tooLarge` when they do not fit 32.
+std::optional<uint32_t> ReadNumber(std::string_view text, bool& tooLarge) {
+  tooLarge = false;
   int base = 10;
   if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     base = 16;
@@ -26,8 +30,23 @@ std::optional<uint32_t> ParseNumber(std::string_view text) {
   uint64_t value = 0;
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value, base);
-  if (error != std::errc{} || stop != end || value > 0xFFFFFFFFu) return std::nullopt;
+  if (stop != end) return std::nullopt;
+  tooLarge = error == std::errc::result_out_of_range || value > 0xFFFFFFFFu;
+  if (error != std::errc{} || tooLarge) return std::nullopt;
   return static_cast<uint32_t>(value);
+}
+
+}  // namespace
+
+std::optional<uint32_t> ParseNumber(std::string_view text) {
+  bool tooLarge = false;
+  return ReadNumber(text, tooLarge);
+}
+
+bool NumberTooLarge(std::string_view text) {
+  bool tooLarge = false;
+  ReadNumber(text, tooLarge);
+  return tooLarge;
 }
 
 std::optional<std::vector<uint8_t>> ParseHexBytes(std::string_view text) {

@@ -15,6 +15,8 @@ namespace nvkit::host {
 
 // A 32-bit number: decimal, or hexadecimal behind 0x (0X).
 std::optional<uint32_t> ParseNumber(std::string_view text);
+// True when `text` is a number in that form that does not fit 32 bits.
+bool NumberTooLarge(std::string_view text);
 // Bytes written as hexadecimal digit pairs in order ("deadbeef" is de ad be ef).
 std::optional<std::vector<uint8_t>> ParseHexBytes(std::string_view text);
 

@@ -31,7 +31,7 @@ int ReadAndDump(const HostOptions& options, const ReadArguments& arguments) {
   return RunConnected(options, [&](IdeSession& session) {
     const auto bytes = ReadTarget(session, address, length);
     if (!bytes) return 1;
-    fmt::print("{}", FormatDump(address, *bytes));
+    fmt::print("{}", FormatDump(address, *bytes, session.Family()));
     return 0;
   });
 }

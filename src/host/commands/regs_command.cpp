@@ -28,7 +28,7 @@ void AddRegsCommand(CLI::App& app, const HostOptions& options) {
   CLI::App* command = app.add_subcommand(
       "regs",
       "Connect, print the core registers (R0-R12, SP, LR, PC, xPSR, MSP, PSP, PRIMASK, BASEPRI, "
-      "FAULTMASK, CONTROL), and disconnect");
+      "FAULTMASK, CONTROL; 8051: R0-R7, A, B, PSW, SP, DPTR, PC), and disconnect");
   command->callback([&options] { throw CLI::RuntimeError(RunConnected(options, PrintRegisters)); });
 }
 

@@ -5,6 +5,7 @@
 
 #include "commands/host_command.h"
 #include "commands/register_text.h"
+#include "commands/registers51.h"
 
 namespace nvkit::host {
 namespace {
@@ -15,6 +16,7 @@ int ResetTarget(IdeSession& session) {
     return 1;
   }
   fmt::print("Target reset.\n");
+  if (session.Family() == AG_FAMILY_8051) return Print8051Registers(session);
   return PrintPcAndXpsr(session);
 }
 
@@ -22,7 +24,7 @@ int ResetTarget(IdeSession& session) {
 
 void AddResetCommand(CLI::App& app, const HostOptions& options) {
   CLI::App* command =
-      app.add_subcommand("reset", "Connect, reset the target, print PC and xPSR, and disconnect");
+      app.add_subcommand("reset", "Connect, reset the target, print PC and xPSR (8051: the CPU registers), and disconnect");
   command->callback([&options] { throw CLI::RuntimeError(RunConnected(options, ResetTarget)); });
 }
 

@@ -95,13 +95,13 @@ std::string RunOptionsText(const HostOptions& options) {
 }
 
 int RunConnected(const HostOptions& options, const SessionWork& work) {
+  DriverLibrary driver;
+  const std::string driverPath = DriverPathOf(options);
+  if (!driver.Load(driverPath)) return CommandFailed(driver.Error());
   if (const std::string problem = platform::hid::VirtualBusProblem(); !problem.empty()) {
     return CommandFailed(problem);
   }
-  DriverLibrary driver;
   if (std::string error; !SelectProbe(options.probe, error)) return CommandFailed(error);
-  const std::string driverPath = DriverPathOf(options);
-  if (!driver.Load(driverPath)) return CommandFailed(driver.Error());
 
   const ProjectPlace place = ProjectPlaceOf(options);
   const std::string keptOptions = ReadProject(place.path, place.section).options;

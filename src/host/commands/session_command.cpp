@@ -1,6 +1,5 @@
 // nvdebug session / go / step: run control on one connection. The session reads commands from
 // standard input or a script; go and step are the one-shot forms for scripts.
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <signal.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include "commands/host_command.h"
 #include "commands/number_argument.h"
 #include "commands/symbol_files.h"
+#include "platform/file_text.h"
 
 namespace nvkit::host {
 namespace {
@@ -82,7 +82,8 @@ std::optional<SessionOptions> MakeOptions(const RunArguments& arguments) {
 // it, and Ctrl-C still stops it.
 int RunInput(DebugSession& debug, int fd) {
   CommandInput input(fd, [&debug](const std::string& line) { return debug.HaltDuringRun(line); });
-  return debug.RunScript([&input] { return input.Next(); });
+  const int status = debug.RunScript([&input] { return input.Next(); });
+  return input.SkippedLines() > 0 ? 1 : status;
 }
 
 int RunLines(DebugSession& debug, const std::string& lines) {
@@ -94,24 +95,26 @@ int RunLines(DebugSession& debug, const std::string& lines) {
   });
 }
 
-int RunSession(const HostOptions& host, const RunArguments& arguments, const std::string& lines) {
+// Standard input is read as it comes; a script, like every input file, is a regular file read
+// whole before the session starts.
+// `lines`: the session's commands; nothing: standard input's.
+int RunSession(const HostOptions& host, const RunArguments& arguments,
+               std::optional<std::string> lines) {
   const auto options = MakeOptions(arguments);
   if (!options) return 1;
-  int fd = STDIN_FILENO;
   if (!arguments.script.empty()) {
-    fd = open(arguments.script.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      fmt::print(stderr, "nvdebug: cannot read the script {}\n", arguments.script);
-      return 1;
+    platform::FileRead script = platform::ReadFileLimited(arguments.script);
+    if (!script) {
+      return CommandFailed(
+          fmt::format("cannot read the script {}: {}", arguments.script, script.error));
     }
+    lines = std::move(script.bytes);
   }
-  const int status = RunConnected(host, [&](IdeSession& session) {
+  return RunConnected(host, [&](IdeSession& session) {
     DebugSession debug(session, *options);
     InterruptThread interrupt(debug);
-    return lines.empty() ? RunInput(debug, fd) : RunLines(debug, lines);
+    return lines ? RunLines(debug, *lines) : RunInput(debug, STDIN_FILENO);
   });
-  if (fd != STDIN_FILENO) close(fd);
-  return status;
 }
 
 void AddRunOptions(CLI::App* command, RunArguments& arguments) {
@@ -137,12 +140,14 @@ void AddSessionCommands(CLI::App& app, const HostOptions& options) {
       "session",
       "Connect and run commands, one per line from standard input or --script, until quit: "
       "break LOC [COUNT], delete LOC|all, watch LOC [LEN] [read|write|access] [VALUE], go [LOC], "
-      "step [N], halt, regs, read ADDR LEN, write ADDR HEX, reset, list, trace (event counters)");
+      "step [N], halt, regs, read ADDR LEN, write ADDR HEX, reset, list, trace (event counters), "
+      "menu [ENTRY] (the driver's menu; with ENTRY runs it, as nvdebug menu run)");
   session->add_option("--script", arguments->script, "read the commands from this file")
       ->check(CLI::ExistingFile);
   AddRunOptions(session, *arguments);
-  session->callback(
-      [&options, arguments] { throw CLI::RuntimeError(RunSession(options, *arguments, "")); });
+  session->callback([&options, arguments] {
+    throw CLI::RuntimeError(RunSession(options, *arguments, std::nullopt));
+  });
 
   CLI::App* go = app.add_subcommand(
       "go", "Connect, run the target until LOC (or a stop), print the stop line, disconnect");
@@ -155,8 +160,9 @@ void AddSessionCommands(CLI::App& app, const HostOptions& options) {
 
   CLI::App* step =
       app.add_subcommand("step", "Connect, step N instructions (one stop line each), disconnect");
-  step->add_option("N", arguments->steps, "instructions to step")->check(CLI::PositiveNumber);
+  step->add_option("N", arguments->steps, "instructions to step (at least 1)");
   step->callback([&options, arguments] {
+    if (arguments->steps == 0) throw CLI::RuntimeError(CommandFailed("N must be at least 1"));
     throw CLI::RuntimeError(
         RunSession(options, *arguments, fmt::format("step {}", arguments->steps)));
   });

@@ -13,6 +13,7 @@ SessionDialect DialectOf(uint32_t family) {
   return SessionDialect{
       .pcDigits = 4,
       .pcMask = 0xFFFF,
+      .codePrefix = "C:",
       .codeTag = 0xFF000000,
       .codeLast = 0xFFFF,
       .hasWatchpoints = false,
@@ -21,7 +22,8 @@ SessionDialect DialectOf(uint32_t family) {
 }
 
 std::string CodeAddressText(const SessionDialect& dialect, uint32_t address) {
-  return fmt::format("0x{:0{}X}", address & dialect.pcMask, dialect.pcDigits);
+  return fmt::format("{}0x{:0{}X}", dialect.codePrefix, address & dialect.pcMask,
+                     dialect.pcDigits);
 }
 
 std::optional<uint32_t> ParseCodeLocation(const SessionDialect& dialect, const std::string& text) {

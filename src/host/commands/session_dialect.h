@@ -12,6 +12,7 @@ namespace nvkit::host {
 struct SessionDialect {
   int pcDigits = 8;
   uint32_t pcMask = 0xFFFFFFFF;
+  const char* codePrefix = "";  // the code space's prefix as the user writes it
   uint32_t codeTag = 0;  // ORed into a bare number naming a code location
   uint32_t codeLast = 0xFFFFFFFF;
   bool hasWatchpoints = true;
@@ -19,7 +20,7 @@ struct SessionDialect {
 };
 
 SessionDialect DialectOf(uint32_t family);
-// "0x0000012A" for Cortex-M, "0x0062" for 8051 (the code space tag dropped).
+// "0x0000012A" for Cortex-M, "C:0x0062" for 8051 (the code space as its users write it).
 std::string CodeAddressText(const SessionDialect& dialect, uint32_t address);
 // A location for break/go/delete: an address with an optional space prefix; a bare number is a
 // code address. Empty when the text is no address of this target.

@@ -7,6 +7,7 @@
 #include "commands/core_register_names.h"
 #include "commands/host_command.h"
 #include "commands/number_argument.h"
+#include "commands/registers51.h"
 
 namespace nvkit::host {
 namespace {
@@ -23,7 +24,7 @@ bool WriteRegister(IdeSession& session, const CoreRegisterName& reg, uint32_t va
   return session.WriteRegister(reg.index, WithField(reg, word, value));
 }
 
-int SetRegister(const HostOptions& options, const SetRegisterArguments& arguments) {
+int SetCoreRegister(IdeSession& session, const SetRegisterArguments& arguments) {
   const auto reg = FindCoreRegister(arguments.name);
   const uint32_t value = *ParseNumber(arguments.value);
   if (!reg) {
@@ -35,21 +36,28 @@ int SetRegister(const HostOptions& options, const SetRegisterArguments& argument
     fmt::print(stderr, "nvdebug: {} holds one byte; 0x{:X} does not fit\n", reg->name, value);
     return 1;
   }
+  uint32_t word = 0;
+  if (!WriteRegister(session, *reg, value) || !session.ReadRegister(reg->index, word)) {
+    fmt::print(stderr, "nvdebug: the driver refused to write {}\n", reg->name);
+    return 1;
+  }
+  const uint32_t readBack = FieldOf(*reg, word);
+  fmt::print("{}", RegisterLine(*reg, readBack));
+  if (readBack != value) {
+    // The core keeps only what the register can hold (reserved bits, alignment).
+    fmt::print(stderr, "nvdebug: {} did not take {}: it reads back {}\n", reg->name,
+               RegisterValue(*reg, value), RegisterValue(*reg, readBack));
+    return 1;
+  }
+  return 0;
+}
+
+int SetRegister(const HostOptions& options, const SetRegisterArguments& arguments) {
   return RunConnected(options, [&](IdeSession& session) {
-    uint32_t word = 0;
-    if (!WriteRegister(session, *reg, value) || !session.ReadRegister(reg->index, word)) {
-      fmt::print(stderr, "nvdebug: the driver refused to write {}\n", reg->name);
-      return 1;
+    if (session.Family() == AG_FAMILY_8051) {
+      return Set8051Register(session, arguments.name, *ParseNumber(arguments.value));
     }
-    const uint32_t readBack = FieldOf(*reg, word);
-    fmt::print("{}", RegisterLine(*reg, readBack));
-    if (readBack != value) {
-      // The core keeps only what the register can hold (reserved bits, alignment).
-      fmt::print(stderr, "nvdebug: {} did not take {}: it reads back {}\n", reg->name,
-                 RegisterValue(*reg, value), RegisterValue(*reg, readBack));
-      return 1;
-    }
-    return 0;
+    return SetCoreRegister(session, arguments);
   });
 }
 
@@ -58,8 +66,8 @@ int SetRegister(const HostOptions& options, const SetRegisterArguments& argument
 void AddSetRegCommand(CLI::App& app, const HostOptions& options) {
   CLI::App* command = app.add_subcommand(
       "setreg",
-      "Connect, write VALUE to the core register NAME, print it as read back, and "
-      "disconnect");
+      "Connect, write VALUE to the core register NAME (8051: R0-R7, A, B, PSW, SP, DPTR, PC), "
+      "print it as read back, and disconnect");
   auto arguments = std::make_shared<SetRegisterArguments>();
   command->add_option("NAME", arguments->name, "register name as nvdebug regs shows it")
       ->required();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "commands/flash_options_text.h"
 #include "commands/host_command.h"
 
 namespace nvkit::host {
@@ -52,6 +53,9 @@ int RunSetup(const HostOptions& options, const SetupArguments& arguments) {
   settings.driverPath = driverPath;
   settings.project = ReadProject(projectPath, section);
   if (options.options) settings.project.options = *options.options;
+  if (options.target != "8051") {
+    settings.project.options = WithDefaultAlgorithm(settings.project.options);
+  }
 
   platform::ConsoleMessageBox boxes(AnswerPolicy(options.answer));
   IdeSession session(driver.Exports(), settings, boxes, [](std::string_view) {});

@@ -1,4 +1,5 @@
-// nvdebug write ADDR HEX: connect, write the bytes of the hex string to target memory, disconnect.
+// nvdebug write ADDR HEX: connect, write the bytes of the hex string to target memory, read them
+// back and compare (the reports carry no checksum), disconnect.
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
@@ -14,6 +15,7 @@ namespace {
 struct WriteArguments {
   std::string address;
   std::string bytes;
+  bool noVerify = false;
 };
 
 int WriteBytes(const HostOptions& options, const WriteArguments& arguments) {
@@ -22,7 +24,13 @@ int WriteBytes(const HostOptions& options, const WriteArguments& arguments) {
   if (!RangeFits(address, bytes.size())) return 1;
   return RunConnected(options, [&](IdeSession& session) {
     if (!WriteTarget(session, AG_MEM_WRITE, address, bytes)) return 1;
-    fmt::print("Wrote {} bytes at 0x{:08X}.\n", bytes.size(), address);
+    if (!arguments.noVerify && !VerifyTarget(session, address, bytes, "written")) {
+      return CommandFailed(
+          "the bytes written did not read back (for registers that read back otherwise, use "
+          "--no-verify)");
+    }
+    fmt::print("Wrote {} bytes at {}.\n", bytes.size(),
+               TargetAddressText(session.Family(), address));
     return 0;
   });
 }
@@ -31,7 +39,9 @@ int WriteBytes(const HostOptions& options, const WriteArguments& arguments) {
 
 void AddWriteCommand(CLI::App& app, const HostOptions& options) {
   CLI::App* command = app.add_subcommand(
-      "write", "Connect, write the bytes of HEX to target memory at ADDR, and disconnect");
+      "write",
+      "Connect, write the bytes of HEX to target memory at ADDR, read them back and compare, and "
+      "disconnect");
   auto arguments = std::make_shared<WriteArguments>();
   command
       ->add_option("ADDR", arguments->address,
@@ -43,6 +53,7 @@ void AddWriteCommand(CLI::App& app, const HostOptions& options) {
                    "the bytes in order as hexadecimal pairs: deadbeef writes de ad be ef")
       ->required()
       ->check(HexBytesText());
+  command->add_flag("--no-verify", arguments->noVerify, "do not read the bytes back and compare");
   command->callback(
       [&options, arguments] { throw CLI::RuntimeError(WriteBytes(options, *arguments)); });
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 
 #include "gdbserver/error_replies.h"
@@ -20,6 +21,20 @@ constexpr int kTickMs = 1000;
 
 constexpr std::string_view kNoAck = "QStartNoAckMode";
 
+// GDB's own number for "resource lost": the program ended because the adapter went away.
+constexpr int kGdbSignalLost = 0x1d;
+// A turned-away client speaks first; its first packet is answered within this time or never.
+constexpr int kTurnAwayWaitMs = 1000;
+constexpr const char* kAnotherClient = "E.another GDB is connected";
+// A register the debug unit always answers: reading it tells a lost adapter from a refused
+// access.
+constexpr uint32_t kDhcsrAddress = 0xE000EDF0;
+
+bool IsAccessPacket(std::string_view packet) {
+  return !packet.empty() &&
+         std::string_view("gGpPmMX").find(packet.front()) != std::string_view::npos;
+}
+
 void Log(std::string_view text) {
   fmt::print(stderr, "nvdebug: gdbserver: {}\n", text);
 }
@@ -33,7 +48,69 @@ GdbServer::GdbServer(IdeSession& session, ServerSettings settings)
       points_(session, settings_.breakComparators, settings_.watchComparators),
       flash_(session, settings_.flash),
       run_(session),
-      semihosting_(session, settings_.semihostingConsole, settings_.semihostingFiles) {}
+      semihosting_(session, settings_.semihostingConsole, settings_.semihostingFiles) {
+  // The driver leaves some lines (the flash phases' results) without their end; the server's
+  // log is one line each.
+  session_.SetOutputSink([this](std::string_view line) {
+    KeepDriverLine(line);
+    if (quietDriver_) return;
+    fmt::print("{}{}", line, line.ends_with('\n') ? "" : "\n");
+    std::fflush(stdout);
+  });
+}
+
+GdbServer::~GdbServer() {
+  // No run may be printing through the sink while it is replaced.
+  run_.RequestStop();
+  run_.Join();
+  session_.DivertMessageBoxes(nullptr);
+  session_.SetOutputSink([](std::string_view line) {
+    fmt::print("{}", line);
+    std::fflush(stdout);
+  });
+}
+
+int GdbServer::KeptBoxes::Show(std::string_view text, std::string_view, uint32_t style) {
+  server_.KeepDriverLine(text);
+  return platform::DefaultAnswer(style);
+}
+
+// Driver lines arrive on the run's thread too. Of a text of several lines the last says most.
+void GdbServer::KeepDriverLine(std::string_view line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (const std::size_t end = line.rfind('\n'); end != std::string_view::npos) {
+    line.remove_prefix(end + 1);
+  }
+  if (line.empty()) return;
+  std::lock_guard lock(lineMutex_);
+  lastDriverLine_ = line;
+}
+
+// The driver ends its session after a failure it cannot recover from; a failed access that the
+// debug unit does not answer either means the adapter is gone.
+bool GdbServer::AdapterLost() {
+  if (!lostReason_.empty()) return true;
+  if (session_.SessionClosedMessages() == 0) return false;
+  std::lock_guard lock(lineMutex_);
+  lostReason_ = lastDriverLine_.empty() ? "the driver closed the connection" : lastDriverLine_;
+  return true;
+}
+
+void GdbServer::CheckAdapterAfter(const Reply& reply) {
+  if (reply.text != kTargetAccess || AdapterLost()) return;
+  uint8_t word[4]{};
+  AgMemRange range{kDhcsrAddress, 0, 0, nullptr};
+  if (session_.AccessMemory(AG_MEM_READ, word, sizeof(word), range) == AG_MEM_OK) return;
+  std::lock_guard lock(lineMutex_);
+  lostReason_ = lastDriverLine_.empty() ? "the adapter does not answer" : lastDriverLine_;
+}
+
+// What GDB waiting on a run or step hears when the adapter is lost: the reason as console
+// output, then the end of the program by a lost resource (never a plain stop).
+std::string GdbServer::LostStop() {
+  client_->Send("O" + ToHex(fmt::format("nvdebug: the adapter was lost: {}\n", lostReason_)));
+  return fmt::format("X{:02x}", kGdbSignalLost);
+}
 
 void GdbServer::HaltDetachedRun() {
   if (mode_ != Mode::kDetachedRun) return;
@@ -51,8 +128,8 @@ GdbServer::End GdbServer::Serve(RspConnection& client, TcpListener& listener, in
   lastStop_ = StopReply(SIGTRAP);
   End end = End::kClientGone;
   while (!client.Gone() && !closeClient_) {
-    if (session_.SessionClosedMessages() > 0) {
-      end = End::kDriverClosed;
+    if (AdapterLost()) {
+      end = End::kAdapterLost;
       break;
     }
     pollfd ready[4] = {{client.Fd(), POLLIN, 0},
@@ -85,12 +162,26 @@ GdbServer::End GdbServer::Serve(RspConnection& client, TcpListener& listener, in
   return end;
 }
 
-// One client at a time: a second one learns so at once instead of waiting on a silent socket.
+// One client at a time: a second one learns so at once, as the reply to its first packet,
+// instead of waiting on a silent socket.
 void GdbServer::TurnAway(TcpListener& listener) {
-  const int other = listener.Accept();
-  if (other < 0) return;
+  const int fd = listener.Accept();
+  if (fd < 0) return;
   Log("turned away a second client: one GDB at a time");
-  close(other);
+  RspConnection other(fd, kPacketSize);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kTurnAwayWaitMs);
+  for (auto now = std::chrono::steady_clock::now(); now < deadline && !other.Gone();
+       now = std::chrono::steady_clock::now()) {
+    pollfd ready{fd, POLLIN, 0};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+    if (poll(&ready, 1, static_cast<int>(left.count()) + 1) <= 0) continue;
+    for (const RspEvent& event : other.Receive()) {
+      if (event.kind != RspEvent::Kind::kPacket) continue;
+      other.Send(kAnotherClient);
+      return;
+    }
+  }
 }
 
 void GdbServer::OnEvent(RspConnection& client, const RspEvent& event) {
@@ -121,7 +212,22 @@ void GdbServer::OnPacket(RspConnection& client, const std::string& packet) {
   }
   // A detached target runs until a client wants something of it.
   HaltDetachedRun();
-  const Reply reply = Dispatch(packet);
+  {
+    // A lost adapter is explained by what the driver said during this packet, not before.
+    std::lock_guard lock(lineMutex_);
+    lastDriverLine_.clear();
+  }
+  // GDB reads past the stack and unmapped space as routine: the driver's complaints about those
+  // reads are no news to print (the error reply says it); they still explain a lost adapter.
+  quietDriver_ = IsAccessPacket(packet);
+  session_.DivertMessageBoxes(quietDriver_ ? &keptBoxes_ : nullptr);
+  Reply reply = Dispatch(packet);
+  CheckAdapterAfter(reply);
+  session_.DivertMessageBoxes(nullptr);
+  quietDriver_ = false;
+  if (!lostReason_.empty() && reply.text && reply.text->starts_with('E')) {
+    reply.text = "E.the adapter was lost: " + lostReason_;
+  }
   if (reply.text) client.Send(*reply.text);
   if (packet == kNoAck && reply.text == "OK") client.StopAcknowledging();
   if (reply.after == After::kRunStarted) mode_ = Mode::kGdbRun;
@@ -247,7 +353,7 @@ GdbServer::Reply GdbServer::ContinueActions(std::string_view actions) {
 
 GdbServer::Reply GdbServer::Step() {
   session_.GoStep(AG_GO_STEP, 1, nullptr);
-  lastStop_ = StopReply(SIGTRAP);
+  lastStop_ = AdapterLost() ? LostStop() : StopReply(SIGTRAP);
   return {lastStop_};
 }
 
@@ -269,6 +375,7 @@ GdbServer::Reply GdbServer::Kill() {
 
 std::optional<std::string> GdbServer::RunEnded() {
   const bool requested = run_.Join();
+  if (AdapterLost()) return lastStop_ = mode_ == Mode::kGdbRun ? LostStop() : "";
   if ((session_.DebugState().runFlags & AG_RUN_BREAKPOINTS_NOT_PLACED) != 0) {
     Log("the run did not start: the breakpoints could not be placed");
     return kRunRefused;

@@ -3,6 +3,8 @@
 // when a client detaches (the next client halts it again).
 #pragma once
 
+#include <atomic>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,13 +35,22 @@ struct ServerSettings {
 class GdbServer {
  public:
   GdbServer(IdeSession& session, ServerSettings settings);
+  // The session outlives the server: its driver lines no longer come here.
+  ~GdbServer();
+  GdbServer(const GdbServer&) = delete;
+  GdbServer& operator=(const GdbServer&) = delete;
 
-  enum class End { kClientGone, kQuit, kDriverClosed };
-  // Serves `client` until it goes away, the driver ends the session, or `quitFd` is readable;
-  // further clients of `listener` are turned away meanwhile.
+  enum class End { kClientGone, kQuit, kAdapterLost };
+  // Serves `client` until it goes away, the adapter is lost, or `quitFd` is readable; further
+  // clients of `listener` are turned away meanwhile.
   End Serve(RspConnection& client, TcpListener& listener, int quitFd);
   // Halts a target left running by a detach (before the session ends).
   void HaltDetachedRun();
+  // False when the server cannot watch its runs (no event descriptor).
+  bool CanRun() const { return run_.WakeFd() >= 0; }
+  // Why the adapter counts as lost ("" while it answers): the driver's last line or the probe
+  // that found it silent.
+  const std::string& LostReason() const { return lostReason_; }
 
  private:
   enum class Mode { kHalted, kGdbRun, kDetachedRun };
@@ -66,9 +77,25 @@ class GdbServer {
   std::optional<std::string> RunEnded();
   std::string StopReply(int signal, std::string_view field = "") const;
   void EndClient();
+  void KeepDriverLine(std::string_view line);
+  bool AdapterLost();
+  void CheckAdapterAfter(const Reply& reply);
+  std::string LostStop();
+
+  // The driver's boxes during GDB's routine accesses: kept (they explain a lost adapter), not
+  // shown.
+  class KeptBoxes final : public platform::MessageBoxSink {
+   public:
+    explicit KeptBoxes(GdbServer& server) : server_(server) {}
+    int Show(std::string_view text, std::string_view caption, uint32_t style) override;
+
+   private:
+    GdbServer& server_;
+  };
 
   IdeSession& session_;
   ServerSettings settings_;
+  KeptBoxes keptBoxes_{*this};
   RegisterMemoryPackets access_;
   PointPackets points_;
   FlashPackets flash_;
@@ -79,6 +106,10 @@ class GdbServer {
   bool extended_ = false;
   bool closeClient_ = false;
   RspConnection* client_ = nullptr;
+  std::atomic<bool> quietDriver_{false};
+  std::mutex lineMutex_;
+  std::string lastDriverLine_;
+  std::string lostReason_;
 };
 
 }  // namespace nvkit::host::gdb

@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <bit>
-
 #include "gdbserver/error_replies.h"
 
 namespace nvkit::host::gdb {
@@ -14,7 +12,6 @@ constexpr int kSoftwareBreakpoint = 0;
 constexpr int kHardwareBreakpoint = 1;
 constexpr int kWriteWatch = 2;
 constexpr int kReadWatch = 3;
-constexpr uint32_t kLargestWatch = 0x8000;
 // Code breakpoints from here up are software breakpoints.
 constexpr uint32_t kRamStart = 0x20000000;
 
@@ -35,10 +32,6 @@ bool NeedsComparator(int type, uint32_t address) {
 }
 
 }  // namespace
-
-bool WatchableRange(uint32_t address, uint32_t size) {
-  return size != 0 && size <= kLargestWatch && std::has_single_bit(size) && address % size == 0;
-}
 
 std::string PointPackets::Handle(std::string_view packet) {
   const auto request = ParsePointRequest(packet.substr(1));

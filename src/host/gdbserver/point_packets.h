@@ -41,7 +41,4 @@ class PointPackets {
   std::map<Key, const AgBreakpoint*> points_;
 };
 
-// Whether the DWT can watch this range: a power-of-two size up to 32 KiB, aligned to it.
-bool WatchableRange(uint32_t address, uint32_t size);
-
 }  // namespace nvkit::host::gdb

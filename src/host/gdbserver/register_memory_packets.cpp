@@ -1,6 +1,5 @@
 #include "gdbserver/register_memory_packets.h"
 
-#include "commands/target_memory.h"
 #include "gdbserver/error_replies.h"
 #include "gdbserver/rsp_framing.h"
 #include "gdbserver/rsp_request.h"
@@ -100,15 +99,22 @@ std::string RegisterMemoryPackets::ReadMemory(std::string_view arguments) {
   // A shorter reply is allowed; GDB asks again for the rest.
   const uint32_t length = std::min(range->length, maxRead_);
   if (length == 0) return "";
-  const auto bytes = ReadTarget(session_, range->address, length);
-  if (!bytes) return kTargetAccess;
-  return ToHex(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  // GDB reads past the stack and into unmapped space as routine: a refusal is an ordinary error
+  // reply, nothing to print.
+  std::string bytes(length, '\0');
+  AgMemRange where{range->address, 0, 0, nullptr};
+  if (session_.AccessMemory(AG_MEM_READ, reinterpret_cast<uint8_t*>(bytes.data()), length, where) !=
+      AG_MEM_OK) {
+    return kTargetAccess;
+  }
+  return ToHex(bytes);
 }
 
-std::string RegisterMemoryPackets::WriteMemory(uint32_t address, const std::string& bytes) {
+std::string RegisterMemoryPackets::WriteMemory(uint32_t address, std::string bytes) {
   if (bytes.empty()) return "OK";
-  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-  return WriteTarget(session_, AG_MEM_WRITE, address, std::span(data, bytes.size()))
+  AgMemRange where{address, 0, 0, nullptr};
+  return session_.AccessMemory(AG_MEM_WRITE, reinterpret_cast<uint8_t*>(bytes.data()),
+                               static_cast<uint32_t>(bytes.size()), where) == AG_MEM_OK
              ? "OK"
              : kTargetAccess;
 }

@@ -25,7 +25,7 @@ class RegisterMemoryPackets {
   std::string ReadOne(std::string_view number);
   std::string WriteOne(std::string_view assignment);
   std::string ReadMemory(std::string_view arguments);
-  std::string WriteMemory(uint32_t address, const std::string& bytes);
+  std::string WriteMemory(uint32_t address, std::string bytes);
   bool WriteRegisterNumber(uint32_t number, uint32_t value);
 
   IdeSession& session_;

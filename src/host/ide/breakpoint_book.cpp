@@ -1,6 +1,18 @@
 #include "ide/breakpoint_book.h"
 
+#include <bit>
+
 namespace nvkit::host {
+
+namespace {
+
+constexpr uint32_t kLargestWatch = 0x8000;
+
+}  // namespace
+
+bool WatchableRange(uint32_t address, uint32_t size) {
+  return size != 0 && size <= kLargestWatch && std::has_single_bit(size) && address % size == 0;
+}
 
 BreakpointBook::~BreakpointBook() {
   session_.BreakpointHead() = nullptr;

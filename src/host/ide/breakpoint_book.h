@@ -23,6 +23,9 @@ struct WatchSpec {
   std::optional<uint32_t> value;  // stop only when this value is accessed
 };
 
+// Whether the debug unit can watch this range: a power-of-two size up to 32 KiB, aligned to it.
+bool WatchableRange(uint32_t address, uint32_t size);
+
 class BreakpointBook {
  public:
   explicit BreakpointBook(IdeSession& session) : session_(session) {}

@@ -17,6 +17,15 @@ void* ItemArgument(uintptr_t value) {
   return reinterpret_cast<void*>(value);
 }
 
+// "U $": the IDE's refresh of its code window at the PC. nvdebug has no code window, so the line
+// would only stand in the user's output without meaning.
+bool RefreshesCodeWindow(std::string_view command) {
+  while (!command.empty() && (command.back() == '\n' || command.back() == ' ')) {
+    command.remove_suffix(1);
+  }
+  return command == "U $" || command == "u $";
+}
+
 }  // namespace
 
 IdeSession::IdeSession(const DriverExports& driver, const SessionSettings& settings,
@@ -254,8 +263,10 @@ intptr_t IdeSession::OnNotify(uint32_t code, void* argument) {
       return 0;
     case AG_NOTIFY_MESSAGE_BOX: {
       const auto* box = static_cast<const AgMessageBoxRequest*>(argument);
-      return boxes_.Show(box->text != nullptr ? box->text : "",
-                         box->caption != nullptr ? box->caption : "", box->style);
+      platform::MessageBoxSink* diverted = divertedBoxes_;
+      return (diverted != nullptr ? *diverted : boxes_)
+          .Show(box->text != nullptr ? box->text : "", box->caption != nullptr ? box->caption : "",
+                box->style);
     }
     case AG_NOTIFY_DEBUG_STATE:
       return reinterpret_cast<intptr_t>(&debugState_);
@@ -265,7 +276,9 @@ intptr_t IdeSession::OnNotify(uint32_t code, void* argument) {
       if (progress_ && argument != nullptr) progress_(*static_cast<const AgProgress*>(argument));
       return 0;
     case AG_NOTIFY_RUN_COMMAND:
-      if (argument != nullptr) output_(std::string("> ") + static_cast<const char*>(argument));
+      if (argument != nullptr && !RefreshesCodeWindow(static_cast<const char*>(argument))) {
+        output_(std::string("> ") + static_cast<const char*>(argument));
+      }
       return 0;
     default:
       return 0;

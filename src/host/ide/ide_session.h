@@ -83,6 +83,8 @@ class IdeSession {
   void SetProgressSink(ProgressSink sink) { progress_ = std::move(sink); }
   // Replaces the receiver of the driver's output lines.
   void SetOutputSink(OutputSink sink) { output_ = std::move(sink); }
+  // The driver's message boxes go to `sink` while it is set (nullptr: back to the session's).
+  void DivertMessageBoxes(platform::MessageBoxSink* sink) { divertedBoxes_ = sink; }
   // AG_GoStep: 1 stop request (safe from another thread while a run is in progress), 2 step
   // `count` instructions, 3 run to `*address`, 4 run. The run's stop record is DebugState().stop.
   void GoStep(uint32_t type, uint32_t count, uint32_t* address);
@@ -131,6 +133,7 @@ class IdeSession {
 
   const DriverExports& driver_;
   platform::MessageBoxSink& boxes_;
+  std::atomic<platform::MessageBoxSink*> divertedBoxes_{nullptr};
   OutputSink output_;
   AgProjectRecord project_{};
   AgTargetLink target_{};

@@ -15,6 +15,11 @@ bool Refused(Driver& driver) {
   return driver.Fatal() || withoutRunAccess;
 }
 
+// A range past 0xFFFFFFFF would wrap onto address 0: the bytes there are not the ones asked for.
+bool Wraps(uint32_t address, uint32_t count) {
+  return uint64_t{address} + count > uint64_t{1} << 32;
+}
+
 bool IsRead(uint32_t type) {
   return type == AG_MEM_READ || type == AG_MEM_READ_CODE;
 }
@@ -40,6 +45,10 @@ uint32_t TransferEntry(Driver& driver, uint32_t type, uint8_t* data, AgMemRange*
                        uint32_t count) {
   const uint32_t failed = IsRead(type) ? AG_MEM_READ_FAILED : AG_MEM_WRITE_FAILED;
   if (range == nullptr || (data == nullptr && count != 0)) return failed;
+  if (Wraps(range->address, count)) {
+    range->result = range->address;
+    return failed;
+  }
   MemoryCall call;
   if (Transfer(driver, call, type, data, range->address, count)) {
     range->result = 0;

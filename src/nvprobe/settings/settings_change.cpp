@@ -1,6 +1,8 @@
 #include "settings/settings_change.h"
 
 #include "frame/driver.h"
+#include "frame/status_codes.h"
+#include "link/commands.h"
 #include "options/options_string.h"
 #include "platform/message_box.h"
 #include "settings/core_clock_register.h"
@@ -77,7 +79,7 @@ void TakeOver(Driver& driver, bool running) {
     return;
   }
   if (const uint32_t status = Reconfigure(driver); status != 0) {
-    driver.ShowStatus(status);
+    driver.ShowStatusWithLinkFailure(status);
     driver.SetFatal();
     driver.CloseIfFatal();
   }
@@ -106,8 +108,13 @@ void ChangeSettingsDuringSession(Driver& driver) {
 }
 
 uint32_t Reconfigure(Driver& driver) {
-  driver.ShowMessage(kReconfigureText, "", platform::MB_OK);
   driver.Exchange().reconfigurePending = false;
+  AdapterLink& link = driver.Link();
+  if (!SetSwdClock(link, driver.Options().maxClock) || !ConnectTarget(link)) {
+    driver.RecordError(kStatusSwdCommunication);
+    return kStatusSwdCommunication;
+  }
+  driver.InvalidateCaches();
   PublishCoreClock(driver);
   // With trace enabled the trace units are programmed again from the new settings.
   const uint32_t status = SetUpTrace(driver);

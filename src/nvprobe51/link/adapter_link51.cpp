@@ -108,11 +108,17 @@ std::optional<uint8_t> CAdapterLink::Exchange(const Command51& command, const Re
     return std::nullopt;
   }
   if (!Send(command, request)) return std::nullopt;
+  const uint32_t timeoutMs = command.longRunning ? longRunningTimeoutMs_.load() : kReplyTimeoutMs;
   for (uint32_t received = 0; received < kMaxReplyReports; ++received) {
-    const uint32_t read = port_.ReportIn(reply.data(), kReportSize, kReplyTimeoutMs);
+    const uint32_t read = port_.ReportIn(reply.data(), kReportSize, timeoutMs);
+    if (read != kReportSize && command.longRunning) {
+      Fail(command, fmt::format("the chip did not finish within {} ms (read result 0x{:X}); "
+                                "power the target off and on, then try again",
+                                timeoutMs, read));
+      return std::nullopt;
+    }
     if (read != kReportSize) {
-      Fail(command,
-           fmt::format("no reply within {} ms (read result 0x{:X})", kReplyTimeoutMs, read));
+      Fail(command, fmt::format("no reply within {} ms (read result 0x{:X})", timeoutMs, read));
       return std::nullopt;
     }
     if (MatchesCommand(reply, request) && command.Ends(reply[3])) return reply[3];
@@ -209,13 +215,13 @@ int CAdapterLink::Transfer(uint16_t address, uint32_t length, const Command51& c
 }
 
 int CAdapterLink::ReadBlock(uint16_t address, uint8_t* destination, uint32_t length,
-                            const Command51& command) {
-  return Transfer(address, length, command, nullptr, destination, nullptr);
+                            const Command51& command, uint32_t* failingAddress) {
+  return Transfer(address, length, command, nullptr, destination, failingAddress);
 }
 
 int CAdapterLink::WriteBlock(uint16_t address, const uint8_t* source, uint32_t length,
-                             const Command51& command) {
-  return Transfer(address, length, command, source, nullptr, nullptr);
+                             const Command51& command, uint32_t* failingAddress) {
+  return Transfer(address, length, command, source, nullptr, failingAddress);
 }
 
 int CAdapterLink::ProgramBlock(uint16_t address, const uint8_t* source, uint32_t length,

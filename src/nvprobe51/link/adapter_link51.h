@@ -22,6 +22,8 @@ using nvprobe::AdapterPort;
 // Product identifiers tried, in order, when opening the adapter.
 inline constexpr uint16_t kAdapterProducts51[] = {0x5700, 0x5701};
 inline constexpr uint32_t kReplyTimeoutMs = 1000;
+// How long a long-running command (a chip erase) may take: real chips need 1 to 40 s.
+inline constexpr uint32_t kLongRunningTimeoutMs = 60000;
 inline constexpr uint32_t kMaxReplyReports = 500;
 inline constexpr uint32_t kReportOutAccepted = kReportSize + 1;  // report ID + 64 bytes
 
@@ -68,10 +70,12 @@ class CAdapterLink {
   // Query status: running flag, PC, and the register image refreshed from the reply.
   bool QueryStatus(bool& running, uint16_t& pc, RegisterImage51& image);
 
-  // Chunked transfers: 0 success, 1 failure.
-  int ReadBlock(uint16_t address, uint8_t* destination, uint32_t length, const Command51& command);
+  // Chunked transfers: 0 success, 1 failure; the first failing chunk ends the transfer and, when
+  // asked, leaves its address in `failingAddress`.
+  int ReadBlock(uint16_t address, uint8_t* destination, uint32_t length, const Command51& command,
+                uint32_t* failingAddress = nullptr);
   int WriteBlock(uint16_t address, const uint8_t* source, uint32_t length,
-                 const Command51& command);
+                 const Command51& command, uint32_t* failingAddress = nullptr);
   int ProgramBlock(uint16_t address, const uint8_t* source, uint32_t length,
                    uint32_t& failingAddress);
   int ReadBackBlock(uint16_t address, uint8_t* destination, uint32_t length,
@@ -82,6 +86,9 @@ class CAdapterLink {
   bool WriteRegisterBlock(const RegisterImage51& image);
 
   bool QueryAdapterInfo();
+
+  // The bound of a long-running command's reply (tests shorten it).
+  void SetLongRunningTimeout(uint32_t milliseconds) { longRunningTimeoutMs_ = milliseconds; }
 
   // A copy: status queries update it from the thread of a go while another thread asks.
   AdapterInfo51 Info() const {
@@ -109,6 +116,7 @@ class CAdapterLink {
   mutable std::mutex infoMutex_;
   AdapterInfo51 info_;
   std::atomic<uint32_t> breakpointLimit_{0};
+  std::atomic<uint32_t> longRunningTimeoutMs_{kLongRunningTimeoutMs};
   std::atomic<bool> resetError_{false};
   ChipTableData chipTable_;
   mutable std::mutex failureMutex_;

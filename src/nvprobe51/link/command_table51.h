@@ -19,6 +19,9 @@ struct Command51 {
   const char* name;
   uint8_t success;
   uint8_t failure;  // kNoStatus: only the success status ends the receive loop
+  // The chip works before it answers (a chip erase takes seconds): the reply wait is the link's
+  // long-running bound, not the ordinary reply time-out.
+  bool longRunning = false;
 
   bool Ends(uint8_t status) const {
     return status == success || (failure != kNoStatus && status == failure);
@@ -32,9 +35,9 @@ inline constexpr Command51 kReset{0xA500, "Reset", kStatusOk, kStatusResetFailed
 inline constexpr Command51 kRun{0xD300, "Run", kStatusOk, kStatusFailed};
 inline constexpr Command51 kHalt{0xD500, "Halt", kStatusOk, kStatusFailed};
 inline constexpr Command51 kStep{0xD700, "Step", kStatusOk, kStatusFailed};
-inline constexpr Command51 kEraseChip{0xCB00, "Erase chip", kStatusOk, kStatusFailed};
+inline constexpr Command51 kEraseChip{0xCB00, "Erase chip", kStatusOk, kStatusFailed, true};
 inline constexpr Command51 kEraseCalibrated{0xCB01, "Erase with calibration", kStatusOk,
-                                            kStatusFailed};
+                                            kStatusFailed, true};
 inline constexpr Command51 kSetBreakpoint{0xB700, "Set breakpoint", kStatusOk, kNoStatus};
 inline constexpr Command51 kRemoveBreakpoint{0xB800, "Remove breakpoint", kStatusOk, kNoStatus};
 inline constexpr Command51 kQueryStatus{0xB900, "Query status", kStatusOk, kStatusHalted};

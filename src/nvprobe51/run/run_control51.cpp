@@ -27,7 +27,15 @@ bool Step(Driver51& driver) {
   return driver.Link().SendCommand(command51::kStep);
 }
 
-// Steps until an execution breakpoint stops it or a stop request comes.
+// The run is stepped when a breakpoint lies at the go target (the adapter's breakpoint would halt
+// at its first hit, so its pass count and command text could not be honoured) or conditional
+// breakpoints exist (the adapter has none).
+bool SteppingMode(Driver51& driver, const BreakpointCounts& counts) {
+  return counts.AnyConditional() || driver.TargetBreakpoint() != nullptr;
+}
+
+// Steps until an execution breakpoint stops it or a stop request comes. The core stays halted
+// between steps, so every instruction's address is checked against the breakpoints.
 void SteppingLoop(Driver51& driver) {
   while (!driver.StopRequested() && !driver.Fatal()) {
     if (!Step(driver)) {
@@ -99,15 +107,15 @@ void Go(Driver51& driver, uint32_t goTarget) {
       return;
     }
   }
-  const bool temporary =
-      driver.TargetBreakpoint() == nullptr && goTarget != kNoGoTarget && !counts.AnyConditional();
+  const bool stepping = SteppingMode(driver, counts);
+  const bool temporary = !stepping && goTarget != kNoGoTarget;
   if (temporary && !PlaceBreakpoint(driver, Pass::kInstall, goTarget)) return;
-  if (!driver.Link().SendCommand(command51::kRun)) {
+  if (stepping) {
+    // No Run first: a free run before the first Step would pass breakpoints unchecked.
+    SteppingLoop(driver);
+  } else if (!driver.Link().SendCommand(command51::kRun)) {
     driver.SetFatal();
     return;
-  }
-  if (counts.AnyConditional()) {
-    SteppingLoop(driver);
   } else {
     PollingLoop(driver);
   }

@@ -1,4 +1,5 @@
-// AG_MemAcc and AG_MemAtt: requests cut into 256-byte pieces, each sent by its space's command.
+// AG_MemAcc and AG_MemAtt: requests cut into pieces of whole 56-byte chunks, each sent by its
+// space's command; the first failing piece ends the request.
 #include <algorithm>
 
 #include "target/access_entry51.h"
@@ -7,7 +8,9 @@
 namespace nvkit::nvprobe51 {
 namespace {
 
-constexpr uint32_t kPieceSize = 256;
+// A whole number of chunks: a piece boundary never leaves a short chunk in mid-transfer, so a
+// request costs the fewest exchanges the chunk size allows.
+constexpr uint32_t kPieceSize = kChunkSize * 64;
 constexpr uint32_t kCodeTop = 0xFF000000;
 constexpr uint32_t kWriteFailedWord = 1;
 
@@ -22,47 +25,55 @@ uint32_t ReportedAddress(uint32_t address) {
   return (address >> 24) == kSpaceDataSfr ? (address & 0xFF0000FF) : address;
 }
 
+// Where the piece at `address` failed: its space and bank with the failing chunk's offset.
+uint32_t FailedAt(uint32_t address, uint32_t chunkOffset) {
+  return (address & 0xFFFF0000) | (chunkOffset & 0xFFFF);
+}
+
 struct PieceResult {
   bool ok = true;
-  uint32_t transferred = 0;
+  uint32_t failedAt = 0;
 };
 
 PieceResult ReadPiece(Driver51& driver, uint32_t address, uint8_t* data, uint32_t length) {
   const SpaceAddress where = DecodeAddress(address);
   if (IsByteSpace(where.space)) length = std::min(length, kByteSpaceSize - where.offset);
-  const bool ok = driver.Link().ReadBlock(where.offset, data, length, *where.read) == 0;
-  return {ok, length};
+  uint32_t chunk = where.offset;
+  const bool ok = driver.Link().ReadBlock(where.offset, data, length, *where.read, &chunk) == 0;
+  return {ok, FailedAt(address, chunk)};
 }
 
 PieceResult WritePiece(Driver51& driver, uint32_t address, const uint8_t* data, uint32_t length) {
   const SpaceAddress where = DecodeAddress(address);
-  if (where.write == nullptr) return {true, length};  // code and pdata: accepted, not sent
+  if (where.write == nullptr) return {true, 0};  // code and pdata: accepted, not sent
   if (IsByteSpace(where.space)) length = std::min(length, kByteSpaceSize - where.offset);
   if ((where.space == Space51::kData || where.space == Space51::kIdata) &&
       where.offset < kRegisterBankEnd) {
     driver.InvalidateRegisters();
   }
-  const bool ok = driver.Link().WriteBlock(where.offset, data, length, *where.write) == 0;
-  return {ok, length};
+  uint32_t chunk = where.offset;
+  const bool ok = driver.Link().WriteBlock(where.offset, data, length, *where.write, &chunk) == 0;
+  return {ok, FailedAt(address, chunk)};
 }
 
+// Pieces in order until one fails: what follows a failed piece would only cost a time-out each
+// and could hand back bytes that never came. On failure the record's first word holds the
+// failing chunk's address; its second word, as the IDE reads it, that address for reads and 1
+// for writes.
 uint32_t Transfer(Driver51& driver, bool write, uint8_t* data, AgMemRange& range, uint32_t count) {
-  bool lastOk = true;
-  uint32_t lastAddress = range.address;
   for (uint32_t done = 0; done < count; done += kPieceSize) {
     const uint32_t piece = std::min(kPieceSize, count - done);
-    lastAddress = (range.address & 0xFF000000) | ((range.address + done) & 0x00FFFFFF);
-    const PieceResult result = write ? WritePiece(driver, lastAddress, data + done, piece)
-                                     : ReadPiece(driver, lastAddress, data + done, piece);
-    lastOk = result.ok;
-    if (!lastOk) driver.SetFatal();
+    const uint32_t address = (range.address & 0xFF000000) | ((range.address + done) & 0x00FFFFFF);
+    const PieceResult result = write ? WritePiece(driver, address, data + done, piece)
+                                     : ReadPiece(driver, address, data + done, piece);
+    if (result.ok) continue;
+    driver.SetFatal();
+    range.address = ReportedAddress(result.failedAt);
+    range.result = write ? kWriteFailedWord : range.address;
+    return write ? AG_MEM_WRITE_FAILED : AG_MEM_READ_FAILED;
   }
-  if (lastOk) {
-    range.result = 0;
-    return AG_MEM_OK;
-  }
-  range.result = write ? kWriteFailedWord : ReportedAddress(lastAddress);
-  return write ? AG_MEM_WRITE_FAILED : AG_MEM_READ_FAILED;
+  range.result = 0;
+  return AG_MEM_OK;
 }
 
 uint32_t Dispatch(Driver51& driver, uint32_t type, uint8_t* data, AgMemRange& range,

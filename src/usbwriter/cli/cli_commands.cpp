@@ -86,7 +86,10 @@ void ListProduct(uint16_t vendorId, uint16_t productId, int& listed, bool& faile
     transport.Select_HID(index);
     const transport::DeviceRecord& device = *transport.Device(index);
     std::string identity = "version not read";
-    if (const auto version = QueryVersion(isp, firstType, out)) {
+    if (std::string why = transport.Claim_HID(); !why.empty()) {
+      identity = std::move(why);
+      failed = true;
+    } else if (const auto version = QueryVersion(isp, firstType, out)) {
       const auto type = TypeOfDevice(productId, *version);
       isp.ReturnUserMode(type == 6 ? Generation::kSecond : Generation::kFirst);
       identity = fmt::format(
@@ -97,6 +100,7 @@ void ListProduct(uint16_t vendorId, uint16_t productId, int& listed, bool& faile
     } else {
       failed = true;
     }
+    transport.Release_HID();
     fmt::print(out, "No. {}  VID {:04X}  PID {:04X}  serial {}  instance {}  {}\n", ++listed,
                device.vendorId, device.productId, device.serial, device.instance, identity);
   }
@@ -130,7 +134,16 @@ int Version(const VersionOptions& options, std::FILE* out) {
     fmt::print(out, "Can't Find USB HID Device...\n");
     return kExitNoDevice;
   }
+  if (options.device < 0 || options.device >= transport.HID_Count()) {
+    fmt::print(out, "--device: {} is not the index of one of the {} device(s) found\n",
+               options.device, transport.HID_Count());
+    return kExitBadInput;
+  }
   transport.Select_HID(options.device);
+  if (const std::string why = transport.Claim_HID(); !why.empty()) {
+    fmt::print(out, "No. {:03d}: {}\n", options.device + 1, why);
+    return kExitCommandFailed;
+  }
   ISP_Command isp(transport);
   isp.SetIds(options.vendorId, productId);
   fmt::print(out, "----VID: {:04X}  PID: {:04X}-----  No. {:03d}\n", options.vendorId, productId,

@@ -11,6 +11,7 @@ namespace nvkit::usbwriter::cli {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitNoDevice = 1;
 inline constexpr int kExitCommandFailed = 2;
+inline constexpr int kExitBadInput = 3;
 
 struct ListOptions {
   uint16_t vendorId = 0;

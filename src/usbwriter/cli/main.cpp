@@ -10,6 +10,7 @@
 #include "usbwriter/cli/cli_commands.h"
 #include "usbwriter/cli/ledger_commands.h"
 #include "usbwriter/cli/program_command.h"
+#include "usbwriter/cli/usb_identifier.h"
 
 int main(int argc, char** argv) {
   namespace cli = nvkit::usbwriter::cli;
@@ -21,9 +22,11 @@ int main(int argc, char** argv) {
   list.vendorId = chips::kMakerVendorId;
   CLI::App* listCommand =
       app.add_subcommand("list", "list the ISP chips with identifiers, serial and version bytes");
-  listCommand->add_option("--vid", list.vendorId, "USB vendor identifier [the maker's]");
-  listCommand->add_option("--pid", list.productId,
-                          "product identifier [every one of the chip tables]");
+  listCommand->add_option("--vid", list.vendorId, "USB vendor identifier [the maker's]")
+      ->transform(cli::UsbIdentifier());
+  listCommand
+      ->add_option("--pid", list.productId, "product identifier [every one of the chip tables]")
+      ->transform(cli::UsbIdentifier());
 
   cli::VersionOptions version;
   version.vendorId = chips::kMakerVendorId;
@@ -31,8 +34,10 @@ int main(int argc, char** argv) {
       app.add_subcommand("version", "boot-mode request and version query of one chip");
   versionCommand->add_option("--chip", version.chip, "chip name of the chip-name table")
       ->required();
-  versionCommand->add_option("--vid", version.vendorId, "USB vendor identifier [the maker's]");
-  versionCommand->add_option("--pid", version.productId, "product identifier [the chip type's]");
+  versionCommand->add_option("--vid", version.vendorId, "USB vendor identifier [the maker's]")
+      ->transform(cli::UsbIdentifier());
+  versionCommand->add_option("--pid", version.productId, "product identifier [the chip type's]")
+      ->transform(cli::UsbIdentifier());
   versionCommand->add_option("--device", version.device, "index among the devices found [0]");
 
   cli::ProgramOptions program;
@@ -44,9 +49,10 @@ int main(int argc, char** argv) {
       ->required();
   programCommand->add_option("--file", program.file, "image: .NVF (8-bit chips), .hex or .bin")
       ->required();
-  programCommand->add_option("--vid", program.vendorId, "USB vendor identifier [the maker's]");
-  programCommand->add_option("--pid", program.productId,
-                             "product identifier, hexadecimal [the chip type's]");
+  programCommand->add_option("--vid", program.vendorId, "USB vendor identifier [the maker's]")
+      ->transform(cli::UsbIdentifier());
+  programCommand->add_option("--pid", program.productId, "product identifier [the chip type's]")
+      ->transform(cli::UsbIdentifier());
   programCommand->add_option("--password", program.password, "ISP password, eight digits");
   programCommand->add_option("--cs", program.codeSecurity, "code security level (32-bit chips)")
       ->check(CLI::Range(0, 3));
@@ -96,7 +102,8 @@ int main(int argc, char** argv) {
       "doctor",
       "check what stops this user from using the ISP chips over USB: chips attached, hidraw "
       "nodes and their access rights, udev rules, another program holding them");
-  doctorCommand->add_option("--vid", doctorVendor, "USB vendor identifier [the maker's]");
+  doctorCommand->add_option("--vid", doctorVendor, "USB vendor identifier [the maker's]")
+      ->transform(cli::UsbIdentifier());
 
   CLI11_PARSE(app, argc, argv);
   namespace hid = nvkit::platform::hid;

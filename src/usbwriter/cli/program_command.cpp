@@ -17,14 +17,6 @@ namespace nvkit::usbwriter::cli {
 
 namespace {
 
-std::optional<uint16_t> ParseProductId(const std::string& text) {
-  if (text.empty() || text.size() > 6) return std::nullopt;
-  char* end = nullptr;
-  const unsigned long value = std::strtoul(text.c_str(), &end, 16);
-  if (*end != '\0' || value > 0xFFFF) return std::nullopt;
-  return static_cast<uint16_t>(value);
-}
-
 // The image with the lines the tool logs on loading it, its checksum as shown in `checksum`;
 // nothing after printing why not.
 std::optional<image::LoadedImage> LoadImage(const ProgramOptions& options, int chipType,
@@ -59,8 +51,8 @@ std::unique_ptr<rolling::RollingCodeLedger> OpenRollingCode(const ProgramOptions
   ledgerOptions.codeSecurity = chips::Is32BitType(chipType) ? options.codeSecurity : 0;
   std::string notice;
   std::string error;
-  auto ledger =
-      rolling::OpenLedgerForImage(options.rollingCode, chipType, image, ledgerOptions, notice, error);
+  auto ledger = rolling::OpenLedgerForImage(options.rollingCode, chipType, image, ledgerOptions,
+                                            notice, error);
   if (!notice.empty()) fmt::print(out, "{}\n", notice);
   if (!ledger) fmt::print(out, "{}\n", error);
   failed = error.rfind("ledger unavailable: ", 0) == 0 ? kExitCommandFailed : kExitBadInput;
@@ -95,23 +87,24 @@ void PrintResults(const run::RunResult& result, const transport::HidTransport& d
 }  // namespace
 
 std::optional<int> DeviceMaskOf(const std::string& text, int found, std::string& error) {
-  if (text == "all") return found >= 31 ? 0x7FFFFFFF : (1 << found) - 1;
-  int mask = 0;
+  constexpr int kMaskBits = 32;
+  if (text == "all") return static_cast<int>(found >= kMaskBits ? ~0u : (1u << found) - 1u);
+  uint32_t mask = 0;
   std::istringstream in(text);
   std::string item;
   while (std::getline(in, item, ',')) {
     char* end = nullptr;
     const long index = std::strtol(item.c_str(), &end, 10);
-    if (item.empty() || *end != '\0' || index < 0 || index >= found) {
+    if (item.empty() || *end != '\0' || index < 0 || index >= found || index >= kMaskBits) {
       error = fmt::format("--devices: \"{}\" is not the index of one of the {} device(s) found",
                           item, found);
       return std::nullopt;
     }
-    mask |= 1 << index;
+    mask |= 1u << index;
   }
   if (mask == 0) error = "--devices: no device chosen";
   if (mask == 0) return std::nullopt;
-  return mask;
+  return static_cast<int>(mask);
 }
 
 int Program(const ProgramOptions& options, std::FILE* out) {
@@ -122,14 +115,7 @@ int Program(const ProgramOptions& options, std::FILE* out) {
   }
   run::RunParameters parameters = run::ParametersFor(*chipType);
   parameters.vendorId = options.vendorId;
-  if (!options.productId.empty()) {
-    const auto productId = ParseProductId(options.productId);
-    if (!productId) {
-      fmt::print(out, "--pid: \"{}\" is not a hexadecimal product identifier\n", options.productId);
-      return kExitBadInput;
-    }
-    parameters.productId = *productId;
-  }
+  if (options.productId) parameters.productId = *options.productId;
   std::string problem;
   if (!run::PackPassword(options.password, parameters.password, problem)) {
     fmt::print(out, "{}\nPassword Format Error!!\nWrong Password Format!!\n", problem);

@@ -6,17 +6,16 @@
 #include <optional>
 #include <string>
 
+#include "usbwriter/cli/cli_commands.h"
 #include "usbwriter/cli/cli_reporter.h"
 
 namespace nvkit::usbwriter::cli {
-
-inline constexpr int kExitBadInput = 3;
 
 struct ProgramOptions {
   uint16_t vendorId = 0;
   std::string chip;
   std::string file;
-  std::string productId;  // hexadecimal; empty: the chip type's
+  std::optional<uint16_t> productId;  // nothing: the chip type's
   std::string password;
   int codeSecurity = 0;
   std::string rollingCode;  // settings file; empty: no rolling code

@@ -13,6 +13,9 @@ namespace nvkit::usbwriter::image {
 namespace {
 
 constexpr uint8_t kDataRecord = 0x00;
+constexpr uint8_t kEndOfFileRecord = 0x01;
+constexpr uint8_t kExtendedSegmentRecord = 0x02;
+constexpr uint8_t kExtendedLinearRecord = 0x04;
 constexpr std::size_t kRecordOverhead = 5;  // count, address (2), type, checksum
 
 std::optional<uint8_t> HexByte(std::string_view digits) {
@@ -43,6 +46,18 @@ std::string_view WithoutLineEnd(std::string_view line) {
   return line;
 }
 
+// An extended address record moves the data after it above the 64 KiB the image holds unless
+// its upper address is 0; the reason when it does.
+std::optional<std::string> ExtendedAddressProblem(const HexRecord& record) {
+  if (record.type != kExtendedSegmentRecord && record.type != kExtendedLinearRecord) return {};
+  if (record.data.size() != 2) return "extended address record: not 2 data bytes";
+  const auto upper = static_cast<uint16_t>(static_cast<uint8_t>(record.data[0]) << 8 |
+                                           static_cast<uint8_t>(record.data[1]));
+  if (upper == 0) return {};
+  return fmt::format(
+      "extended address 0x{:04X}: data above 0xFFFF cannot be placed in the chip's image", upper);
+}
+
 LoadedImage LoadHex(const std::string& path, const std::string& text, std::size_t imageSize) {
   LoadedImage loaded;
   loaded.format = ImageFormat::kHex;
@@ -50,15 +65,24 @@ LoadedImage LoadHex(const std::string& path, const std::string& text, std::size_
   std::istringstream in(text);
   std::string line;
   int records = 0;
-  for (int number = 1; std::getline(in, line); ++number) {
+  int endOfFileLine = 0;
+  int number = 1;
+  for (; std::getline(in, line); ++number) {
     const std::string_view content = WithoutLineEnd(line);
     if (content.empty()) continue;
     const std::string where = fmt::format("line {}", number);
+    if (endOfFileLine != 0)
+      return LoadFailure(
+          path, where,
+          fmt::format("record after the end-of-file record of line {}", endOfFileLine));
     if (content.size() > kHexLineLimit)
       return LoadFailure(path, where, fmt::format("longer than {} characters", kHexLineLimit));
     std::string error;
     const auto record = DecodeHexRecord(content, error);
     if (!record) return LoadFailure(path, where, error);
+    if (const auto problem = ExtendedAddressProblem(*record))
+      return LoadFailure(path, where, *problem);
+    if (record->type == kEndOfFileRecord) endOfFileLine = number;
     if (record->type != kDataRecord) continue;
     if (record->address + record->data.size() > imageSize)
       return LoadFailure(path, where + ": address",
@@ -67,6 +91,10 @@ LoadedImage LoadHex(const std::string& path, const std::string& text, std::size_
     std::copy(record->data.begin(), record->data.end(), loaded.bytes.begin() + record->address);
     ++records;
   }
+  if (endOfFileLine == 0)
+    return LoadFailure(path, fmt::format("line {}", number),
+                       "the file ends without an end-of-file record (:00000001FF); it may be cut "
+                       "short");
   if (records == 0) return LoadFailure(path, "records", "the file has no data record");
   return loaded;
 }
@@ -87,10 +115,13 @@ LoadedImage LoadBin(const std::string& path, const std::string& bytes, std::size
 }  // namespace
 
 ImageFormat FormatOfPath(std::string_view path) {
-  if (path.size() <= 2) return ImageFormat::kNone;
-  const std::string_view tail = path.substr(2);
-  if (tail.find(".hex") != std::string_view::npos) return ImageFormat::kHex;
-  if (tail.find(".bin") != std::string_view::npos) return ImageFormat::kBin;
+  const std::size_t nameAt = path.find_last_of("/\\");
+  const std::string_view name = nameAt == std::string_view::npos ? path : path.substr(nameAt + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return ImageFormat::kNone;
+  const std::string_view extension = name.substr(dot);
+  if (extension == ".hex") return ImageFormat::kHex;
+  if (extension == ".bin") return ImageFormat::kBin;
   return ImageFormat::kNone;
 }
 

@@ -16,8 +16,8 @@ namespace nvkit::usbwriter::image {
 inline constexpr std::size_t kWideImageBytes = 0x10000;
 inline constexpr std::size_t kHexLineLimit = 259;
 
-// Hex when ".hex" occurs after the path's first two characters, else bin when ".bin" does
-// (case as written); kNone otherwise.
+// By the file name's extension (case as written): ".hex" hex, ".bin" bin, kNone otherwise; a
+// folder named like a file or a second dot earlier in the name does not count.
 ImageFormat FormatOfPath(std::string_view path);
 
 struct HexRecord {

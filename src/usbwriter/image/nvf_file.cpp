@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/file_text.h"
 #include "usbwriter/chips/chip_tables.h"
@@ -15,6 +16,23 @@ constexpr std::size_t kCodeOptionBytes = 8;
 
 std::string_view HeaderText(std::string_view header) {
   return header.substr(0, header.find('\0'));
+}
+
+bool IsNameCharacter(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+// The chip name as a word of its own: "NVU101" is not found in "NVU101B" nor in "XNVU101".
+bool NamesChip(std::string_view text, std::string_view chipName) {
+  if (chipName.empty()) return false;
+  for (std::size_t at = text.find(chipName); at != std::string_view::npos;
+       at = text.find(chipName, at + 1)) {
+    const std::size_t after = at + chipName.size();
+    const bool startsWord = at == 0 || !IsNameCharacter(text[at - 1]);
+    const bool endsWord = after == text.size() || !IsNameCharacter(text[after]);
+    if (startsWord && endsWord) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -34,7 +52,7 @@ LoadedImage LoadNvf(const std::string& path, std::string_view chipName) {
                                    file.bytes.size(), kNvfHeaderBytes),
                        "Not a valid NVF file!!");
   const std::string_view header = std::string_view(file.bytes).substr(0, kNvfHeaderBytes);
-  if (chipName.empty() || HeaderText(header).find(chipName) == std::string_view::npos)
+  if (!NamesChip(HeaderText(header), chipName))
     return LoadFailure(path, "header",
                        fmt::format("the chip name \"{}\" is not in the header text", chipName),
                        "Not a valid NVF file!!");

@@ -30,6 +30,8 @@ constexpr uint8_t kEnableCheckData = 0x2A;
 constexpr uint32_t kLongFormWaitMs = 10;
 constexpr uint32_t kPollWaitMs = 10;
 constexpr uint32_t kBootModeWaitMs = 10;
+// The option area is one small flash page: its erase or write is done well within this.
+constexpr uint32_t kOptionBusyBoundMs = 500;
 
 // Waits before the reply, by generation.
 struct Waits {
@@ -61,6 +63,15 @@ uint32_t U32At(std::span<const uint8_t> at) {
 
 bool StatusIs(std::span<const uint8_t> reply, const std::array<uint8_t, 4>& pattern) {
   return std::equal(pattern.begin(), pattern.end(), reply.begin() + kEchoBytes);
+}
+
+bool EchoesRequest(std::span<const uint8_t> reply, std::span<const uint8_t> request) {
+  return std::equal(request.begin(), request.begin() + kEchoBytes, reply.begin());
+}
+
+// Polls a wait of `ms` takes, never fewer than the protocol's own 50.
+int PollsFor(uint32_t ms) {
+  return std::max<int>(kPollLimit, static_cast<int>(ms / kPollWaitMs));
 }
 
 }  // namespace
@@ -108,10 +119,9 @@ ShortReport BuildRequest(uint8_t code, uint8_t sub, uint32_t parameter) {
 
 int ISP_Command::ReadEcho(const ShortCommand& command, ShortReport& reply) {
   if (!channel_.Get_Feature(reply)) return RETURN_IN_FAILED;
-  const ShortReport request = BuildRequest(command.code, command.sub, command.parameter);
-  if (!std::equal(request.begin(), request.begin() + kEchoBytes, reply.begin()))
+  if (!EchoesRequest(reply, BuildRequest(command.code, command.sub, command.parameter)))
     return RETURN_HEADER_FAILED;
-  return RETURN_OK;
+  return StatusIs(reply, kBusy) ? RETURN_BUSY : RETURN_OK;
 }
 
 int ISP_Command::SendOnly(const ShortCommand& command) {
@@ -130,8 +140,7 @@ int ISP_Command::ExchangePolled(const ShortCommand& command, uint32_t waitMs, Sh
   Wait(waitMs);
   const int polled = EnableCheckData(reply);
   if (polled != RETURN_OK) return polled;
-  const ShortReport request = BuildRequest(command.code, command.sub, command.parameter);
-  if (!std::equal(request.begin(), request.begin() + kEchoBytes, reply.begin()))
+  if (!EchoesRequest(reply, BuildRequest(command.code, command.sub, command.parameter)))
     return RETURN_HEADER_FAILED;
   return RETURN_OK;
 }
@@ -171,16 +180,20 @@ int ISP_Command::EnableErase(Generation generation, uint16_t start, uint8_t coun
   return SendOnly({CodeOf(generation, kEnableErase), 0, start | uint32_t{count} << 16});
 }
 
-int ISP_Command::GetEraseResult(Generation generation) {
+int ISP_Command::GetEraseResult(Generation generation, uint32_t busyBoundMs) {
   const ShortCommand command{CodeOf(generation, kEnableErase), 0, 0};
   ShortReport reply{};
   int status = RETURN_OK;
   if (generation == Generation::kFirst) {
     status = ReadEcho(command, reply);
+    for (uint32_t waited = 0; status == RETURN_BUSY && waited < busyBoundMs;
+         waited += kPollWaitMs) {
+      Wait(kPollWaitMs);
+      status = ReadEcho(command, reply);
+    }
   } else {
-    status = EnableCheckData(reply);
-    if (status == RETURN_OK && !std::equal(reply.begin(), reply.begin() + kEchoBytes,
-                                           BuildRequest(command.code, 0, 0).begin()))
+    status = EnableCheckData(reply, PollsFor(busyBoundMs));
+    if (status == RETURN_OK && !EchoesRequest(reply, BuildRequest(command.code, 0, 0)))
       status = RETURN_HEADER_FAILED;
   }
   if (status != RETURN_OK) return status;
@@ -246,17 +259,35 @@ int ISP_Command::EnterISPMode() {
   return ExchangePolled(command, kReplyWait.second, reply);
 }
 
-int ISP_Command::EnableCheckData(ShortReport& reply) {
+int ISP_Command::EnableCheckData(ShortReport& reply, int pollLimit) {
   if (SendOnly({kEnableCheckData, 0, 0}) != RETURN_OK) return RETURN_OUT_FAILED;
   pollCounter_ = 0;
   Wait(kPollWaitMs);
   if (!channel_.Get_Feature(reply)) return RETURN_IN_FAILED;
   while (StatusIs(reply, kBusy)) {
-    if (++pollCounter_ == kPollLimit) break;
+    if (++pollCounter_ >= pollLimit) return RETURN_BUSY;
     Wait(kPollWaitMs);
     if (!channel_.Get_Feature(reply)) return RETURN_IN_FAILED;
   }
   return RETURN_OK;
+}
+
+int ISP_Command::ReadReply64(uint32_t busyBoundMs) {
+  for (uint32_t waited = 0;; waited += kPollWaitMs) {
+    if (!ReadData(reply_)) return RETURN_IN_FAILED;
+    if (!EchoesRequest(reply_, request_)) return RETURN_HEADER_FAILED;
+    if (!StatusIs(reply_, kBusy)) break;
+    if (waited >= busyBoundMs) return RETURN_BUSY;
+    Wait(kPollWaitMs);
+  }
+  return StatusIs(reply_, kAcknowledge) ? RETURN_OK : RETURN_ACK_FAILED;
+}
+
+int ISP_Command::ReadSum64(uint32_t busyBoundMs, uint16_t& sum) {
+  constexpr std::size_t kSumAt = 8;
+  const int status = ReadReply64(busyBoundMs);
+  if (status == RETURN_OK) sum = static_cast<uint16_t>(reply_[kSumAt] | reply_[kSumAt + 1] << 8);
+  return status;
 }
 
 void ISP_Command::SetLongHeader(uint8_t code) {
@@ -275,8 +306,8 @@ int ISP_Command::GetFirmwareVersion64(uint32_t& wordA, uint32_t& wordB) {
   if (SendLong() != RETURN_OK) return RETURN_OUT_FAILED;
   Wait(kLongFormWaitMs);
   if (!ReadData(reply_)) return RETURN_IN_FAILED;
-  if (!std::equal(request_.begin(), request_.begin() + kEchoBytes, reply_.begin()))
-    return RETURN_HEADER_FAILED;
+  if (!EchoesRequest(reply_, request_)) return RETURN_HEADER_FAILED;
+  if (StatusIs(reply_, kBusy)) return RETURN_BUSY;
   wordA = U32At(std::span(reply_).subspan(8));
   wordB = U32At(std::span(reply_).subspan(12));
   return RETURN_OK;
@@ -287,7 +318,9 @@ int ISP_Command::EraseOptionArea64() {
   std::fill_n(request_.begin() + 6, 4, 0);
   Wait(kLongFormWaitMs);
   Wait(kLongFormWaitMs);
-  return SendLong();
+  if (SendLong() != RETURN_OK) return RETURN_OUT_FAILED;
+  Wait(kLongFormWaitMs);
+  return ReadReply64(kOptionBusyBoundMs);
 }
 
 int ISP_Command::WriteOptionWord64(const std::array<uint8_t, 4>& options) {
@@ -296,7 +329,9 @@ int ISP_Command::WriteOptionWord64(const std::array<uint8_t, 4>& options) {
   std::fill_n(request_.begin() + 8, 5, 0);
   Wait(kLongFormWaitMs);
   Wait(kLongFormWaitMs);
-  return SendLong();
+  if (SendLong() != RETURN_OK) return RETURN_OUT_FAILED;
+  Wait(kLongFormWaitMs);
+  return ReadReply64(kOptionBusyBoundMs);
 }
 
 int ISP_Command::EnableErase64(uint16_t start, uint8_t count) {
@@ -318,10 +353,7 @@ int ISP_Command::EnableProgram64(uint32_t start, uint16_t count) {
   request_[9] = static_cast<uint8_t>(count >> 8);
   if (SendLong() != RETURN_OK) return RETURN_OUT_FAILED;
   Wait(kLongFormWaitMs);
-  if (!ReadData(reply_)) return RETURN_IN_FAILED;
-  if (!std::equal(request_.begin(), request_.begin() + kEchoBytes, reply_.begin()))
-    return RETURN_HEADER_FAILED;
-  return StatusIs(reply_, kAcknowledge) ? RETURN_OK : RETURN_ACK_FAILED;
+  return ReadReply64(0);
 }
 
 bool ISP_Command::SendData(std::span<const uint8_t> block) {

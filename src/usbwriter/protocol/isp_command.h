@@ -5,8 +5,10 @@
 // of the 32-bit types.
 //
 // Contract: used by one thread at a time (the programming worker). Every call is bounded: the
-// transport bounds each report and polling stops after 50 reads. Commands show no message; only
-// ReturnBootMode reports its failure to the user itself.
+// transport bounds each report and polling stops after 50 reads (or the bound a long-running
+// step passes). A reply counts only when it echoes the command it answers; a device still busy
+// at the bound is RETURN_BUSY, never a value. Commands show no message; only ReturnBootMode
+// reports its failure to the user itself.
 #pragma once
 
 #include <array>
@@ -55,7 +57,9 @@ class ISP_Command {
   int CompareISPPassword(Generation generation, const std::array<uint8_t, 4>& password);
   int SetEncryptionAlgorithm(Generation generation, uint8_t algorithm);
   int EnableErase(Generation generation, uint16_t start, uint8_t count);  // send only
-  int GetEraseResult(Generation generation);
+  // While the erase still shows busy, reads again for up to `busyBoundMs` more (at least the
+  // 50 polls of the second generation).
+  int GetEraseResult(Generation generation, uint32_t busyBoundMs = 0);
   int EnableProgram(Generation generation, uint16_t start, uint16_t count);
   // The second generation has no area: it sends 0 there.
   int GetCheckSum(Generation generation, uint8_t area, uint16_t address, uint16_t& sum);
@@ -66,17 +70,23 @@ class ISP_Command {
   int GetCodeOption(std::array<uint32_t, 4>& words);
   // Second generation only.
   int EnterISPMode();
-  // Polls with 0x2A until a reply is not busy or 50 reads were made; the last reply is left in
-  // `reply` for the caller's checks.
-  int EnableCheckData(ShortReport& reply);
+  // Polls with 0x2A until a reply is not busy or 50 reads were made (RETURN_BUSY then); the
+  // last reply is left in `reply` for the caller's checks.
+  int EnableCheckData(ShortReport& reply) { return EnableCheckData(reply, kPollLimit); }
   int PollCount() const { return pollCounter_; }
 
   // 64-byte form (65-byte reports).
   int GetFirmwareVersion64(uint32_t& wordA, uint32_t& wordB);
-  int EraseOptionArea64();                                       // send only
-  int WriteOptionWord64(const std::array<uint8_t, 4>& options);  // send only
-  int EnableErase64(uint16_t start, uint8_t count);              // send only
+  // The option-area erase and the option-word write: their replies must echo them with the
+  // acknowledge pattern.
+  int EraseOptionArea64();
+  int WriteOptionWord64(const std::array<uint8_t, 4>& options);
+  int EnableErase64(uint16_t start, uint8_t count);  // send only
   int EnableProgram64(uint32_t start, uint16_t count);
+  // The reply to the last 64-byte command or its data (the erase's blank sum, the programmed
+  // image's sum): echoed, acknowledged, the 16-bit sum in bytes 8-9. Reads again while the
+  // reply shows busy, for up to `busyBoundMs`.
+  int ReadSum64(uint32_t busyBoundMs, uint16_t& sum);
 
   // Raw data reports of 8 or 64 bytes, without header.
   bool SendData(std::span<const uint8_t> block);
@@ -99,6 +109,9 @@ class ISP_Command {
   // An acknowledged exchange: RETURN_OK, else RETURN_ACK_FAILED (or the exchange's failure).
   int Acknowledged(Generation generation, const ShortCommand& command, uint32_t waitMs);
   int ReadEcho(const ShortCommand& command, ShortReport& reply);
+  int EnableCheckData(ShortReport& reply, int pollLimit);
+  // The 64-byte reply to the request in the request buffer, read again while busy.
+  int ReadReply64(uint32_t busyBoundMs);
   void SetLongHeader(uint8_t code);
   int SendLong();
   void Wait(uint32_t ms) const;

@@ -6,9 +6,9 @@ namespace nvkit::usbwriter::protocol {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kStatusPrefixes = {
-    "Command Out :",      "Command In :",       "Command Header :",
-    "Command Sequence :", "Command Response :", "Command OK:",
+constexpr std::array<std::string_view, 7> kStatusPrefixes = {
+    "Command Out :",      "Command In :", "Command Header :", "Command Sequence :",
+    "Command Response :", "Command OK:",  "device busy: ",
 };
 
 constexpr std::array<std::string_view, 24> kStepTexts = {

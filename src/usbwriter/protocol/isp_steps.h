@@ -15,12 +15,13 @@ enum IspStatus : int {
   RETURN_SEQUENCE_FAILED = 3,  // never produced
   RETURN_ACK_FAILED = 4,       // the status word is not the acknowledge pattern
   RETURN_OK = 5,
+  RETURN_BUSY = 6,  // the device still answered busy when the wait's bound was reached
 };
 
 // Appends one line to the tool's log list.
 using AddLog = std::function<void(const std::string& line)>;
 
-// "Command Out :" ... "Command OK:"; the status prefix of a log line.
+// "Command Out :" ... "Command OK:", "device busy: "; the status prefix of a log line.
 std::string_view StatusPrefix(int status);
 // The text of step 0..23 ("Dummy", "Get Firmware Version (0x01)", ...); empty past the table.
 std::string_view StepText(int step);

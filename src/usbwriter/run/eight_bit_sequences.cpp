@@ -79,7 +79,9 @@ bool EraseAndBlankCheck(DeviceSession& session, const SequenceForm& form) {
                     form.steps.erase))
     return session.Fail(kHandshakeError);
   EraseWait(session);
-  if (!session.Step(isp.GetEraseResult(form.generation), form.steps.eraseResult))
+  // A chip slower than its timing class gets its own erase time once more before it fails busy.
+  if (!session.Step(isp.GetEraseResult(form.generation, EraseTimeMs(session)),
+                    form.steps.eraseResult))
     return session.Fail("Chip Erase Failed!!");
   session.Log("Chip Erase OK!!");
   uint16_t sum = 0;
@@ -126,7 +128,7 @@ bool UpdateCodeOptions(DeviceSession& session, const SequenceForm& form) {
                     form.steps.setOption) ||
       !session.Step(isp.GetCodeOption(form.generation, words), form.steps.lateGetOption))
     return session.Fail(kProgramFailed);
-  if (words != wanted) session.Log("Update Code Option failed!!");
+  if (words != wanted) return session.FailLogged("Update Code Option failed!!");
   return true;
 }
 
@@ -156,7 +158,8 @@ bool RunEightBitSequence(DeviceSession& session, const SequenceForm& form) {
     return session.Fail(kHandshakeError);
   if (form.readsCodeOptions) {
     std::array<uint32_t, 2> words{};
-    session.Step(isp.GetCodeOption(form.generation, words), form.steps.getOption);
+    if (!session.Step(isp.GetCodeOption(form.generation, words), form.steps.getOption))
+      return session.Fail(kHandshakeError);
     if (!XtalCheck(session, words)) return false;
   }
   if (form.setsEncryption &&

@@ -14,10 +14,14 @@ namespace nvkit::usbwriter::run {
 
 namespace {
 
+constexpr int kMaskBits = 32;
+
+// Bit i chooses device i; all 32 bits count (bit 31 too).
 std::vector<int> DevicesOf(int mask) {
+  const auto bits = static_cast<uint32_t>(mask);
   std::vector<int> devices;
-  for (int i = 0; (static_cast<unsigned>(mask) >> i) > 0; ++i)
-    if ((mask >> i) & 1) devices.push_back(i);
+  for (int i = 0; i < kMaskBits; ++i)
+    if ((bits >> i) & 1u) devices.push_back(i);
   return devices;
 }
 
@@ -76,6 +80,12 @@ DeviceResult ProgramOne(const RunParameters& parameters, transport::HidTransport
     return result;
   }
   transport.Select_HID(device);
+  // Held for the whole device, so a second program cannot interleave its reports with ours.
+  if (const std::string why = transport.Claim_HID(); !why.empty()) {
+    reporter.Message(device, why, kErrorCaption);
+    reporter.DeviceFinished(device, false);
+    return result;
+  }
   protocol::ISP_Command isp(transport);
   if (parameters.delay) isp.SetDelay(parameters.delay);
   std::vector<uint8_t> image = parameters.image;
@@ -101,10 +111,11 @@ DeviceResult ProgramOne(const RunParameters& parameters, transport::HidTransport
 std::vector<DeviceResult> RunOneAfterAnother(const RunParameters& parameters,
                                              const transport::HidTransport& devices,
                                              RunReporter& reporter) {
+  // The pause lets a chip leave its boot firmware before the next is switched; devices not
+  // chosen need none.
   std::vector<DeviceResult> results;
-  for (int i = 0; (static_cast<unsigned>(parameters.deviceMask) >> i) > 0; ++i) {
-    if ((parameters.deviceMask >> i) & 1)
-      results.push_back(ProgramOne(parameters, devices, reporter, i));
+  for (const int device : DevicesOf(parameters.deviceMask)) {
+    results.push_back(ProgramOne(parameters, devices, reporter, device));
     WaitFor(parameters, kBetweenDevicesMs);
   }
   return results;

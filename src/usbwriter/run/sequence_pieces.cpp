@@ -1,5 +1,7 @@
 #include "usbwriter/run/sequence_pieces.h"
 
+#include <algorithm>
+
 #include "usbwriter/image/image_sums.h"
 
 namespace nvkit::usbwriter::run {
@@ -9,12 +11,17 @@ namespace {
 constexpr int kEraseSteps = 100;
 constexpr int kAcknowledgeReads = 3;
 constexpr uint8_t kAcknowledge = 0xFA;
+// A block's reply echoes the second generation's EnableProgram (0x25).
+constexpr std::array<uint8_t, 4> kBlockReplyEcho = {0x25, 0xAA, 0x55, 0x00};
 
 // Second generation: up to three replies; the block is written once one acknowledges it.
 bool BlockAcknowledged(DeviceSession& session) {
   protocol::ShortReport reply{};
   for (int read = 0; read < kAcknowledgeReads; ++read)
-    if (session.Isp().ReadData(reply) && reply[4] == kAcknowledge) return true;
+    if (session.Isp().ReadData(reply) &&
+        std::equal(kBlockReplyEcho.begin(), kBlockReplyEcho.end(), reply.begin()) &&
+        reply[4] == kAcknowledge)
+      return true;
   return false;
 }
 
@@ -25,6 +32,11 @@ void EraseWait(DeviceSession& session, uint32_t repeat) {
     session.Progress(k);
     for (uint32_t r = 0; r < repeat; ++r) session.Wait(session.Parameters().eraseStepWait);
   }
+}
+
+uint32_t EraseTimeMs(const DeviceSession& session, uint32_t repeat) {
+  return static_cast<uint32_t>(kEraseSteps) * session.Parameters().eraseStepWait *
+         std::max<uint32_t>(1, repeat);
 }
 
 bool ProgramLoop(DeviceSession& session, const ProgramPlan& plan) {

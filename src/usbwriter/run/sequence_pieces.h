@@ -11,6 +11,9 @@ namespace nvkit::usbwriter::run {
 
 // After EnableErase: progress 1..100, each step `repeat` erase step waits.
 void EraseWait(DeviceSession& session, uint32_t repeat = 1);
+// The chip's own erase time, as EraseWait counts it: how much longer a late erase may take
+// before the chip counts as stuck busy.
+uint32_t EraseTimeMs(const DeviceSession& session, uint32_t repeat = 1);
 
 struct ProgramPlan {
   std::size_t imageOffset = 0;  // first image byte sent

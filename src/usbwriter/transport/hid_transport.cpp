@@ -74,6 +74,16 @@ const DeviceRecord* HidTransport::Device(int index) const {
   return &devices_[static_cast<std::size_t>(index)];
 }
 
+std::string HidTransport::Claim_HID() {
+  const DeviceRecord* record = Device(current_);
+  if (record == nullptr) return "device not found";
+  hid::OpenFailure failure;
+  held_ = hid::Open(record->devicePath, &failure);
+  if (held_) return {};
+  const std::string why = hid::DescribeOpenFailure(failure, "device");
+  return why.empty() ? "device cannot be opened" : why;
+}
+
 bool HidTransport::Set_Feature(std::span<const uint8_t> data) {
   const std::size_t length = static_cast<std::size_t>(featureReportLength_);
   buffer_[0] = 0;

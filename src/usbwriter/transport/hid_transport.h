@@ -11,10 +11,15 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
 #include "usbwriter/transport/feature_channel.h"
+
+namespace nvkit::platform::hid {
+class Device;
+}
 
 namespace nvkit::usbwriter::transport {
 
@@ -52,6 +57,11 @@ class HidTransport final : public FeatureChannel {
   void Select_HID(int index);
   int Selected() const { return current_; }
   const DeviceRecord* Device(int index) const;
+  // Holds the selected device for this process until Release_HID: another program's open fails
+  // at once, this process's own reports share the hold. Empty when held, else why not
+  // ("device in use by another program (pid N)").
+  std::string Claim_HID();
+  void Release_HID() { held_.reset(); }
 
   // Sends one feature report: report ID 0 and up to length-1 bytes of `data`; the rest of the
   // report is what the transfer buffer last held.
@@ -67,6 +77,7 @@ class HidTransport final : public FeatureChannel {
   uint16_t vendorId_ = 0;
   uint16_t productId_ = 0;
   std::array<uint8_t, kMaxReportLength> buffer_{};
+  std::shared_ptr<platform::hid::Device> held_;
 };
 
 }  // namespace nvkit::usbwriter::transport

@@ -41,7 +41,8 @@ TEST(BuiltInVariant, StartsInBuiltInModeAndUnpacksTheSettingsArchive) {
   std::stringstream text;
   text << unpacked.rdbuf();
   EXPECT_EQ(text.str(), "[Line]\nStation=3\n");
-  EXPECT_TRUE(std::filesystem::exists(bench.Folder() + "/SettingFiles.zip"));
+  // The archive itself is unpacked in a private folder that goes with the work.
+  EXPECT_FALSE(std::filesystem::exists(bench.Folder() + "/SettingFiles.zip"));
   EXPECT_TRUE(bench.Boxes().Boxes().empty());
 }
 
