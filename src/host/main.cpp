@@ -49,6 +49,10 @@ int main(int argc, char** argv) {
   app.add_option("--probe", options.probe,
                  "serial of the NV-Probe to use when several are attached (see 'list') "
                  "[the driver's choice: the first found]");
+  app.add_option("--connect", options.connect,
+                 "normal: reset and halt the target at connect; attach: leave a running program "
+                 "running (Cortex-M; regs then needs a halted core) [normal; rtt: attach]")
+      ->check(CLI::IsMember({"normal", "attach"}));
   app.add_flag("--verbose,-v", options.verbose,
                "show the driver's own record of a failure (function, command, adapter reply) as "
                "it happens");
@@ -70,6 +74,8 @@ int main(int argc, char** argv) {
   nvkit::host::AddOptionsCommand(app, options);
   nvkit::host::AddSessionCommands(app, options);
   nvkit::host::AddGdbServerCommand(app, options);
+  nvkit::host::AddRunCommand(app, options);
+  nvkit::host::AddRttCommand(app, options);
   try {
     app.parse(argc, argv);
   } catch (const CLI::RequiredError& error) {

@@ -176,6 +176,26 @@ TEST_F(SnippetTest, BkptHaltsOnTheBkptWithDfsrBkpt) {
   EXPECT_EQ(ReadWord(*target_, kDfsr), 0u);
 }
 
+TEST_F(SnippetTest, SemihostingBkptHaltsLikeAnyBkptAndTheRunGoesOnPastIt) {
+  // BKPT 0xAB under a debugger: a halt with DFSR.BKPT; the debugger carries out the call, sets
+  // R0 and resumes after the BKPT.
+  constexpr uint16_t kBkptSemihosting = 0xBEAB;
+  PlaceCodeAndSetPc(*target_, kSnippet,
+                    {thumb::MovsR0(4), kBkptSemihosting, thumb::MovsR0(9), thumb::kBkpt});
+  WriteWord(*target_, kDfsr, dfsr::kAll);
+  ASSERT_TRUE(target_->Resume());
+  ASSERT_TRUE(target_->WaitForHalt(kWaitLimit));
+  EXPECT_EQ(CoreRegister(*target_, sim::kRegPC), kSnippet + 2);
+  EXPECT_EQ(CoreRegister(*target_, sim::kRegR0), 4u);
+  EXPECT_EQ(ReadWord(*target_, kDfsr), dfsr::kBkpt);
+  WriteWord(*target_, kDfsr, dfsr::kAll);
+  ASSERT_TRUE(target_->WriteCoreRegister(sim::kRegPC, kSnippet + 4));
+  ASSERT_TRUE(target_->Resume());
+  ASSERT_TRUE(target_->WaitForHalt(kWaitLimit));
+  EXPECT_EQ(CoreRegister(*target_, sim::kRegPC), kSnippet + 6);
+  EXPECT_EQ(CoreRegister(*target_, sim::kRegR0), 9u);
+}
+
 TEST_F(SnippetTest, BkptWrittenOverExecutedCodeTakesEffect) {
   // A debugger's software breakpoint lands on code the core has already run.
   PlaceCodeAndSetPc(*target_, kSnippet, {thumb::MovsR0(1), thumb::MovsR0(2), thumb::kBkpt});

@@ -12,7 +12,7 @@
 namespace nvkit::dialogs {
 namespace {
 
-TEST(NumberEntry, ReadsHexOctalAndDecimalUpToTheFirstForeignCharacter) {
+TEST(NumberEntry, ReadsTheWholeTextAsHexOctalBinaryOrDecimal) {
   struct Case {
     const char* text;
     std::optional<uint32_t> value;
@@ -23,18 +23,26 @@ TEST(NumberEntry, ReadsHexOctalAndDecimalUpToTheFirstForeignCharacter) {
       {"0X1234abcd", 0x1234ABCDu},
       {"017", 017u},
       {"0", 0u},
-      {"089", 0u},
+      {"089", std::nullopt},
       {"  42", 42u},
       {"27021974", 27021974u},
-      {"0x20000000zz", 0x20000000u},
-      {"12k", 12u},
+      {"0x20000000zz", std::nullopt},
+      {"0x2000000Z", std::nullopt},
+      {"0xFFFFFFFFFF", std::nullopt},
+      {"4294967296", std::nullopt},
+      {"42  ", 42u},
+      {"1234567O", 01234567u},
+      {"10101010B", 0xAAu},
+      {"0x1B", 0x1Bu},
+      {"1B", 1u},
+      {"12k", std::nullopt},
       {"xyz", std::nullopt},
       {"", std::nullopt},
       {"0x", std::nullopt},
       {"-5", std::nullopt},
-      {"1234ABCDH", 1234u},
+      {"1234ABCDH", 0x1234ABCDu},
       {"0xFFFFFFFF", 0xFFFFFFFFu},
-      {"0x1234567890123456", 0x67890123u},  // 15 characters, low 32 bits
+      {"0x1234567890123456", std::nullopt},  // past 32 bits
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ReadNumberText(c.text), c.value) << '"' << c.text << '"';
@@ -53,7 +61,7 @@ TEST(NumberEntry, FieldsKeepTheirWidthAndRestoreThePreviousValue) {
   const Case cases[] = {
       {NumberFieldKind::kHex16, "8192", 0x800, true, 0x2000, "0x2000"},
       {NumberFieldKind::kHex16, "0x10", 0x800, true, 0x10, "0x0010"},
-      {NumberFieldKind::kHex16, "0x12345", 0x800, true, 0x2345, "0x2345"},
+      {NumberFieldKind::kHex16, "0x12345", 0x800, false, 0x800, "0x0800"},
       {NumberFieldKind::kHex16, "junk", 0x800, false, 0x800, "0x0800"},
       {NumberFieldKind::kHex32, "536870912", 0, true, 0x20000000, "0x20000000"},
       {NumberFieldKind::kHex32, "", 0x20000000, false, 0x20000000, "0x20000000"},

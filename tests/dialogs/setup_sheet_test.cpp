@@ -135,6 +135,18 @@ TEST_F(SetupSheetTest, CancelKeepsTheRecordAndApplyKeepsWhatWasApplied) {
   EXPECT_EQ(record_.debugOptions, before.debugOptions & ~nvprobe::kCacheCode);
 }
 
+TEST_F(SetupSheetTest, ApplyWaitsForAChangeAndTheAdapterFieldsAreReadOnly) {
+  EXPECT_FALSE(Run(true, 0, [&] {
+    QPushButton* apply = sheet_->Window().Buttons()->button(QDialogButtonBox::Apply);
+    sheet_->ShowPage(1);
+    sheet_->ShowPage(0);
+    EXPECT_FALSE(apply->isEnabled());
+    for (const char* name : {"serialNumber", "hwVersion", "firmwareVersion"})
+      EXPECT_TRUE(Find<QLineEdit>(name)->isReadOnly()) << name;
+    Cancel();
+  }));
+}
+
 TEST_F(SetupSheetTest, DebugPageShowsTheAdapterAndTheDetectedDevice) {
   host_.adapter.idCode = 0x2BA01477;
   EXPECT_FALSE(Run(true, 0, [&] {
@@ -239,6 +251,9 @@ TEST_F(SetupSheetTest, RamFieldsRefuseWhatIsNotANumberOrNotAligned) {
       {"ramSize", "2048", "0x0800", nullptr},
       {"ramStart", "0x20000002", "0x20000000", nvprobe::kNotAlignedText},
       {"ramStart", "536871936", "0x20000400", nullptr},
+      {"ramStart", "0x2000000Z", "0x20000000", kInvalidNumberText},
+      {"ramStart", "0xFFFFFFFFFF", "0x20000000", kInvalidNumberText},
+      {"ramSize", "0x12000", "0x2000", kInvalidNumberText},
   };
   for (const Case& c : cases) {
     record_ = DriverOptions{};

@@ -84,6 +84,9 @@ TEST_P(ProgrammingRunPerChip, ProgramsAndVerifiesTheLoadedImage) {
   EXPECT_TRUE(device.messages.empty());
   EXPECT_TRUE(fixture_.Reporter().Logged(0, "Data Verify OK!!"));
   EXPECT_EQ(device.progress.back(), 100);
+  // The operator sees each phase named, the final check included.
+  EXPECT_EQ(device.statuses,
+            (std::vector<std::string>{"Chip Erasing", "Programming", "Data Verifying"}));
   const std::vector<uint8_t> memory = chip.ImageOut();
   const chips::VariantRecord& variant = Variant();
   const std::size_t programmed =

@@ -17,9 +17,9 @@ inline constexpr const char* kInvalidNumberText =
 // Only this many characters of a field are read.
 inline constexpr std::size_t kNumberFieldLength = 15;
 
-// The number at the start of `text`: "0x" hexadecimal, a leading 0 octal, else decimal, read up
-// to the first character that does not fit (the sum wraps at 32 bits, as the field keeps 32).
-// Nothing when no digit can be read.
+// The number `text` holds, blanks around it allowed: "0x" hexadecimal, the suffixes H, O and B
+// hexadecimal, octal and binary, a leading 0 octal, else decimal. Nothing when any character
+// does not fit or the value needs more than 32 bits.
 std::optional<uint32_t> ReadNumberText(std::string_view text);
 
 enum class NumberFieldKind { kHex16, kHex32 };
@@ -33,8 +33,8 @@ struct NumberEntry {
   std::string text;    // what the field shows afterwards
 };
 
-// A field of `kind` that held `previous` and now holds `input`. A 16-bit field keeps the low
-// 16 bits of what was read.
+// A field of `kind` that held `previous` and now holds `input`; a value wider than the field is
+// refused like any other invalid text.
 NumberEntry EnterNumber(NumberFieldKind kind, std::string_view input, uint32_t previous);
 
 }  // namespace nvkit::dialogs

@@ -25,16 +25,6 @@ struct FlashArguments {
   FlashChoices choices;
 };
 
-std::vector<AgDownloadRange> RangesOf(const image::Image& program) {
-  std::vector<AgDownloadRange> ranges;
-  const auto total = static_cast<uint32_t>(program.TotalBytes());
-  for (const image::Segment& segment : program.segments) {
-    ranges.push_back(AgDownloadRange{segment.address, static_cast<uint32_t>(segment.bytes.size()),
-                                     segment.bytes.data(), total});
-  }
-  return ranges;
-}
-
 // "Unchanged sectors skipped: K of N" from the driver, when smart re-flash ran.
 std::string SkippedText(const std::vector<std::string>& lines) {
   static const std::regex kSkipped("Unchanged sectors skipped: ([0-9]+) of ([0-9]+)");
@@ -99,7 +89,7 @@ int ReportIncomplete(const std::set<std::pair<uint32_t, uint32_t>>& uncovered, u
 
 int Download(IdeSession& session, const image::Image& program) {
   FlashProgress progress(program.TotalBytes(), ::isatty(STDOUT_FILENO) != 0);
-  session.SetDownloadRanges(RangesOf(program));
+  session.SetDownloadRanges(DownloadRangesOf(program));
   session.SetProgressSink([&](const AgProgress& p) { progress.OnProgress(p); });
   session.SetOutputSink([&](std::string_view line) { progress.OnLine(line); });
   const auto started = std::chrono::steady_clock::now();

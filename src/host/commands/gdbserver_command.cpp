@@ -15,6 +15,8 @@
 
 #include "commands/flash_options_text.h"
 #include "commands/host_command.h"
+#include "commands/rtt_arguments.h"
+#include "commands/rtt_port.h"
 #include "gdbserver/flash_regions.h"
 #include "gdbserver/gdb_server.h"
 
@@ -24,6 +26,11 @@ namespace {
 struct GdbServerArguments {
   uint16_t port = 3333;
   std::string elf;
+  std::string semihostingConsole = "gdb";
+  std::string semihostingRoot;
+  std::optional<uint16_t> rttPort;
+  std::string connect;  // empty: the global --connect
+  RttArguments rtt;
 };
 
 // SIGINT and SIGTERM arrive as a readable descriptor, so the server ends between packets with
@@ -96,14 +103,35 @@ int Serve(IdeSession& session, const HostOptions& run, const GdbServerArguments&
     fmt::print(stderr, "nvdebug: not listening: the target's debug units could not be read\n");
     return 1;
   }
-  gdb::GdbServer server(session, SettingsOf(session, run, arguments));
+  gdb::ServerSettings settings = SettingsOf(session, run, arguments);
+  std::optional<semihosting::ConfinedDirectory> files;
+  if (!arguments.semihostingRoot.empty()) {
+    std::string error;
+    files.emplace(arguments.semihostingRoot, error);
+    if (!files->Valid()) return CommandFailed(error);
+    settings.semihostingFiles = &*files;
+  }
+  if (arguments.semihostingConsole == "server") {
+    settings.semihostingConsole = gdb::SemihostingConsole::kServer;
+  }
+  gdb::GdbServer server(session, std::move(settings));
   if (!server.CanRun()) {
     fmt::print(stderr, "nvdebug: gdbserver: cannot create an event descriptor: {}\n",
                std::strerror(errno));
     return 1;
   }
+  gdb::TcpListener rttListener;
+  std::optional<RttPort> rttPort;
+  if (arguments.rttPort) {
+    std::string error;
+    const auto rtt = PollerSettingsOf(arguments.rtt, arguments.elf);
+    if (!rtt) return CommandFailed(arguments.elf + " has no symbol _SEGGER_RTT: no RTT to serve");
+    if (!rttListener.Open(*arguments.rttPort, error)) return CommandFailed(error);
+    rttPort.emplace(session, rttListener, *rtt);
+  }
   if (!connection.announced) {
     fmt::print("Listening for GDB on 127.0.0.1:{}\n", listener.Port());
+    if (rttPort) fmt::print("RTT channel 0 on 127.0.0.1:{}\n", rttListener.Port());
     std::fflush(stdout);
     connection.announced = true;
   }
@@ -170,8 +198,27 @@ void AddGdbServerCommand(CLI::App& app, const HostOptions& options) {
   command->add_option("--port", arguments->port, "TCP port; 0 picks a free one [3333]");
   command->add_option("--elf", arguments->elf, "program GDB is offered when started without one")
       ->check(CLI::ExistingFile);
-  command->callback(
-      [&options, arguments] { throw CLI::RuntimeError(RunGdbServer(options, *arguments)); });
+  command
+      ->add_option("--semihosting-console", arguments->semihostingConsole,
+                   "where the program's semihosting output goes: gdb (GDB's console) or server "
+                   "(this program's standard output) [gdb]")
+      ->check(CLI::IsMember({"gdb", "server"}));
+  command
+      ->add_option("--semihosting-root", arguments->semihostingRoot,
+                   "let the program reach host files below DIR (and only there) [off]")
+      ->check(CLI::ExistingDirectory);
+  command
+      ->add_option("--connect", arguments->connect,
+                   "normal or attach: as the global --connect, for the server's session")
+      ->check(CLI::IsMember({"normal", "attach"}));
+  command->add_option("--rtt-port", arguments->rttPort,
+                      "serve RTT channel 0 on this TCP port of 127.0.0.1 (0: a free one)");
+  AddRttLocationOptions(*command, arguments->rtt);
+  command->callback([&options, arguments] {
+    HostOptions run = options;
+    if (!arguments->connect.empty()) run.connect = arguments->connect;
+    throw CLI::RuntimeError(RunGdbServer(run, *arguments));
+  });
 }
 
 }  // namespace nvkit::host

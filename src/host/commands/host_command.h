@@ -22,6 +22,7 @@ struct HostOptions {
   std::optional<std::string> options;  // replaces the project's options text for this run
   std::string answer = "default";      // how message boxes are answered: default, yes, no
   std::string probe;                   // serial of the NV-Probe to use; empty: the driver's choice
+  std::string connect;  // normal (reset and halt), attach (leave it running), empty: the command's
   bool verbose = false;                // show the driver's own failure records as they come
 };
 
@@ -81,6 +82,9 @@ void AddOptionsCommand(CLI::App& app, const HostOptions& options);
 // session, go and step.
 void AddSessionCommands(CLI::App& app, const HostOptions& options);
 void AddGdbServerCommand(CLI::App& app, const HostOptions& options);
+// run: flash, reset, run and stream the program's output; rtt: stream its RTT channels.
+void AddRunCommand(CLI::App& app, const HostOptions& options);
+void AddRttCommand(CLI::App& app, const HostOptions& options);
 
 // list: the attached NV-Probes; doctor: what stops this user from reaching one over USB.
 void AddListCommand(CLI::App& app);

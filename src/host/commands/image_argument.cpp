@@ -55,4 +55,14 @@ std::optional<image::Image> ReadImageArgument(const ImageArgument& argument) {
   return std::move(*read.image);
 }
 
+std::vector<AgDownloadRange> DownloadRangesOf(const image::Image& program) {
+  std::vector<AgDownloadRange> ranges;
+  const auto total = static_cast<uint32_t>(program.TotalBytes());
+  for (const image::Segment& segment : program.segments) {
+    ranges.push_back(AgDownloadRange{segment.address, static_cast<uint32_t>(segment.bytes.size()),
+                                     segment.bytes.data(), total});
+  }
+  return ranges;
+}
+
 }  // namespace nvkit::host

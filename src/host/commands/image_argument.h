@@ -2,8 +2,11 @@
 // with ADDR a raw binary loaded there.
 #pragma once
 
+#include <nvkit/agdi.h>
+
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "image/image.h"
 
@@ -24,5 +27,8 @@ void AddImageArgument(CLI::App& command, ImageArgument& argument);
 // The image, or nothing with the reason on stderr: unreadable, a file named .bin without ADDR,
 // or data running past the end of the address space.
 std::optional<image::Image> ReadImageArgument(const ImageArgument& argument);
+
+// The image's segments as the driver's download ranges (they point into `program`).
+std::vector<AgDownloadRange> DownloadRangesOf(const image::Image& program);
 
 }  // namespace nvkit::host

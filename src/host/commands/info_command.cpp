@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "commands/attach_connect.h"
 #include "commands/host_command.h"
 #include "commands/register_text.h"
 #include "commands/registers51.h"
@@ -33,6 +34,11 @@ int ShowInfo(IdeSession& session) {
   fmt::print("Core: {}\n", units.core);
   fmt::print("Breakpoints: {} hardware\n", units.breakpointComparators);
   fmt::print("Watchpoints: {}\n", units.watchpointComparators);
+  if (!CoreHalted(session).value_or(true)) {
+    // Attached to a running core: its registers wait for a halt.
+    fmt::print("State: running (PC and xPSR are read when it is halted)\n");
+    return 0;
+  }
   return PrintPcAndXpsr(session);
 }
 

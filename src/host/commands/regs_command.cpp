@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "commands/attach_connect.h"
 #include "commands/core_register_names.h"
 #include "commands/host_command.h"
 #include "commands/registers51.h"
@@ -11,6 +12,7 @@ namespace nvkit::host {
 
 int PrintRegisters(IdeSession& session) {
   if (session.Family() == AG_FAMILY_8051) return Print8051Registers(session);
+  if (!RequireHalted(session, "regs")) return 1;
   RgARMCM core{};
   if (!session.ReadAllRegisters(core)) {
     fmt::print(stderr, "nvdebug: the driver refused to read the registers\n");

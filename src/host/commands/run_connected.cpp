@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "commands/attach_connect.h"
 #include "commands/host_command.h"
 #include "commands/probe_selection.h"
 #include "ide/driver_record_box.h"
@@ -108,6 +109,10 @@ int RunConnected(const HostOptions& options, const SessionWork& work) {
   settings.driverPath = driverPath;
   settings.project = ReadProject(place.path, place.section);
   if (options.options) settings.project.options = *options.options;
+  if (options.connect == "attach") {
+    if (options.target == "8051") return CommandFailed("--connect attach is for Cortex-M targets");
+    settings.project.options = AttachOptionsText(settings.project.options);
+  }
 
   DriverRecordBox boxes(AnswerPolicy(options.answer), options.verbose);
   IdeSession session(driver.Exports(), settings, boxes, PrintLine);
@@ -121,10 +126,10 @@ int RunConnected(const HostOptions& options, const SessionWork& work) {
       CommandFailed(summary);
     }
   }
-  // --options is for this run: the project keeps its own text, while a change the driver made
-  // to it (a new clock) and the window positions are kept.
+  // --options and the attach mode are for this run: the project keeps its own text, while a
+  // change the driver made to it (a new clock) and the window positions are kept.
   ProjectTexts kept = session.KeptTexts();
-  if (options.options) kept.options = keptOptions;
+  if (options.options || options.connect == "attach") kept.options = keptOptions;
   if (!WriteProject(place.path, kept, place.section)) {
     fmt::print(stderr, "nvdebug: cannot write the project file {}\n", place.path);
   }

@@ -47,7 +47,8 @@ GdbServer::GdbServer(IdeSession& session, ServerSettings settings)
       access_(session, kPacketSize / 2),
       points_(session, settings_.breakComparators, settings_.watchComparators),
       flash_(session, settings_.flash),
-      run_(session) {
+      run_(session),
+      semihosting_(session, settings_.semihostingConsole, settings_.semihostingFiles) {
   // The driver leaves some lines (the flash phases' results) without their end; the server's
   // log is one line each.
   session_.SetOutputSink([this](std::string_view line) {
@@ -121,6 +122,7 @@ void GdbServer::HaltDetachedRun() {
 GdbServer::End GdbServer::Serve(RspConnection& client, TcpListener& listener, int quitFd) {
   HaltDetachedRun();
   client_ = &client;
+  semihosting_.SetClient(&client);
   closeClient_ = false;
   extended_ = false;
   lastStop_ = StopReply(SIGTRAP);
@@ -143,9 +145,10 @@ GdbServer::End GdbServer::Serve(RspConnection& client, TcpListener& listener, in
       break;
     }
     if (count == 4 && (ready[3].revents & POLLIN) != 0) {
-      const std::string stop = RunEnded();
-      if (mode_ == Mode::kGdbRun) client.Send(stop);
-      mode_ = Mode::kHalted;
+      if (const std::optional<std::string> stop = RunEnded()) {
+        if (mode_ == Mode::kGdbRun) client.Send(*stop);
+        mode_ = Mode::kHalted;
+      }
     }
     if (ready[0].revents != 0) {
       for (const RspEvent& event : client.Receive()) OnEvent(client, event);
@@ -155,6 +158,7 @@ GdbServer::End GdbServer::Serve(RspConnection& client, TcpListener& listener, in
   }
   EndClient();
   client_ = nullptr;
+  semihosting_.SetClient(nullptr);
   return end;
 }
 
@@ -311,6 +315,10 @@ std::string GdbServer::Xfer(std::string_view arguments) {
 std::string GdbServer::Monitor(std::string_view hexCommand) {
   const auto command = FromHex(hexCommand);
   if (!command) return kMalformed;
+  if (const auto text = semihosting_.Monitor(*command)) {
+    client_->Send("O" + ToHex(*text));
+    return "OK";
+  }
   const MonitorResult result = RunMonitorCommand(session_, settings_.flash, *command);
   if (!result.text.empty()) client_->Send("O" + ToHex(result.text));
   return result.ok ? "OK" : kUnknownMonitor;
@@ -365,7 +373,7 @@ GdbServer::Reply GdbServer::Kill() {
   return {std::nullopt, extended_ ? After::kNothing : After::kCloseClient};
 }
 
-std::string GdbServer::RunEnded() {
+std::optional<std::string> GdbServer::RunEnded() {
   const bool requested = run_.Join();
   if (AdapterLost()) return lastStop_ = mode_ == Mode::kGdbRun ? LostStop() : "";
   if ((session_.DebugState().runFlags & AG_RUN_BREAKPOINTS_NOT_PLACED) != 0) {
@@ -374,6 +382,11 @@ std::string GdbServer::RunEnded() {
   }
   const AgStopRecord& stop = session_.DebugState().stop;
   if (requested) return lastStop_ = StopReply(SIGINT);
+  if (const auto call = semihosting_.AfterStop()) {
+    if (call->exitCode) return lastStop_ = fmt::format("W{:02x}", *call->exitCode & 0xFF);
+    run_.Start();
+    return std::nullopt;
+  }
   if (stop.cause == AG_STOP_READ_WATCH || stop.cause == AG_STOP_OTHER_WATCH) {
     return lastStop_ = StopReply(SIGTRAP, points_.WatchStopField(stop.breakpointNumber));
   }

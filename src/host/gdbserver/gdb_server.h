@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gdbserver/flash_packets.h"
+#include "gdbserver/gdb_semihosting.h"
 #include "gdbserver/point_packets.h"
 #include "gdbserver/register_memory_packets.h"
 #include "gdbserver/rsp_connection.h"
@@ -27,6 +28,8 @@ struct ServerSettings {
   std::string programPath;  // offered to GDB as the program; empty: none
   uint32_t breakComparators = 4;
   uint32_t watchComparators = 2;
+  SemihostingConsole semihostingConsole = SemihostingConsole::kGdb;
+  const semihosting::ConfinedDirectory* semihostingFiles = nullptr;  // null: host files off
 };
 
 class GdbServer {
@@ -70,7 +73,8 @@ class GdbServer {
   Reply Step();
   Reply Detach();
   Reply Kill();
-  std::string RunEnded();
+  // The stop reply; nothing when the run went on (a semihosting call was carried out).
+  std::optional<std::string> RunEnded();
   std::string StopReply(int signal, std::string_view field = "") const;
   void EndClient();
   void KeepDriverLine(std::string_view line);
@@ -96,6 +100,7 @@ class GdbServer {
   PointPackets points_;
   FlashPackets flash_;
   TargetRun run_;
+  GdbSemihosting semihosting_;
   Mode mode_ = Mode::kHalted;
   std::string lastStop_;
   bool extended_ = false;

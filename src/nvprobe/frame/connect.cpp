@@ -55,11 +55,20 @@ bool RefuseJtag(Driver& driver) {
   return false;
 }
 
-// Clock, connect and halt-reset. A refusal fails the connect; the user is told which command
-// failed and how, below the communication failure's text.
+// Connect mode 3 (not offered by the debug page): attach to a running program, leaving it
+// running: no halt-reset, no reset after connect.
+constexpr uint32_t kConnectModeAttach = 0x0C00;
+
+bool Attaching(Driver& driver) {
+  return (driver.Options().debugOptions & kConnectModeMask) == kConnectModeAttach;
+}
+
+// Clock, connect and halt-reset (attaching: the run state instead). A refusal fails the connect;
+// the user is told which command failed and how, below the communication failure's text.
 bool BringUpTarget(Driver& driver) {
   AdapterLink& link = driver.Link();
-  if (SetSwdClock(link, driver.Options().maxClock) && ConnectTarget(link) && HaltReset(link)) {
+  if (SetSwdClock(link, driver.Options().maxClock) && ConnectTarget(link) &&
+      (Attaching(driver) ? QueryStatus(link) : HaltReset(link))) {
     return true;
   }
   driver.ShowStatusWithLinkFailure(kStatusSwdCommunication);
@@ -81,17 +90,19 @@ bool RunSteps(Driver& driver) {
   if (sw ? !IdentifySwTarget(driver) : !RefuseJtag(driver)) return false;
   if (!BringUpTarget(driver)) return false;
   driver.SelectPorts(sw ? SwdPortOperations() : JtagPortOperations());
-  driver.Link().SetRunningWord(0);
+  // Attached to a running core, the status query's running word stands: memory is then read
+  // uncached and registers wait for a halt.
+  if (!Attaching(driver)) driver.Link().SetRunningWord(0);
   driver.InvalidateCaches();
   driver.Run().Reset();
   if (session.DownloadOnly()) return true;
-  if (FillRegisters(driver, kMaskPcXpsr) != 0) return false;
+  if (driver.Link().RunningWord() != 1 && FillRegisters(driver, kMaskPcXpsr) != 0) return false;
   return SetUpTraceIfEnabled(driver);
 }
 
 void FinishConnect(Driver& driver) {
   const bool downloadOnly = driver.Session().DownloadOnly();
-  if (driver.Options().Has(kResetAfterConnect) || downloadOnly) {
+  if ((driver.Options().Has(kResetAfterConnect) && !Attaching(driver)) || downloadOnly) {
     if (driver.ResetTarget() != 0) {
       driver.ShowStatusWithLinkFailure(kStatusSwdCommunication);
       driver.SetFatal();

@@ -39,6 +39,12 @@ Chip_List::Chip_List(const QString& chosen, QWidget* parent)
   layout->addWidget(list_);
   layout->addWidget(buttons);
   resize(420, 300);
+  // The chip chosen before is offered again: Enter or OK takes it.
+  const QList<QListWidgetItem*> before = list_->findItems(chosen_, Qt::MatchExactly);
+  if (!before.isEmpty()) {
+    list_->setCurrentItem(before.front());
+    list_->scrollToItem(before.front());
+  }
 }
 
 void Chip_List::OnSelection() {

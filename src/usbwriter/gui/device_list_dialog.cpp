@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "usbwriter/transport/hid_transport.h"
 
@@ -22,42 +23,63 @@ CDevice_List::CDevice_List(const QStringList& names, QWidget* parent)
     auto* item = new QTreeWidgetItem(list_, {names[i]});
     item->setData(0, Qt::UserRole, i);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(0, Qt::Unchecked);
+    item->setCheckState(0, Qt::Checked);
   }
   if (list_->topLevelItemCount() > 0) list_->setCurrentItem(list_->topLevelItem(0));
+  list_->resizeColumnToContents(0);
 
-  auto* ok = new QPushButton("OK", this);
+  ok_ = new QPushButton("OK", this);
   auto* cancel = new QPushButton("Cancel", this);
-  auto* selectAll = new QPushButton("Select All", this);
-  ok->setObjectName("okButton");
-  selectAll->setObjectName("selectAllButton");
-  ok->setDefault(true);
-  connect(ok, &QPushButton::clicked, this, &CDevice_List::Accept);
+  toggle_ = new QPushButton(this);
+  ok_->setObjectName("okButton");
+  toggle_->setObjectName("selectAllButton");
+  ok_->setDefault(true);
+  connect(ok_, &QPushButton::clicked, this, &CDevice_List::Accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(selectAll, &QPushButton::clicked, this, &CDevice_List::SelectAll);
+  connect(toggle_, &QPushButton::clicked, this, &CDevice_List::ToggleAll);
+  connect(list_, &QTreeWidget::itemChanged, this, &CDevice_List::OnTicksChanged);
 
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(selectAll);
+  buttons->addWidget(toggle_);
   buttons->addStretch();
-  buttons->addWidget(ok);
+  buttons->addWidget(ok_);
   buttons->addWidget(cancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(list_);
   layout->addLayout(buttons);
-  resize(360, 260);
-  SelectAll();
+  resize(std::max(420, list_->columnWidth(0) + 60), 260);
+  OnTicksChanged();
 }
 
-void CDevice_List::SelectAll() {
+bool CDevice_List::AllTicked() const {
   for (int i = 0; i < list_->topLevelItemCount(); ++i)
-    list_->topLevelItem(i)->setCheckState(0, selectAll_ ? Qt::Checked : Qt::Unchecked);
-  selectAll_ = !selectAll_;
+    if (list_->topLevelItem(i)->checkState(0) != Qt::Checked) return false;
+  return true;
+}
+
+int CDevice_List::TickedMask() const {
+  int mask = 0;
+  for (int i = 0; i < list_->topLevelItemCount() && i < transport::kMaxDevices; ++i)
+    if (list_->topLevelItem(i)->checkState(0) == Qt::Checked) mask |= 1 << i;
+  return mask;
+}
+
+void CDevice_List::ToggleAll() {
+  const Qt::CheckState state = AllTicked() ? Qt::Unchecked : Qt::Checked;
+  for (int i = 0; i < list_->topLevelItemCount(); ++i)
+    list_->topLevelItem(i)->setCheckState(0, state);
+  OnTicksChanged();
+}
+
+void CDevice_List::OnTicksChanged() {
+  toggle_->setText(AllTicked() ? "Clear All" : "Select All");
+  ok_->setEnabled(TickedMask() != 0);
 }
 
 void CDevice_List::Accept() {
-  mask_ = 0;
-  for (int i = 0; i < list_->topLevelItemCount() && i < transport::kMaxDevices; ++i)
-    if (list_->topLevelItem(i)->checkState(0) == Qt::Checked) mask_ |= 1 << i;
+  // A run over no device would only report a finished run.
+  if (TickedMask() == 0) return;
+  mask_ = TickedMask();
   accept();
 }
 

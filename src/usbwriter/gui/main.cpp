@@ -1,6 +1,5 @@
 // UsbWriter: the Qt window of the ISP programmer. Finds real chips through hidraw, or simulated
 // ones when NV_VHID_SOCKET is set.
-#include <CLI/CLI.hpp>
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
@@ -8,52 +7,57 @@
 
 #include "platform/paths.h"
 #include "platform/qt/qt_message_box.h"
-#include "usbwriter/chips/shipped_defaults.h"
 #include "usbwriter/gui/built_in_resources_qt.h"
+#include "usbwriter/gui/command_line.h"
 #include "usbwriter/gui/main_window.h"
 #include "usbwriter/gui/screenshots.h"
 
+namespace {
+
+namespace gui = nvkit::usbwriter::gui;
+
+// Pictures are made with no one to answer a box: a box ends the program with its text.
+int MakeScreenshots(const gui::CommandLine& line, gui::WindowOptions options,
+                    const std::function<void(gui::CNVU100_ISPDlg&)>& preload) {
+  nvkit::platform::ScriptedMessageBox unanswered;
+  options.boxes = &unanswered;
+  QString error;
+  const QStringList written = gui::RenderScreenshots(QString::fromStdString(line.screenshots),
+                                                     options, preload, error);
+  for (const auto& box : unanswered.Boxes())
+    error += (error.isEmpty() ? "" : "\n") + QString::fromStdString(box.text);
+  if (!error.isEmpty()) {
+    std::fprintf(stderr, "UsbWriter: %s\n", qPrintable(error));
+    return 1;
+  }
+  for (const QString& path : written) std::printf("%s\n", qPrintable(path));
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  namespace gui = nvkit::usbwriter::gui;
+  int exitCode = 0;
+  const std::optional<gui::CommandLine> line = gui::ReadCommandLine(argc, argv, exitCode);
+  if (!line) return exitCode;
   QApplication application(argc, argv);
   QApplication::setOrganizationName("NV Kit");
   QApplication::setApplicationName("UsbWriter");
-
-  CLI::App app{"UsbWriter - program the maker's ISP chips through their USB boot firmware.",
-               "UsbWriter"};
-  std::string screenshots;
-  std::string password = nvkit::usbwriter::chips::kShippedIspPassword;
-  app.add_option("--screenshot", screenshots,
-                 "render the main window and each dialog as PNG files into this folder, then exit");
-  app.add_option("--password", password, "the ISP password filled in at start [shipped value]");
-  std::string chip;
-  std::string file;
-  app.add_option("--chip", chip, "chip name of the chip-name table, for --file");
-  app.add_option("--file", file, "image to load at start (.NVF, .hex or .bin)")
-      ->needs(app.get_option("--chip"));
-  CLI11_PARSE(app, argc, argv);
 
   nvkit::platform::QtMessageBox boxes;
   gui::WindowOptions options;
   options.boxes = &boxes;
   options.builtIn = gui::BuiltInResourcesFromQt();
   options.tempFolder = nvkit::platform::TempFolder();
-  options.password = password;
+  options.password = line->password;
   options.settingsFile = QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
                              .filePath("UsbWriter.ini");
 
   const auto preload = [&](gui::CNVU100_ISPDlg& window) {
-    if (!file.empty())
-      window.LoadImageFor(QString::fromStdString(chip), QString::fromStdString(file));
+    if (!line->file.empty())
+      window.LoadImageFor(QString::fromStdString(line->chip), QString::fromStdString(line->file));
   };
-  if (!screenshots.empty()) {
-    QString error;
-    const QStringList written =
-        gui::RenderScreenshots(QString::fromStdString(screenshots), options, preload, error);
-    for (const QString& path : written) std::printf("%s\n", qPrintable(path));
-    if (!error.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(error));
-    return error.isEmpty() ? 0 : 1;
-  }
+  if (!line->screenshots.empty()) return MakeScreenshots(*line, std::move(options), preload);
   nvkit::platform::SetMessageBoxSink(&boxes);
   gui::CNVU100_ISPDlg window(std::move(options));
   preload(window);

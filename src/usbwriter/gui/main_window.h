@@ -50,10 +50,13 @@ class CNVU100_ISPDlg final : public QMainWindow {
   explicit CNVU100_ISPDlg(WindowOptions options, QWidget* parent = nullptr);
   ~CNVU100_ISPDlg() override;
 
+  // The log's texts, without their timestamps.
   QStringList LogLines() const;
   uint8_t UiFlags() const { return flags_; }
   bool BuiltInMode() const { return builtIn_.has_value(); }
   bool RunActive() const;
+  // The run's worker waits for the answer to a message box.
+  bool WorkerWaitsOnBox() const;
   // CHIP LIST, then loads `path` for the chosen chip: what Load File does after its file dialog.
   void LoadDroppedFile(const QString& path);
   // Loads `path` for `chipName` as Load File does once both are chosen (normal mode only).
@@ -94,7 +97,15 @@ class CNVU100_ISPDlg final : public QMainWindow {
   void OnSetRollingCode();
   void OnCodeSecurity(int level);
   void OnSaveLog();
+  void OnStop();
   void OnRunStatus(int status);
+  void OnDeviceStarted(int device);
+  void OnDeviceFinished();
+  void LogRunSettings(int chipType);
+  void ReportRunSummary();
+  void FillProductId(int chipType);
+  void RefuseLoad(const QString& log, const QString& box);
+  QString DeviceName(int device) const;
   void Delay(uint32_t ms) const;
   QString CurrentChipName() const;
 
@@ -114,9 +125,14 @@ class CNVU100_ISPDlg final : public QMainWindow {
   QString rollingSettingsPath_;
   uint16_t vendorId_ = 0;
   uint16_t productId_ = 0;
+  bool codeSecurityOffered_ = false;  // a hex or bin image is loaded
+  bool pidTyped_ = false;             // the operator's own product identifier
+  bool closeAfterRun_ = false;
+  QStringList deviceNames_;  // of the last search, by device index
 
   QPushButton* loadFile_ = nullptr;
   QPushButton* start_ = nullptr;
+  QPushButton* stop_ = nullptr;
   QPushButton* testButton_ = nullptr;
   QRadioButton* ispDevice_ = nullptr;
   QRadioButton* customerDevice_ = nullptr;
@@ -125,6 +141,7 @@ class CNVU100_ISPDlg final : public QMainWindow {
   QLineEdit* password_ = nullptr;
   QLabel* passwordLabel_ = nullptr;
   QProgressBar* progress_ = nullptr;
+  QProgressBar* overall_ = nullptr;
   QListWidget* log_ = nullptr;
   QLabel* statusText_ = nullptr;
   QCheckBox* encryption_ = nullptr;
@@ -137,6 +154,7 @@ class CNVU100_ISPDlg final : public QMainWindow {
   std::array<QRadioButton*, 4> cs_{};
   QLabel* pathPane_ = nullptr;
   QLabel* connectionPane_ = nullptr;
+  QLabel* summaryPane_ = nullptr;
   QMenu* recentMenu_ = nullptr;
   QAction* loadAction_ = nullptr;
 };

@@ -80,9 +80,13 @@ QWidget* CNVU100_ISPDlg::BuildLeftColumn() {
       "loadFileButton");
   start_ = Named(new QPushButton(style()->standardIcon(QStyle::SP_MediaPlay), "&Start", column),
                  "startButton");
+  stop_ = Named(new QPushButton(style()->standardIcon(QStyle::SP_MediaStop), "S&top", column),
+                "stopButton");
+  stop_->setToolTip("Ends the run after the device in work (Escape)");
+  stop_->setEnabled(false);
   testButton_ = Named(new QPushButton("Test Button", column), "testButton");
   testButton_->hide();
-  for (QPushButton* button : {loadFile_, start_}) {
+  for (QPushButton* button : {loadFile_, start_, stop_}) {
     MakeBold(button);
     button->setIconSize(QSize(24, 24));
     button->setMinimumHeight(36);
@@ -130,6 +134,7 @@ QWidget* CNVU100_ISPDlg::BuildLeftColumn() {
 
   connect(loadFile_, &QPushButton::clicked, this, &CNVU100_ISPDlg::OnLoadFile);
   connect(start_, &QPushButton::clicked, this, &CNVU100_ISPDlg::OnStart);
+  connect(stop_, &QPushButton::clicked, this, &CNVU100_ISPDlg::OnStop);
   connect(testButton_, &QPushButton::clicked, this, &CNVU100_ISPDlg::OnTestButton);
   connect(setRolling_, &QPushButton::clicked, this, &CNVU100_ISPDlg::OnSetRollingCode);
   connect(ispDevice_, &QRadioButton::clicked, this, [this] {
@@ -174,10 +179,20 @@ QWidget* CNVU100_ISPDlg::BuildRightColumn() {
   progress_ = Named(new QProgressBar(column), "progressBar");
   progress_->setRange(0, 100);
   progress_->setValue(0);
+  progress_->setFormat("Step %p%");
+  overall_ = Named(new QProgressBar(column), "overallProgress");
+  overall_->setRange(0, 1);
+  overall_->setValue(0);
+  overall_->setFormat("%v of %m devices done");
   log_ = Named(new QListWidget(column), "logList");
   log_->setMinimumWidth(420);
+  // Long lines (a file's path and its fault) wrap instead of running off the edge.
+  log_->setWordWrap(true);
+  log_->setTextElideMode(Qt::ElideNone);
+  log_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   layout->addWidget(statusText_);
   layout->addWidget(progress_);
+  layout->addWidget(overall_);
   layout->addWidget(log_, 1);
   return column;
 }
@@ -211,8 +226,10 @@ void CNVU100_ISPDlg::RebuildRecentMenu() {
 void CNVU100_ISPDlg::BuildStatusBar() {
   pathPane_ = Named(new QLabel("None", this), "pathPane");
   connectionPane_ = Named(new QLabel(this), "connectionPane");
+  summaryPane_ = Named(new QLabel(this), "summaryPane");
   statusBar()->addWidget(pathPane_, 2);
   statusBar()->addWidget(connectionPane_, 1);
+  statusBar()->addWidget(summaryPane_, 1);
 }
 
 }  // namespace nvkit::usbwriter::gui

@@ -1,5 +1,6 @@
 #include "usbwriter/gui/recent_files.h"
 
+#include <QFileInfo>
 #include <QSettings>
 
 namespace nvkit::usbwriter::gui {
@@ -8,6 +9,7 @@ namespace {
 
 constexpr const char* kFilesKey = "RecentFiles";
 constexpr const char* kFolderKey = "LastFolder";
+constexpr const char* kChipKey = "LastChip";
 
 }  // namespace
 
@@ -21,7 +23,8 @@ QVector<RecentFile> RecentFiles::Files() const {
   return files;
 }
 
-void RecentFiles::Add(const RecentFile& file) {
+void RecentFiles::Add(const RecentFile& given) {
+  const RecentFile file{given.chipName, QFileInfo(given.path).absoluteFilePath()};
   QStringList entries = {file.chipName + '\t' + file.path};
   for (const RecentFile& older : Files()) {
     if (older.chipName == file.chipName && older.path == file.path) continue;
@@ -32,7 +35,21 @@ void RecentFiles::Add(const RecentFile& file) {
 }
 
 QString RecentFiles::LastFolder() const {
-  return QSettings(settingsFile_, QSettings::IniFormat).value(kFolderKey).toString();
+  QString folder = QSettings(settingsFile_, QSettings::IniFormat).value(kFolderKey).toString();
+  while (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (parent == folder) return {};
+    folder = parent;
+  }
+  return folder;
+}
+
+QString RecentFiles::LastChip() const {
+  return QSettings(settingsFile_, QSettings::IniFormat).value(kChipKey).toString();
+}
+
+void RecentFiles::SetLastChip(const QString& chipName) {
+  QSettings(settingsFile_, QSettings::IniFormat).setValue(kChipKey, chipName);
 }
 
 void RecentFiles::SetLastFolder(const QString& folder) {

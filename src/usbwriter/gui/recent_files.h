@@ -21,8 +21,12 @@ class RecentFiles {
   QVector<RecentFile> Files() const;
   // Puts the file first; an older entry of the same path and chip goes.
   void Add(const RecentFile& file);
+  // The last folder, or the nearest of its parents that still exists; empty when none does.
   QString LastFolder() const;
   void SetLastFolder(const QString& folder);
+  // The chip chosen last in CHIP LIST.
+  QString LastChip() const;
+  void SetLastChip(const QString& chipName);
 
  private:
   QString settingsFile_;

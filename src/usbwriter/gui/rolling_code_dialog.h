@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 
+class QLabel;
 class QLineEdit;
 
 namespace nvkit::usbwriter::gui {
@@ -22,6 +23,8 @@ class CRollingCodeDlg final : public QDialog {
 
  private:
   void Save();
+  // What keeps the fields from being saved (empty: nothing); `words` gets the word length.
+  QString Problem(int& words) const;
 
   QString settingsPath_;
   RollingCodeMode mode_;
@@ -29,6 +32,7 @@ class CRollingCodeDlg final : public QDialog {
   QLineEdit* wordLength_;
   QLineEdit* count_;
   QLineEdit* step_;
+  QLabel* problem_ = nullptr;
 };
 
 }  // namespace nvkit::usbwriter::gui

@@ -49,7 +49,8 @@ QStringList RenderScreenshots(const QString& folder, const WindowOptions& option
   save(window, "main-window.png");
   Chip_List chips("NVU102");
   save(chips, "chip-list.png");
-  CDevice_List devices({"7&1a2b3c4d&0&0000", "7&1a2b3c4d&0&0001", "7&1a2b3c4d&0&0002"});
+  CDevice_List devices(
+      {"1-1.2:1.0  serial NV0001", "1-1.3:1.0  serial NV0002", "1-1.4:1.0  serial NV0003"});
   save(devices, "device-list.png");
   QTemporaryDir scratch;
   const std::string settings = QDir(scratch.path()).filePath("FIRMWARE.INI").toStdString();

@@ -29,7 +29,7 @@ std::vector<std::string> LoadReportLines(const LoadedImage& loaded, const std::s
   const chips::VariantRecord& variant =
       chips::VariantRecordOf(chips::ChipTypeRecordOf(chipType).firstVariant);
   return {
-      std::string(69, '-'),
+      std::string(70, '-'),
       fmt::format("{} File Check Sum : {:04X}", loaded.format == ImageFormat::kHex ? "HEX" : "Bin",
                   ImageWordSum(std::span(loaded.bytes).first(variant.fileSize)))};
 }

@@ -137,6 +137,7 @@ std::string DataVerifyFailedText(int chipType) {
 }
 
 bool VerifyAndFinish(DeviceSession& session, const SequenceForm& form) {
+  session.Status(RunStatus::kDataVerifying);
   uint16_t sum = 0;
   if (!session.Step(session.Isp().GetCheckSum(form.generation, 0, 0, sum), form.steps.checksum))
     return session.Fail(DataVerifyFailedText(session.ChipType()));

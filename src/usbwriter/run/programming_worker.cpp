@@ -108,6 +108,10 @@ DeviceResult ProgramOne(const RunParameters& parameters, transport::HidTransport
   return result;
 }
 
+bool StopRequested(const RunParameters& parameters) {
+  return parameters.stop != nullptr && parameters.stop->load();
+}
+
 std::vector<DeviceResult> RunOneAfterAnother(const RunParameters& parameters,
                                              const transport::HidTransport& devices,
                                              RunReporter& reporter) {
@@ -115,8 +119,15 @@ std::vector<DeviceResult> RunOneAfterAnother(const RunParameters& parameters,
   // chosen need none.
   std::vector<DeviceResult> results;
   for (const int device : DevicesOf(parameters.deviceMask)) {
+    if (StopRequested(parameters)) {
+      DeviceResult skipped;
+      skipped.device = device;
+      skipped.started = false;
+      results.push_back(skipped);
+      continue;
+    }
     results.push_back(ProgramOne(parameters, devices, reporter, device));
-    WaitFor(parameters, kBetweenDevicesMs);
+    if (!StopRequested(parameters)) WaitFor(parameters, kBetweenDevicesMs);
   }
   return results;
 }

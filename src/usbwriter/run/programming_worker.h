@@ -20,6 +20,7 @@ inline constexpr uint32_t kBetweenDevicesMs = 500;
 struct DeviceResult {
   int device = 0;
   bool success = false;
+  bool started = true;       // false: the run was stopped before this device
   std::string rollingValue;  // the value the chip received, when the run keeps one
 };
 

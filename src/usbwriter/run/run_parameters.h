@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,6 +32,8 @@ struct RunParameters {
   rolling::RollingCodeLedger* rollingCode = nullptr;
   // The tool's wait (Delay); replaceable where the chips take no time.
   std::function<void(uint32_t ms)> delay;
+  // Once it holds true, no further device is started (the one in work is finished); may be null.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 // Parameters for `chipType` with the waits of its timing class, the maker's vendor identifier,

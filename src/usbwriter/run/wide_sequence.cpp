@@ -82,6 +82,7 @@ bool RunWideSequence(DeviceSession& session, const std::array<uint8_t, 4>& optio
   if (!ProgramLoop(session, plan)) return false;
   session.Log("Program OK!!");
   session.Progress(100);
+  session.Status(RunStatus::kDataVerifying);
   const std::span<const uint8_t> image = session.Image();
   const uint16_t wanted =
       image::ImageWordSum(image.first(std::min<std::size_t>(variant.fileSize, image.size())));

@@ -37,7 +37,7 @@ QPoint CentreOf(QListWidget* list, int row) {
 }
 
 TEST(ChipList, OffersTheListedNamesInOrderWithOkDisabledAtFirst) {
-  Chip_List dialog("NVU101");
+  Chip_List dialog("");
   dialog.show();
   auto* list = dialog.findChild<QListWidget*>("chipList");
   QStringList offered;
@@ -50,6 +50,17 @@ TEST(ChipList, OffersTheListedNamesInOrderWithOkDisabledAtFirst) {
   EXPECT_FALSE(offered.contains("NVU133B"));
   EXPECT_FALSE(offered.contains("NVU161"));
   EXPECT_FALSE(OkOf(dialog)->isEnabled());
+}
+
+TEST(ChipList, TheChipChosenBeforeIsPreselected) {
+  Chip_List dialog("NVM31x");
+  dialog.show();
+  auto* list = dialog.findChild<QListWidget*>("chipList");
+  ASSERT_NE(list->currentItem(), nullptr);
+  EXPECT_EQ(list->currentItem()->text(), "NVM31x");
+  EXPECT_TRUE(OkOf(dialog)->isEnabled());
+  OkOf(dialog)->click();
+  EXPECT_EQ(dialog.ChosenName(), "NVM31x");
 }
 
 TEST(ChipList, AClickChoosesAndADoubleClickClosesWithOk) {
@@ -71,9 +82,11 @@ TEST(ChipList, ClickOnEmptySpaceOrCancelKeepsTheEarlierChoice) {
   dialog.resize(900, 700);
   dialog.show();
   auto* list = dialog.findChild<QListWidget*>("chipList");
+  list->clearSelection();
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                     list->viewport()->rect().bottomRight() - QPoint(2, 2));
-  EXPECT_FALSE(OkOf(dialog)->isEnabled());
+  EXPECT_TRUE(list->selectedItems().isEmpty());
+  EXPECT_EQ(dialog.ChosenName(), "NVU122");
   dialog.reject();
   EXPECT_EQ(dialog.ChosenName(), "NVU122");
 }
@@ -82,7 +95,8 @@ struct DeviceListCase {
   int devices;
   int selectAllClicks;
   int untick;  // an item to untick before OK, or -1
-  int mask;
+  int mask;    // 0: OK is refused
+  const char* toggle;  // the toggle's label before OK
 };
 
 class DeviceList : public ::testing::TestWithParam<DeviceListCase> {};
@@ -96,19 +110,33 @@ TEST_P(DeviceList, OkGivesTheTickedDevicesAsMask) {
   auto* list = dialog.findChild<QTreeWidget*>("deviceList");
   ASSERT_EQ(list->topLevelItemCount(), row.devices);
   EXPECT_EQ(list->headerItem()->text(0), "Device Name");
-  for (int i = 0; i < row.selectAllClicks; ++i)
-    QTest::mouseClick(dialog.findChild<QPushButton*>("selectAllButton"), Qt::LeftButton);
+  auto* toggle = dialog.findChild<QPushButton*>("selectAllButton");
+  for (int i = 0; i < row.selectAllClicks; ++i) QTest::mouseClick(toggle, Qt::LeftButton);
   if (row.untick >= 0) list->topLevelItem(row.untick)->setCheckState(0, Qt::Unchecked);
-  QTest::mouseClick(dialog.findChild<QPushButton*>("okButton"), Qt::LeftButton);
-  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(toggle->text(), row.toggle);
+  auto* ok = dialog.findChild<QPushButton*>("okButton");
+  EXPECT_EQ(ok->isEnabled(), row.mask != 0);
+  ok->click();  // even when disabled, the dialog refuses an empty choice
+  EXPECT_EQ(dialog.result(), row.mask != 0 ? QDialog::Accepted : QDialog::Rejected);
   EXPECT_EQ(dialog.DeviceMask(), row.mask);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ticks, DeviceList,
-    ::testing::Values(DeviceListCase{3, 0, -1, 0b111}, DeviceListCase{3, 1, -1, 0},
-                      DeviceListCase{3, 2, -1, 0b111}, DeviceListCase{3, 0, 1, 0b101},
-                      DeviceListCase{10, 0, -1, 0xFF}, DeviceListCase{10, 0, 9, 0xFF}));
+    ::testing::Values(DeviceListCase{3, 0, -1, 0b111, "Clear All"},
+                      DeviceListCase{3, 1, -1, 0, "Select All"},
+                      DeviceListCase{3, 2, -1, 0b111, "Clear All"},
+                      DeviceListCase{3, 0, 1, 0b101, "Select All"},
+                      DeviceListCase{10, 0, -1, 0xFF, "Clear All"},
+                      DeviceListCase{10, 0, 9, 0xFF, "Select All"}));
+
+TEST(DeviceList, TheNameColumnIsWideEnoughForItsText) {
+  const QString name = "1-1.4.3:1.0  serial NV-ISP-0000000000012345";
+  CDevice_List dialog({name});
+  dialog.show();
+  auto* list = dialog.findChild<QTreeWidget*>("deviceList");
+  EXPECT_GE(list->columnWidth(0), list->fontMetrics().horizontalAdvance(name));
+}
 
 TEST(DeviceList, CancelGivesNoDevice) {
   CDevice_List dialog({"a", "b"});
@@ -166,6 +194,18 @@ TEST_F(RollingCodeDialog, EightDigitWordsKeepTwiceTheDigits) {
   EXPECT_EQ(Read(path, "Word_Length"), "2");
 }
 
+TEST_F(RollingCodeDialog, ShowsTheLedgerTheValuesAreKeptIn) {
+  const std::string path = Settings("0x10", "2", "00000005", "1");
+  platform::IniWriteString(path, "Rolling Code", "Ledger", "sqlite:line3.db");
+  CRollingCodeDlg dialog(QString::fromStdString(path), RollingCodeMode::kFourDigitWords);
+  dialog.show();
+  auto* ledger = dialog.findChild<QLineEdit*>("ledger");
+  EXPECT_EQ(ledger->text(), "sqlite:line3.db");
+  EXPECT_TRUE(ledger->isReadOnly());
+  QTest::mouseClick(OkOf(dialog), Qt::LeftButton);
+  EXPECT_EQ(Read(path, "Ledger"), "sqlite:line3.db");
+}
+
 TEST_F(RollingCodeDialog, CancelWritesNothing) {
   const std::string path = Settings("0x10", "2", "00000005", "1");
   CRollingCodeDlg dialog(QString::fromStdString(path), RollingCodeMode::kFourDigitWords);
@@ -173,6 +213,70 @@ TEST_F(RollingCodeDialog, CancelWritesNothing) {
   dialog.findChild<QLineEdit*>("rollingValue")->setText("9999 9999 9999 9999");
   dialog.reject();
   EXPECT_EQ(Read(path, "Count"), "00000005");
+}
+
+struct RollingRefusal {
+  const char* name;
+  RollingCodeMode mode;
+  const char* field;
+  QString text;
+  QString problem;  // the start of what the dialog says
+};
+
+class RollingCodeRefusal : public RollingCodeDialog,
+                          public ::testing::WithParamInterface<RollingRefusal> {};
+
+// A slip would restart the serial numbers: the dialog keeps the file as it was and says why.
+TEST_P(RollingCodeRefusal, KeepsTheFileAndNamesTheField) {
+  const RollingRefusal& row = GetParam();
+  const std::string path = Settings("0x100", "2", "00001234", "1");
+  CRollingCodeDlg dialog(QString::fromStdString(path), row.mode);
+  dialog.show();
+  dialog.findChild<QLineEdit*>(row.field)->setText(row.text);
+  QTest::mouseClick(OkOf(dialog), Qt::LeftButton);
+  EXPECT_NE(dialog.result(), QDialog::Accepted);
+  auto* problem = dialog.findChild<QLabel*>("problemText");
+  EXPECT_TRUE(problem->isVisible());
+  EXPECT_TRUE(problem->text().startsWith(row.problem)) << problem->text().toStdString();
+  EXPECT_EQ(Read(path, "Count"), "00001234");
+  EXPECT_EQ(Read(path, "Step"), "1");
+  EXPECT_EQ(Read(path, "Address"), "0x100");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slips, RollingCodeRefusal,
+    ::testing::Values(
+        RollingRefusal{"CountNotHex", RollingCodeMode::kFourDigitWords, "rollingValue", "XYZ",
+                       "Rolling Value \"XYZ\" is not hexadecimal"},
+        RollingRefusal{"CountEmpty", RollingCodeMode::kFourDigitWords, "rollingValue", "",
+                       "Rolling Value \"\" is not hexadecimal"},
+        RollingRefusal{"StepNotHex", RollingCodeMode::kFourDigitWords, "stepValue",
+                       "0000 0000 0000 00G1", "Step Value \"0000 0000 0000 00G1\" is not"},
+        RollingRefusal{"CountTooLongForTwoWords", RollingCodeMode::kFourDigitWords,
+                       "rollingValue", "0000 0001 2345 6789",
+                       "Rolling Value 0000 0001 2345 6789 has 9 significant digits; the word "
+                       "length holds 8"},
+        RollingRefusal{"WordLengthZero", RollingCodeMode::kFourDigitWords, "wordLength", "0",
+                       "Word Length \"0\" must be 1 to 4"},
+        RollingRefusal{"WordLengthTooLongForWideWords", RollingCodeMode::kEightDigitWords,
+                       "wordLength", "3", "Word Length \"3\" must be 1 to 2"},
+        RollingRefusal{"AddressNotANumber", RollingCodeMode::kFourDigitWords, "startAddress",
+                       "0x1G0", "Start Address \"0x1G0\" is not a number"}),
+    [](const auto& named) { return std::string(named.param.name); });
+
+TEST_F(RollingCodeDialog, AfterARefusalTheCorrectedValueIsSaved) {
+  const std::string path = Settings("0x100", "1", "1", "1");
+  CRollingCodeDlg dialog(QString::fromStdString(path), RollingCodeMode::kFourDigitWords);
+  dialog.show();
+  auto* count = dialog.findChild<QLineEdit*>("rollingValue");
+  count->setText("0000 0000 0001 0000");
+  QTest::mouseClick(OkOf(dialog), Qt::LeftButton);
+  EXPECT_NE(dialog.result(), QDialog::Accepted);
+  count->setText("0000 0000 0000 abcd");
+  QTest::mouseClick(OkOf(dialog), Qt::LeftButton);
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_TRUE(dialog.findChild<QLabel*>("problemText")->text().isEmpty());
+  EXPECT_EQ(Read(path, "Count"), "abcd");
 }
 
 TEST(AboutBox, CarriesTheProgramTitleAndAnEmptyVersionLine) {

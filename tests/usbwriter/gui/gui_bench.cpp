@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
+#include <chrono>
 #include <filesystem>
 
 #include "usbwriter/chips/shipped_defaults.h"
@@ -29,6 +32,7 @@ T Next(std::deque<T>& queue, T otherwise) {
 GuiBench::GuiBench() : folder_(MakeTempFolder("usbwriter-gui")) {}
 
 GuiBench::~GuiBench() {
+  Release();
   window_.reset();
   std::filesystem::remove_all(folder_);
 }
@@ -39,8 +43,17 @@ usbwriter::gui::WindowOptions GuiBench::Options() {
   options.tempFolder = folder_;
   options.settingsFile = QString::fromStdString(folder_ + "/UsbWriter.ini");
   options.password = usbwriter::chips::kShippedIspPassword;
-  options.delay = [](uint32_t) {};
-  options.prompts.chooseChip = [this](QWidget*, const QString&) -> std::optional<QString> {
+  options.delay = [gate = gate_](uint32_t) {
+    if (QThread::currentThread() == qApp->thread()) return;
+    std::unique_lock lock(gate->mutex);
+    ++gate->waiting;
+    gate->opened.notify_all();
+    gate->opened.wait(lock, [&] { return !gate->held; });
+    --gate->waiting;
+  };
+  options.prompts.chooseChip = [this](QWidget*,
+                                      const QString& chosen) -> std::optional<QString> {
+    chipOffered = chosen;
     const QString chip = Next(chipAnswers, QString());
     if (chip.isEmpty()) return std::nullopt;
     return chip;
@@ -66,6 +79,25 @@ usbwriter::gui::CNVU100_ISPDlg& GuiBench::Open(
   window_ = std::make_unique<usbwriter::gui::CNVU100_ISPDlg>(std::move(options));
   window_->show();
   return *window_;
+}
+
+void GuiBench::Hold() {
+  const std::lock_guard lock(gate_->mutex);
+  gate_->held = true;
+}
+
+void GuiBench::Release() {
+  {
+    const std::lock_guard lock(gate_->mutex);
+    gate_->held = false;
+  }
+  gate_->opened.notify_all();
+}
+
+bool GuiBench::WaitUntilHeld() {
+  std::unique_lock lock(gate_->mutex);
+  return gate_->opened.wait_for(lock, std::chrono::seconds(60),
+                                [&] { return gate_->waiting > 0; });
 }
 
 void GuiBench::Click(const char* button) {

@@ -6,8 +6,10 @@
 #include <QSignalSpy>
 #include <QString>
 #include <QStringList>
+#include <condition_variable>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -31,6 +33,15 @@ class GuiBench {
   usbwriter::gui::CNVU100_ISPDlg& Open(
       const std::function<void(usbwriter::gui::WindowOptions&)>& adjust = {});
   usbwriter::gui::CNVU100_ISPDlg& Window() { return *window_; }
+  // Closes and destroys the window.
+  void Destroy() { window_.reset(); }
+
+  // While held, the run's worker waits at its first wait until Release (the window's own waits
+  // pass): the window can be looked at and used while a run is in work.
+  void Hold();
+  void Release();
+  // Waits (bounded) until the worker waits at the held gate: a device is in work.
+  bool WaitUntilHeld();
 
   template <typename Widget>
   Widget* Find(const char* name) {
@@ -49,13 +60,22 @@ class GuiBench {
   bool StartAndWait();
 
   std::deque<QString> chipAnswers;  // an empty name cancels CHIP LIST
+  QString chipOffered;              // the name CHIP LIST was opened with
   std::deque<QString> fileAnswers;  // an empty path cancels the file dialog
   std::deque<int> deviceAnswers;    // -1 cancels DEVICE LIST
   QStringList offeredDevices;
   int rollingCodeEdits = 0;
 
  private:
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool held = false;
+    int waiting = 0;
+  };
+
   std::string folder_;
+  std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
   IspOnBus bus_;
   platform::ScriptedMessageBox boxes_;
   std::unique_ptr<usbwriter::gui::CNVU100_ISPDlg> window_;

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -167,7 +168,8 @@ TEST(MainWindow, AnNvfOfAnotherChipIsRefusedAndStartStaysDisabled) {
   bench.Open();
   bench.Load("NVU101", bench.WriteImage("NVU101", "nvf"));
   bench.Load("NVU121", bench.WriteImage("NVU101", "nvf", 2));
-  EXPECT_EQ(bench.BoxTexts(), std::vector<std::string>{"Not a valid NVF file!!"});
+  ASSERT_EQ(bench.BoxTexts().size(), 1u);
+  EXPECT_TRUE(bench.BoxTexts().front().starts_with("Not a valid NVF file!!"));
   EXPECT_FALSE(Enabled(bench, "startButton"));
   EXPECT_EQ(bench.Text("pathPane"), "None");
 }
@@ -214,6 +216,7 @@ TEST(MainWindow, AnEmptyPidFieldFindsNoDevice) {
   bench.Bus().AddChip("NVU101");
   bench.Open();
   bench.Load("NVU101", bench.WriteImage("NVU101", "nvf"));
+  bench.Find<QLineEdit>("pidField")->clear();
   bench.Click("startButton");
   EXPECT_FALSE(bench.Window().RunActive());
   EXPECT_EQ(bench.BoxTexts(),
@@ -247,8 +250,11 @@ TEST(MainWindow, ASuccessfulRunDisablesEverythingThenRestoresTheControls) {
   const QStringList lines = bench.Window().LogLines();
   EXPECT_TRUE(Contains(lines, "Open USB HID Device...")) << lines.join("\n").toStdString();
   EXPECT_TRUE(Contains(lines, "Data Verify OK!!")) << lines.join("\n").toStdString();
-  EXPECT_TRUE(lines[lines.size() - 2].startsWith("Total Time = "));
-  EXPECT_EQ(lines.back(), kSeparator);
+  EXPECT_TRUE(lines[lines.size() - 4].startsWith("Total Time = "));
+  EXPECT_EQ(lines.mid(lines.size() - 3),
+            (QStringList{"1 of 1 programmed and verified",
+                         "No. 001 (isp-0  serial ISP000001): programmed and verified", kSeparator}));
+  EXPECT_EQ(bench.Text("summaryPane"), "1 of 1 programmed and verified");
   EXPECT_EQ(bench.Window().UiFlags(), kInitialUiFlags | kStartEnabled);
   EXPECT_TRUE(Enabled(bench, "startButton"));
   EXPECT_TRUE(Enabled(bench, "loadFileButton"));
@@ -406,19 +412,24 @@ TEST(MainWindow, RecentFilesAndTheLastFolderAreRememberedAcrossWindows) {
   EXPECT_EQ(files.LastFolder(), QString::fromStdString(bench.Folder()));
 }
 
-TEST(MainWindow, TheLogIsSavedLineByLine) {
+TEST(MainWindow, TheLogIsSavedLineByLineWithTimestampsAndATextExtension) {
   GuiBench bench;
   auto& window = bench.Open();
   bench.Load("NVU101", bench.WriteImage("NVU101", "nvf"));
-  const std::string saved = bench.Folder() + "/log.txt";
-  bench.fileAnswers.push_back(QString::fromStdString(saved));
+  bench.fileAnswers.push_back(QString::fromStdString(bench.Folder() + "/log"));
   for (QAction* action : window.findChildren<QAction*>())
     if (action->text() == "&Save Log...") action->trigger();
-  std::ifstream in(saved);
+  std::ifstream in(bench.Folder() + "/log.txt");
   QStringList lines;
   for (std::string line; std::getline(in, line);) lines.push_back(QString::fromStdString(line));
-  EXPECT_EQ(lines, window.LogLines());
-  EXPECT_FALSE(lines.isEmpty());
+  const QStringList texts = window.LogLines();
+  ASSERT_EQ(lines.size(), texts.size());
+  ASSERT_FALSE(lines.isEmpty());
+  const QRegularExpression stamp("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3}  ");
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    EXPECT_TRUE(stamp.match(lines[i]).hasMatch()) << lines[i].toStdString();
+    EXPECT_TRUE(lines[i].endsWith("  " + texts[i])) << lines[i].toStdString();
+  }
 }
 
 TEST(Screenshots, RenderTheWindowInTheChosenStateAndEveryDialog) {

@@ -1,0 +1,44 @@
+// The RTT channels of a running target, through its memory: new bytes of an up channel (the
+// read offset then moved on, so a blocking target goes on), and bytes put into a down channel.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "rtt/control_block.h"
+#include "target/memory_port.h"
+
+namespace nvkit::host::rtt {
+
+class RttChannels {
+ public:
+  RttChannels(MemoryPort& memory, ControlBlock block) : memory_(memory), block_(std::move(block)) {}
+
+  // Reads the control block at `address`; nothing when it is not one (not yet set up, or not
+  // readable).
+  static std::optional<ControlBlock> ReadControlBlock(MemoryPort& memory, uint32_t address);
+
+  std::size_t UpCount() const { return block_.up.size(); }
+  const ControlBlock& Block() const { return block_; }
+
+  // The bytes written to up channel `channel` since the last call (empty: none); nothing when
+  // target memory could not be read or the descriptor holds offsets out of range.
+  std::optional<std::string> ReadUp(std::size_t channel);
+  // Puts what fits of `bytes` into down channel `channel`; the bytes taken, nothing on a failure.
+  std::optional<std::size_t> WriteDown(std::size_t channel, std::string_view bytes);
+  // True when the channel's target waits for the host while the buffer is full.
+  bool Blocking(std::size_t channel) const {
+    return channel < block_.up.size() && block_.up[channel].Mode() == BufferMode::kBlock;
+  }
+
+ private:
+  bool ReadOffsets(BufferDescriptor& descriptor);
+  bool ReadRing(const BufferDescriptor& d, uint32_t from, uint32_t count, std::string& out);
+
+  MemoryPort& memory_;
+  ControlBlock block_;
+};
+
+}  // namespace nvkit::host::rtt
