@@ -3,12 +3,16 @@
 // simulated NV-Probe and the emulated Cortex-M0 whose flash controller keeps BUSY for 20 ms per
 // sector erase and 31 us per word (about 2 ms per 256 bytes). Three jobs: erase, program and
 // verify over flash holding other data; program only into blank flash; smart re-flash of the
-// unchanged image. Each is printed beside a model: one frame per report the bus carried (a
-// command waits for its reply) plus the flash controller's busy time; then each phase with what
-// it took beyond that, its CPU time and the target instructions it ran.
+// unchanged image. Each job runs three times; the median run is printed beside two references:
+// the physical lower bound (the image's bytes crossing the bus once, 64 bytes per 1 ms frame,
+// plus the flash controller's busy time) and the model of the exchanges the tool sent (one frame
+// per report the bus carried plus the busy time); then each phase of that run with what it took
+// beyond its own frames and busy time, its CPU time and the target instructions it ran.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #include "ide/driver_library.h"
@@ -27,6 +31,8 @@ constexpr uint32_t kSectorSize = 1024;
 constexpr auto kSectorErase = std::chrono::microseconds(20000);
 constexpr auto kWordProgram = std::chrono::microseconds(31);
 constexpr double kFrameSeconds = 0.001;
+constexpr uint32_t kFramePayload = 64;  // bytes one interrupt report carries
+constexpr int kRuns = 3;
 
 struct Job {
   const char* name;
@@ -64,12 +70,38 @@ class Bench {
     if (target_) target_->Halt();
   }
 
+  // The job kRuns times; prints the median run.
   bool Run(const Job& job, uint32_t size) {
+    std::vector<Measured> runs;
+    for (int i = 0; i < kRuns; ++i) {
+      std::optional<Measured> measured = RunOnce(job, size);
+      if (!measured) return false;
+      runs.push_back(std::move(*measured));
+    }
+    std::sort(runs.begin(), runs.end(),
+              [](const Measured& a, const Measured& b) { return a.total.seconds < b.total.seconds; });
+    const Measured& median = runs[runs.size() / 2];
+    Print(job, size, median.total.seconds, median.total.reportsOut, median.total.reportsIn,
+          runs.front().total.seconds, runs.back().total.seconds);
+    for (const nvkit::bench::PhaseTime& phase : median.phases) PrintPhase(job, size, phase);
+    return true;
+  }
+
+ private:
+  struct Measured {
+    nvkit::bench::DownloadMeasurement total;
+    std::vector<nvkit::bench::PhaseTime> phases;
+  };
+
+  std::optional<Measured> RunOnce(const Job& job, uint32_t size) {
     const std::vector<uint8_t> image = nvkit::bench::Pattern(size, 0x21);
     const std::vector<uint8_t> before = job.flashHoldsImage ? image
                                         : job.flashBlank    ? std::vector<uint8_t>(size, 0xFF)
                                                             : nvkit::bench::Pattern(size, 0x77);
-    if (!target_->LoadFlash(0, before)) return Fail("cannot preset flash");
+    if (!target_->LoadFlash(0, before)) {
+      Fail("cannot preset flash");
+      return std::nullopt;
+    }
 
     nvkit::host::SessionSettings settings;
     settings.driverPath = NVPROBE_PATH;
@@ -77,7 +109,10 @@ class Bench {
     settings.project.options = fmt::format("-O64 -FO{} -FN1 -FF0nvfc128 -FS00 -FL0{:X} -FP0({})",
                                            job.flashOptions, kFlashSize, NVKIT_FIXTURE_ALGO);
     nvkit::bench::TimedDownload download(driver_.Exports(), settings);
-    if (!download.Connect()) return Fail("connect failed");
+    if (!download.Connect()) {
+      Fail("connect failed");
+      return std::nullopt;
+    }
     nvkit::bench::PhaseTimes phases([this] {
       const sim::BusCounters counters = bus_->Counters(probe_.path);
       return nvkit::bench::PhaseCounters{counters.outputReports, counters.inputReports,
@@ -89,14 +124,12 @@ class Bench {
         download.Run(*bus_, probe_.path, {AgDownloadRange{0, size, image.data(), size}});
     if (measured.result != 0) {
       for (const std::string& line : download.Lines()) fmt::print("    {}\n", line);
-      return Fail(fmt::format("{}: download failed", job.name));
+      Fail(fmt::format("{}: download failed", job.name));
+      return std::nullopt;
     }
-    Print(job, size, measured.seconds, measured.reportsOut, measured.reportsIn);
-    for (const nvkit::bench::PhaseTime& phase : phases.Phases()) PrintPhase(job, size, phase);
-    return true;
+    return Measured{measured, phases.Phases()};
   }
 
- private:
   static bool Fail(const std::string& text) {
     fmt::print("{}\n", text);
     return false;
@@ -110,15 +143,26 @@ class Bench {
     return job.programs ? size / 4 * std::chrono::duration<double>(kWordProgram).count() : 0.0;
   }
 
-  static void Print(const Job& job, uint32_t size, double seconds, uint64_t out, uint64_t in) {
+  // The image's bytes cross the bus once (none when the flash holds it already) and the flash
+  // is busy for its erases and word programs: nothing can be faster.
+  static double LowerBound(const Job& job, uint32_t size) {
+    const uint32_t dataFrames = job.programs ? (size + kFramePayload - 1) / kFramePayload : 0;
+    return dataFrames * kFrameSeconds + EraseBusy(job, size) + ProgramBusy(job, size);
+  }
+
+  static void Print(const Job& job, uint32_t size, double seconds, uint64_t out, uint64_t in,
+                    double fastest, double slowest) {
     const double busy = EraseBusy(job, size) + ProgramBusy(job, size);
     const double model = static_cast<double>(out + in) * kFrameSeconds + busy;
+    const double bound = LowerBound(job, size);
     const double kib = size / 1024.0;
     fmt::print(
-        "  {:<26} {:3} KiB {:8.1f} ms {:6.1f} KiB/s | reports out {:5} in {:5}, flash busy "
-        "{:6.1f} ms | model {:8.1f} ms {:6.1f} KiB/s | ratio {:.3f}\n",
-        job.name, size / 1024, seconds * 1000, kib / seconds, out, in, busy * 1000, model * 1000,
-        kib / model, seconds / model);
+        "  {:<26} {:3} KiB median {:8.1f} ms ({:.1f}-{:.1f}) {:6.1f} KiB/s | reports out {:5} "
+        "in {:5}, flash busy {:6.1f} ms | lower bound {:8.1f} ms, ratio {:.3f} | model {:8.1f} "
+        "ms, ratio {:.3f}\n",
+        job.name, size / 1024, seconds * 1000, fastest * 1000, slowest * 1000, kib / seconds, out,
+        in, busy * 1000, bound * 1000, bound > 0 ? seconds / bound : 0.0, model * 1000,
+        seconds / model);
   }
 
   // Per phase: the time beyond its frames and flash busy time, the CPU time of the whole process
@@ -148,8 +192,10 @@ class Bench {
 int main() {
   Bench bench;
   if (!bench.Start()) return 1;
-  fmt::print("Flash download, USB timing on, flash timing {} us/sector erase, {} us/word:\n",
-             kSectorErase.count(), kWordProgram.count());
+  fmt::print(
+      "Flash download, USB timing on, flash timing {} us/sector erase, {} us/word, median of "
+      "{}:\n",
+      kSectorErase.count(), kWordProgram.count(), kRuns);
   bool ok = true;
   for (const uint32_t size : {64u * 1024, 128u * 1024}) {
     for (const Job& job : kJobs) ok = bench.Run(job, size) && ok;

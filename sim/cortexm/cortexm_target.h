@@ -15,6 +15,8 @@ struct FlashTiming {
   std::chrono::microseconds wordProgram{0};
 };
 
+inline constexpr uint32_t kNoWornSector = 0xFFFFFFFF;
+
 struct CortexMConfig {
   uint32_t flashBase = 0x00000000;
   uint32_t flashSize = 128 * 1024;
@@ -22,6 +24,8 @@ struct CortexMConfig {
   uint32_t ramBase = 0x20000000;
   uint32_t ramSize = 16 * 1024;
   FlashTiming flashTiming{};
+  // A worn sector (any address in it): its erase fails with ERR_PROGRAM and changes nothing.
+  uint32_t wornSector = kNoWornSector;
   // An ITM and a TPIU in the ROM table and the address map (a core without them by default).
   bool traceUnits = false;
 };

@@ -12,7 +12,8 @@ FlashController::FlashController(FlashCells& cells, const CortexMConfig& config)
       flashBase_(config.flashBase),
       flashSize_(config.flashSize),
       sectorSize_(config.sectorSize),
-      timing_(config.flashTiming) {}
+      timing_(config.flashTiming),
+      wornSector_(config.wornSector) {}
 
 uint32_t FlashController::ReadRegister(uint32_t offset) {
   switch (offset) {
@@ -136,6 +137,10 @@ void FlashController::EraseSector() {
     return;
   }
   const uint32_t sectorStart = address_ - (address_ - flashBase_) % sectorSize_;
+  if (wornSector_ - sectorStart < sectorSize_) {
+    errors_ |= NVFC_STATUS_ERR_PROGRAM;
+    return;
+  }
   EraseRange(sectorStart, sectorSize_);
   busyUntil_ = Clock::now() + timing_.sectorErase;
 }

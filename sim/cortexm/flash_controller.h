@@ -47,6 +47,7 @@ class FlashController {
   uint32_t flashSize_;
   uint32_t sectorSize_;
   FlashTiming timing_;
+  uint32_t wornSector_;
 
   bool locked_ = true;
   bool firstKeySeen_ = false;

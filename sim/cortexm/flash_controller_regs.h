@@ -27,6 +27,7 @@
  *  0x18    NVFC_SECTOR  R       sector size in bytes.
  *  0x1C    NVFC_SIZE    R       flash size in bytes.
  *
+ * A sector configured as worn refuses its erase with ERR_PROGRAM.
  * With the optional timing model BUSY stays set for the configured time per sector erase (chip
  * erase: per sector) and per word program; a command written while BUSY is refused with ERR_BUSY.
  * A system reset locks the controller and clears the status. */

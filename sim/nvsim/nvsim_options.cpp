@@ -81,6 +81,10 @@ void AddTargetOptions(CLI::App& app, NvsimOptions& options) {
          "flash timing model: time per word programmed")
       ->option_text("US [0 = off]")
       ->group("Cortex-M0 target");
+  app.add_option("--flash-worn-sector", target.wornSector,
+                 "a sector (any address in it) whose erase fails, as a worn-out sector does")
+      ->option_text("ADDR")
+      ->group("Cortex-M0 target");
   app.add_flag("--trace-units", target.traceUnits,
                "give the core an ITM and a TPIU (listed in its ROM table)")
       ->group("Cortex-M0 target");

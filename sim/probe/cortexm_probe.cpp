@@ -21,6 +21,18 @@ CortexMProbe::CortexMProbe(ProbeConfig config, std::shared_ptr<CortexMTarget> ta
                            probe::CommandLog* log)
     : config_(std::move(config)), target_(std::move(target)), log_(log) {}
 
+CortexMProbe::~CortexMProbe() {
+  EndRoutineWatch();
+}
+
+// A report while a routine runs means the host gave up on it: the core is halted (the watch
+// then sends nothing more) before anything else happens.
+void CortexMProbe::EndRoutineWatch() {
+  if (!state_.routineWatch.joinable()) return;
+  target_->Halt();
+  state_.routineWatch.join();
+}
+
 DeviceDescriptor CortexMProbe::Descriptor() const {
   return probe::ProbeDescriptor(config_.vendorId, config_.productId, config_.path, config_.serial,
                                 config_.firmwareMajor, config_.firmwareMinor);
@@ -32,6 +44,7 @@ void CortexMProbe::Attach(InputReportSink& inputs) {
 
 void CortexMProbe::OnOutputReport(std::span<const uint8_t> report) {
   if (!reply_) return;
+  EndRoutineWatch();
   const std::span<const uint8_t> payload = report.empty() ? report : report.subspan(1);
   if (TakesContinuation()) {
     HandleContinuation(payload);
@@ -88,6 +101,7 @@ std::optional<std::vector<uint8_t>> CortexMProbe::OnGetFeature(uint8_t) {
 }
 
 void CortexMProbe::Reset() {
+  EndRoutineWatch();
   state_ = {};
 }
 

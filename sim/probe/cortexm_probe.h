@@ -20,6 +20,8 @@ class CortexMProbe : public DeviceModel {
   // `log` (may be null) gets one line per command; it must outlive the probe.
   CortexMProbe(ProbeConfig config, std::shared_ptr<CortexMTarget> target,
                probe::CommandLog* log = nullptr);
+  // Waits for a routine still running (it ends at the host's time-out at the latest).
+  ~CortexMProbe() override;
 
   DeviceDescriptor Descriptor() const override;
   void Attach(InputReportSink& inputs) override;
@@ -36,6 +38,7 @@ class CortexMProbe : public DeviceModel {
   // A continuation report of a pending combined write: raw data, no header.
   void HandleContinuation(std::span<const uint8_t> payload);
   bool TakesContinuation();
+  void EndRoutineWatch();
   void Log(std::string_view line);
 
   ProbeConfig config_;

@@ -23,6 +23,9 @@ struct ProbeConfig {
   // RunCommand gives up after this, halts the core and sends no reply, so the host's reply
   // time-out (2000 ms) reports the failure and no late reply can pose as another's.
   std::chrono::milliseconds runCommandLimit{1900};
+  // While a routine runs past this under a host-given time-out, a "still running" report goes
+  // out each time: well inside the host's reply time-out.
+  std::chrono::milliseconds runningReportInterval{500};
   // A combined write whose next continuation report has not come within this is abandoned,
   // so a lost report cannot make later commands be swallowed as data.
   std::chrono::milliseconds continuationLimit{500};

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace nvkit::sim::probe {
@@ -30,6 +31,8 @@ struct ProbeState {
   StepTransfer read;
   StepTransfer write;
   std::optional<PendingWrite> pendingWrite;
+  // A routine run under the host's time-out, waited for off the bus's thread.
+  std::thread routineWatch;
 };
 
 }  // namespace nvkit::sim::probe

@@ -44,6 +44,8 @@ DriverOnSimulator::DriverOnSimulator(const SimulatorSetup& setup)
   config.ramBase = kRamBase;
   config.ramSize = kRamSize;
   config.traceUnits = setup.traceUnits;
+  config.flashTiming = setup.flashTiming;
+  config.wornSector = setup.wornSector;
   std::string error;
   target_ = sim::CortexMTarget::Create(config, error);
   if (!target_) {

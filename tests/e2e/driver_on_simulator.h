@@ -32,6 +32,8 @@ struct SimulatorSetup {
   uint8_t hardwareVersion = 1;
   uint32_t idCode = 0x0BB11477;
   bool traceUnits = false;  // the target has an ITM and a TPIU
+  sim::FlashTiming flashTiming{};
+  uint32_t wornSector = sim::kNoWornSector;
 };
 
 // One fault of each kind the bus injects, on the report it hurts most: the request lost,

@@ -38,8 +38,7 @@ class FlashDownloadTest : public ::testing::Test {
  protected:
   using Hook = std::function<void(const AgProgress&)>;
 
-  void Start(const std::string& options) {
-    SimulatorSetup setup;
+  void Start(const std::string& options, SimulatorSetup setup = {}) {
     setup.options = options;
     sim_ = std::make_unique<DriverOnSimulator>(setup);
     current_ = this;
@@ -92,6 +91,12 @@ class FlashDownloadTest : public ::testing::Test {
     EXPECT_EQ(got, flash.end()) << fmt::format("first difference at 0x{:05X}", got - flash.begin());
   }
 
+  // The line right after `text` ("" when there is none).
+  std::string LineAfter(const std::string& text) const {
+    const auto& lines = sim_->Lines();
+    const auto found = std::find(lines.begin(), lines.end(), text);
+    return found == lines.end() || found + 1 == lines.end() ? "" : *(found + 1);
+  }
   bool HasLine(const std::string& text) const {
     const auto& lines = sim_->Lines();
     return std::find(lines.begin(), lines.end(), text) != lines.end();
@@ -172,12 +177,25 @@ INSTANTIATE_TEST_SUITE_P(
                       AlgorithmCase{"FullChipBySectors", NVKIT_FIXTURE_ALGO_NO_ERASE_CHIP, 0x17}),
     [](const auto& test) { return std::string(test.param.name); });
 
-TEST_F(FlashDownloadTest, TwoRangesInOneSectorBlankCheckAndEraseItOnce) {
+TEST_F(FlashDownloadTest, TwoRangesInOneSectorAreErasedOnceWithoutBlankCheck) {
   Start(TableText(NVKIT_FIXTURE_ALGO) + " -FO1");
   SetRanges({{0x0800, Pattern(0x10, 1)}, {0x0900, Pattern(0x10, 2)}});
   sim_->Recorder().Clear();
   EXPECT_EQ(Download(), 0) << AllLines();
-  EXPECT_EQ(RunCommands(), 4);  // Init, BlankCheck, EraseSector, UnInit
+  EXPECT_EQ(RunCommands(), 3);  // Init, EraseSector, UnInit
+}
+
+TEST_F(FlashDownloadTest, BlankCheckFirstWhenAskedLeavesBlankSectorsUnerased) {
+  Start(TableText(NVKIT_FIXTURE_ALGO) + " -FO65");  // erase, blank check first
+  SetRanges({{0x0800, Pattern(0x10, 1)}, {0x0900, Pattern(0x10, 2)}});
+  sim_->Recorder().Clear();
+  EXPECT_EQ(Download(), 0) << AllLines();
+  EXPECT_EQ(RunCommands(), 4);  // Init, BlankCheck, EraseSector, UnInit (the canary is not blank)
+  const std::vector<uint8_t> blank(kSectorSize, 0xFF);
+  ASSERT_TRUE(sim_->Target().LoadFlash(0x0800, blank));
+  sim_->Recorder().Clear();
+  EXPECT_EQ(Download(), 0) << AllLines();
+  EXPECT_EQ(RunCommands(), 3);  // Init, BlankCheck, UnInit
 }
 
 TEST_F(FlashDownloadTest, RangeAcrossTwoAlgorithmsIsSplitBetweenThem) {
@@ -189,16 +207,39 @@ TEST_F(FlashDownloadTest, RangeAcrossTwoAlgorithmsIsSplitBetweenThem) {
   EXPECT_TRUE(HasLine("Verify OK.")) << AllLines();
 }
 
+// The covered part is erased, programmed and verified; the download still fails, because the
+// image is not wholly in flash.
 TEST_F(FlashDownloadTest, PartWithoutAlgorithmIsSkippedAndReported) {
   Start(TableText(NVKIT_FIXTURE_ALGO, 0x8000));
   SetRanges({{0x7F00, Pattern(0x200, 5)}});
-  EXPECT_EQ(Download(), 0) << AllLines();
+  EXPECT_EQ(Download(), 1) << AllLines();
   EXPECT_TRUE(HasLine("No Algorithm found for: 00008000H - 000080FFH")) << AllLines();
   EXPECT_TRUE(HasLine("Partial Programming Done (areas with no algorithms skipped!)"));
   EXPECT_TRUE(HasLine("Partial Verify OK (areas with no algorithms skipped!)"));
   std::vector<uint8_t> expected = Expected();
   std::copy_n(canary_.begin() + 0x8000, 0x400, expected.begin() + 0x8000);
   ExpectFlash(expected);
+}
+
+TEST_F(FlashDownloadTest, WornSectorFailsTheEraseNamingSectorAndResult) {
+  SimulatorSetup setup;
+  setup.wornSector = 0x2400;
+  Start(TableText(NVKIT_FIXTURE_ALGO), setup);
+  SetRanges(SparseImage());
+  std::vector<std::string> fullBars;
+  std::string label;
+  hook_ = [&](const AgProgress& progress) {
+    if (progress.job == AG_PROGRESS_OPEN) label = progress.label;
+    if (progress.job == AG_PROGRESS_SET_POSITION && progress.position == 100) {
+      fullBars.push_back(label);
+    }
+  };
+  EXPECT_EQ(Download(), 1);
+  EXPECT_EQ(LineAfter("Erase Failed!"), "sector 0x00002400: EraseSector returned 1") << AllLines();
+  EXPECT_TRUE(fullBars.empty()) << ::testing::PrintToString(fullBars);
+  EXPECT_FALSE(HasLine("Programming Done.")) << AllLines();
+  // The algorithm answered: the link is sound and the session goes on.
+  EXPECT_EQ(sim_->SessionClosedMessages(), 0);
 }
 
 struct MismatchCase {
@@ -228,10 +269,51 @@ TEST_P(FlashVerifyMismatchTest, VerifyCatchesTheDifference) {
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, FlashVerifyMismatchTest,
     ::testing::Values(
-        MismatchCase{"ByVerifyFunction", NVKIT_FIXTURE_ALGO, "Contents missmatch at: 00001123H !"},
+        // The CRC differs, so the part is read back to name the byte, whatever the algorithm.
+        MismatchCase{"WithVerifyFunction", NVKIT_FIXTURE_ALGO,
+                     "Contents missmatch at: 00001123H  (Flash=EDH  Required=FDH) !"},
         MismatchCase{"ByReadBack", NVKIT_FIXTURE_ALGO_NO_VERIFY,
                      "Contents missmatch at: 00001123H  (Flash=EDH  Required=FDH) !"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// Read-back verify lists the first 100 differences, then says there are more and stops.
+TEST_F(FlashDownloadTest, MoreThanAHundredMismatchesAreCutShort) {
+  Start(TableText(NVKIT_FIXTURE_ALGO_NO_VERIFY));
+  SetRanges({{0x1000, Pattern(0x400, 7)}});
+  hook_ = [this](const AgProgress& progress) {
+    if (progress.job == AG_PROGRESS_OPEN && std::string(progress.label) == "Verify: ") {
+      std::vector<uint8_t> flipped(ranges_[0].bytes.begin(), ranges_[0].bytes.begin() + 150);
+      for (uint8_t& byte : flipped) byte ^= 0x01;
+      ASSERT_TRUE(sim_->Target().LoadFlash(0x1000, flipped));
+    }
+  };
+  EXPECT_EQ(Download(), 1);
+  const auto& lines = sim_->Lines();
+  const auto shown = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("Contents missmatch at: ");
+  });
+  EXPECT_EQ(shown, 100);
+  EXPECT_TRUE(HasLine("Contents missmatch at: 00001063H  (Flash=" +
+                      fmt::format("{:02X}H  Required={:02X}H) !", ranges_[0].bytes[0x63] ^ 1,
+                                  ranges_[0].bytes[0x63])))
+      << AllLines();
+  EXPECT_FALSE(HasLine("Contents missmatch at: 00001064H  (Flash=" +
+                       fmt::format("{:02X}H  Required={:02X}H) !", ranges_[0].bytes[0x64] ^ 1,
+                                   ranges_[0].bytes[0x64])));
+  EXPECT_EQ(lines.back(), "Too many errors to display !") << AllLines();
+}
+
+// Two table entries both claim 0x18000-0x1FFFF: the download refuses to choose.
+TEST_F(FlashDownloadTest, OverlappingAlgorithmsAreRefusedAtTheFirstSharedAddress) {
+  Start(fmt::format("-FN2 -FF0a -FS00 -FL020000 -FP0({}) -FF1b -FS118000 -FL110000 -FP1({})",
+                    NVKIT_FIXTURE_ALGO, NVKIT_FIXTURE_ALGO));
+  SetRanges({{0x18100, Pattern(0x100, 3)}});
+  EXPECT_EQ(Download(), 1);
+  EXPECT_EQ(sim_->BoxTexts(),
+            std::vector<std::string>{"Overlapping of Algorithms at Address 00018100H."});
+  EXPECT_TRUE(HasLine("Erase Failed!")) << AllLines();
+  ExpectFlash(canary_);
+}
 
 TEST_F(FlashDownloadTest, AlgorithmReportingFailureFailsTheProgramming) {
   // Without erase, programming over the canary needs 0 bits turned into 1s: ProgramPage fails.
@@ -313,7 +395,8 @@ bool Shows(const AgProgress& progress, const std::string& phase, const char* lab
 
 TEST_P(FlashFaultTest, FailsClosesAndTheNextDownloadWorks) {
   const auto& [cell, fault] = GetParam();
-  Start(TableText(NVKIT_FIXTURE_ALGO) + " -FO15");
+  // Blank check first (0x40), so that the blank-check cell meets its routine.
+  Start(TableText(NVKIT_FIXTURE_ALGO) + " -FO79");
   SetRanges(SparseImage());
   std::string phase;
   bool armed = false;

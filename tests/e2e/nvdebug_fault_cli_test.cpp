@@ -71,28 +71,30 @@ const std::vector<CliPhase>& Phases() {
        "nvdebug: writing 64 bytes",
        "",
        "Wrote 64 bytes"},
-      // After the algorithm's load (write, read back) come Init, BlankCheck, EraseSector and
-      // UnInit on the target: the fault hits EraseSector.
+      // After the algorithm's load (write, read back) come Init, EraseSector and UnInit on the
+      // target: the fault hits EraseSector.
       {"FlashErase",
        {"flash", NVKIT_FIXTURE_FIRMWARE_HEX},
-       18,
-       18,
+       17,
+       17,
        "nvdebug: flash failed: ",
        "",
        "Erase Done."},
       // The algorithm loaded again, Init, the page written to the buffer, ProgramPage.
       {"FlashProgram",
        {"flash", NVKIT_FIXTURE_FIRMWARE_HEX},
-       38,
-       30,
+       37,
+       29,
        "nvdebug: flash failed: ",
        "Erase Done.",
        "Programming Done."},
-      // Loaded a third time, Init, the data written to the buffer, Verify.
+      // Loaded a third time, Init, then the CRC of the range on the target: the output fault
+      // hits the CRC's request, the input fault Init's reply (a corrupted CRC alone is caught by
+      // the read-back it leads to, which then proves the flash right).
       {"FlashVerify",
        {"flash", NVKIT_FIXTURE_FIRMWARE_HEX},
-       53,
-       42,
+       48,
+       39,
        "nvdebug: flash failed: ",
        "Programming Done.",
        "Verify OK."},

@@ -4,7 +4,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "nvdebug_run.h"
 #include "nvkit/fixtures_paths.h"
@@ -32,6 +34,18 @@ class NvdebugFlash : public ::testing::Test {
     return RunNvdebug(folder_, std::move(arguments));
   }
   std::string ImagePath() const { return folder_.Path() + "/flash.bin"; }
+  // A file of `bytes` in the test's folder; its path.
+  std::string WriteBytes(const std::string& name, const std::string& bytes) {
+    const std::string path = folder_.Path() + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  // Flash full of data before the download, so that every sector needs its erase.
+  std::string PreloadFlash() {
+    std::string bytes(kFlashSize, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13 + 5);
+    return WriteBytes("preload.bin", bytes);
+  }
 
   TempFolder folder_;
   std::unique_ptr<SimulatorProcess> simulator_;
@@ -99,6 +113,70 @@ TEST_F(NvdebugFlash, DroppedReportFailsWithTheDriversTextAndTheNextRunWorks) {
   const RunResult retried = Run({"flash", NVKIT_FIXTURE_FIRMWARE_HEX});
   EXPECT_EQ(retried.status, 0) << retried.out << retried.err;
   EXPECT_EQ(StopAndReadFlash(), ExpectedFlash());
+}
+
+// The progress lines of one phase ("Erase:            42% in 2.01 s ...").
+std::vector<std::string> PhaseLines(const std::string& out, const std::string& label) {
+  std::vector<std::string> lines;
+  std::istringstream stream(out);
+  for (std::string line; std::getline(stream, line);) {
+    if (line.starts_with(label)) lines.push_back(line);
+  }
+  return lines;
+}
+
+// A chip erase of 3.2 s outlasts the adapter's 2 s reply time-out: the wait follows the
+// algorithm's erase time-out per sector instead.
+TEST_F(NvdebugFlash, ChipEraseLongerThanTheReplyTimeoutSucceeds) {
+  StartSimulator({"--load", PreloadFlash(), "--flash-erase-us", "25000"});
+  const RunResult flashed = Run({"flash", NVKIT_FIXTURE_FIRMWARE_BIN, "0", "--erase", "chip"});
+  ASSERT_EQ(flashed.status, 0) << flashed.out << flashed.err;
+  EXPECT_NE(flashed.out.find("Full Chip Erase Done."), std::string::npos) << flashed.out;
+  EXPECT_EQ(StopAndReadFlash(), ExpectedFlash());
+}
+
+// A sector erase of 2.6 s overruns the wait (the algorithm's 500 ms, raised to the 2 s reply
+// time-out): the download stops there, and no bar of it claims 100 %.
+TEST_F(NvdebugFlash, SectorEraseOverrunFailsWithTheTimeoutAndRunsNothingAfter) {
+  StartSimulator({"--load", PreloadFlash(), "--flash-erase-us", "2600000"});
+  const RunResult failed = Run({"flash", NVKIT_FIXTURE_FIRMWARE_BIN, "0", "--erase", "sectors"});
+  EXPECT_NE(failed.status, 0);
+  const std::string sentence =
+      "Erase of sector 0x00000000 did not finish within 2000 ms (the algorithm's time-out of "
+      "500 ms, raised to the adapter's reply time-out)";
+  EXPECT_NE(failed.out.find("Erase Failed!\n" + sentence), std::string::npos) << failed.out;
+  EXPECT_NE(failed.err.find("nvdebug: flash failed: Erase Failed! " + sentence), std::string::npos)
+      << failed.err;
+  for (const std::string& line : PhaseLines(failed.out, "Erase:")) {
+    EXPECT_EQ(line.find("100%"), std::string::npos) << line;
+  }
+  EXPECT_TRUE(PhaseLines(failed.out, "Program:").empty()) << failed.out;
+  EXPECT_EQ(failed.out.find("Flashed"), std::string::npos) << failed.out;
+}
+
+TEST_F(NvdebugFlash, WornSectorNamesTheSectorAndTheRoutinesResult) {
+  StartSimulator({"--load", PreloadFlash(), "--flash-worn-sector", "0"});
+  const RunResult failed = Run({"flash", NVKIT_FIXTURE_FIRMWARE_HEX});
+  EXPECT_NE(failed.status, 0);
+  EXPECT_NE(failed.out.find("Erase Failed!\nsector 0x00000000: EraseSector returned 1"),
+            std::string::npos)
+      << failed.out;
+}
+
+// 16 bytes of which the last 8 lie beyond the 128 KiB the algorithm covers.
+TEST_F(NvdebugFlash, ImagePartlyBeyondFlashFailsAndCountsWhatWasWritten) {
+  StartSimulator();
+  const std::string image = "ABCDEFGHIJKLMNOP";
+  const RunResult partial = Run({"flash", WriteBytes("tail.bin", image), "0x1FFF8"});
+  EXPECT_NE(partial.status, 0);
+  EXPECT_NE(partial.out.find("Partial Programming Done (areas with no algorithms skipped!)"),
+            std::string::npos)
+      << partial.out;
+  EXPECT_NE(partial.out.find("Flashed 8 of 16 bytes"), std::string::npos) << partial.out;
+  EXPECT_NE(partial.err.find("no flash algorithm covers 0x00020000-0x00020007 (8 bytes)"),
+            std::string::npos)
+      << partial.err;
+  EXPECT_EQ(StopAndReadFlash().substr(kFlashSize - 8), image.substr(0, 8));
 }
 
 TEST_F(NvdebugFlash, BinaryWithoutAddressIsRefusedBeforeConnecting) {

@@ -19,7 +19,8 @@ class RamTarget final : public nvprobe::FlashTarget {
   int WriteBlock(uint32_t address, const uint8_t* data, uint32_t count) override {
     return WriteMemory(address, data, count);
   }
-  int RunRoutine(const RgARMCM&) override { return 1; }
+  int RunRoutine(const RgARMCM&, uint32_t) override { return 1; }
+  LinkTrouble LastTrouble() override { return {}; }
   int RoutineResult(uint32_t& r0) override {
     r0 = 0;
     return 0;

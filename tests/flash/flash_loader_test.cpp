@@ -2,7 +2,9 @@
 // functions land, and every malformed or unusable file refused with its reason.
 #include "flash/flash_loader.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -181,7 +183,8 @@ TEST_P(FlashLoaderRefusalTest, RefusesWithItsReasonAndWritesNothing) {
   EXPECT_EQ(Prepare(OptionsFor(flm.Path())), -1);
   ASSERT_EQ(host_.boxes.size(), 1u);
   EXPECT_EQ(host_.boxes[0].text, GetParam().box);
-  EXPECT_EQ(host_.boxes[0].caption, "Debugger - Cortex-M Error: " + flm.Path() + ".FLM");
+  // The path ends in .flm already: no second extension.
+  EXPECT_EQ(host_.boxes[0].caption, "Debugger - Cortex-M Error: " + flm.Path());
   ASSERT_FALSE(host_.lines.empty());
   EXPECT_NE(host_.lines.back().find(flm.Path()), std::string::npos);
   EXPECT_NE(host_.lines.back().find(GetParam().reason), std::string::npos) << host_.lines.back();
@@ -212,7 +215,20 @@ TEST_F(FlashLoaderTest, MissingFileIsRefusedNamingIt) {
   EXPECT_EQ(Prepare(OptionsFor(path)), -1);
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{kNoDescription});
   ASSERT_EQ(host_.lines.size(), 1u);
-  EXPECT_EQ(host_.lines[0], path + ": cannot open or read the file");
+  EXPECT_EQ(host_.lines[0], path + ": No such file or directory");
+}
+
+TEST_F(FlashLoaderTest, DirectoryNamedAsAlgorithmIsRefusedSayingWhatItIs) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / fmt::format("nvkit-dir-{}.FLM", ::getpid()))
+          .string();
+  std::filesystem::create_directory(path);
+  EXPECT_EQ(Prepare(OptionsFor(path)), -1);
+  std::filesystem::remove(path);
+  ASSERT_EQ(host_.boxes.size(), 1u);
+  EXPECT_EQ(host_.boxes[0].caption, "Debugger - Cortex-M Error: " + path);
+  ASSERT_EQ(host_.lines.size(), 1u);
+  EXPECT_EQ(host_.lines[0], path + ": not a regular file (a directory)");
 }
 
 struct AlgorithmRefusal {
@@ -245,6 +261,16 @@ TEST_F(FlashLoaderTest, ReadBackDifferenceIsRefused) {
   EXPECT_EQ(Prepare(OptionsFor(NVKIT_FIXTURE_ALGO)), -1);
   EXPECT_EQ(host_.lines.front(), "Cannot Write to RAM for Flash Algorithms !");
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Cannot Load Flash Programming Algorithm !"});
+}
+
+TEST_F(FlashLoaderTest, ZeroDeviceSizeIsRefused) {
+  const EditedFlm flm([](std::string& bytes) {
+    const std::size_t name = bytes.find("NV Kit simulated flash");
+    ASSERT_NE(name, std::string::npos);
+    PutWord(bytes, name - 2 + 136, 0);  // deviceSize, 136 bytes into the record
+  });
+  EXPECT_EQ(Prepare(OptionsFor(flm.Path())), -1);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Zero Device Size !"});
 }
 
 TEST_F(FlashLoaderTest, InconsistentSectorListIsRefusedWithTheEntryNumber) {

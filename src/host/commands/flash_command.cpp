@@ -8,6 +8,8 @@
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <regex>
+#include <set>
+#include <utility>
 
 #include "commands/flash_options_text.h"
 #include "commands/flash_options_text51.h"
@@ -36,6 +38,55 @@ std::string SkippedText(const std::vector<std::string>& lines) {
   return "";
 }
 
+// The address ranges the driver found no algorithm for ("No Algorithm found for: 00020000H -
+// 00031FFFH"), each once although erase and program both name it.
+std::set<std::pair<uint32_t, uint32_t>> UncoveredRanges(const std::vector<std::string>& lines) {
+  static const std::regex kNoAlgorithm("No Algorithm found for: ([0-9A-F]{8})H - ([0-9A-F]{8})H");
+  std::set<std::pair<uint32_t, uint32_t>> ranges;
+  for (const std::string& line : lines) {
+    std::smatch match;
+    if (std::regex_search(line, match, kNoAlgorithm)) {
+      ranges.emplace(static_cast<uint32_t>(std::stoul(match[1].str(), nullptr, 16)),
+                     static_cast<uint32_t>(std::stoul(match[2].str(), nullptr, 16)));
+    }
+  }
+  return ranges;
+}
+
+// The driver's failure: the failed phase's fixed line ("Erase Failed!") with the line after it
+// that says what failed where (the session's status may follow them); else its last line.
+std::string FailureText(const std::vector<std::string>& lines) {
+  constexpr std::ptrdiff_t kTail = 3;
+  const auto stop = lines.rbegin() + std::min<std::ptrdiff_t>(kTail, std::ssize(lines));
+  for (auto line = lines.rbegin(); line != stop; ++line) {
+    if (!line->ends_with("Failed!")) continue;
+    const auto detail = line.base();
+    return detail == lines.end() ? *line : *line + " " + *detail;
+  }
+  return lines.empty() ? "the driver reported a failure" : lines.back();
+}
+
+// An image only partly in flash: what was written, and which ranges had no algorithm.
+int ReportIncomplete(const std::set<std::pair<uint32_t, uint32_t>>& uncovered, uint64_t total,
+                     double seconds) {
+  uint64_t missing = 0;
+  std::string where;
+  for (const auto& [first, last] : uncovered) {
+    const uint64_t bytes = uint64_t{last} - first + 1;
+    missing += bytes;
+    where += fmt::format("{}0x{:08X}-0x{:08X} ({} bytes)", where.empty() ? "" : ", ", first, last,
+                         bytes);
+  }
+  const uint64_t written = total > missing ? total - missing : 0;
+  fmt::print("Flashed {} of {} bytes in {:.2f} s.\n", written, total, seconds);
+  fmt::print(stderr,
+             "nvdebug: flash incomplete: no flash algorithm covers {}; those bytes were not "
+             "written (add an algorithm for them with --options, or leave them out of the "
+             "image)\n",
+             where);
+  return 1;
+}
+
 int Download(IdeSession& session, const image::Image& program) {
   FlashProgress progress(program.TotalBytes(), ::isatty(STDOUT_FILENO) != 0);
   session.SetDownloadRanges(DownloadRangesOf(program));
@@ -45,10 +96,14 @@ int Download(IdeSession& session, const image::Image& program) {
   const int32_t result = session.FlashDownload();
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const std::set<std::pair<uint32_t, uint32_t>> uncovered = UncoveredRanges(progress.Lines());
+  if (!uncovered.empty() && session.SessionClosedMessages() == 0 &&
+      progress.Lines().back().starts_with("Partial ")) {
+    return ReportIncomplete(uncovered, program.TotalBytes(), seconds);
+  }
   if (result != 0 || session.SessionClosedMessages() > 0) {
     const std::vector<std::string>& lines = progress.Lines();
-    fmt::print(stderr, "nvdebug: flash failed: {}\n",
-               lines.empty() ? "the driver reported a failure" : lines.back());
+    fmt::print(stderr, "nvdebug: flash failed: {}\n", FailureText(lines));
     return 1;
   }
   const double bytes = static_cast<double>(program.TotalBytes());
@@ -113,6 +168,9 @@ void AddFlashCommand(CLI::App& app, const HostOptions& options) {
   command->add_flag("--skip-unchanged", arguments->choices.skipUnchanged,
                     "compare each sector's CRC on the target first and leave unchanged sectors "
                     "alone (with sector erase)");
+  command->add_flag("--blank-check", arguments->choices.blankCheck,
+                    "blank-check each sector before erasing it and leave blank sectors alone "
+                    "(with sector erase; by default every touched sector is erased)");
   command->callback(
       [&options, arguments] { throw CLI::RuntimeError(FlashImage(options, *arguments)); });
 }

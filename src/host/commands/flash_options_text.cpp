@@ -13,6 +13,7 @@ constexpr unsigned kVerify = 0x04;
 constexpr unsigned kResetAndRun = 0x08;
 constexpr unsigned kFullChip = 0x10;
 constexpr unsigned kSkipUnchanged = 0x20;
+constexpr unsigned kBlankCheckFirst = 0x40;
 constexpr unsigned kDefaultFlashOptions = 7;
 
 // The value of the last option `name` in `text`, read in `base`; nothing found: `fallback`.
@@ -32,6 +33,7 @@ unsigned ApplyChoices(unsigned flash, const FlashChoices& choices) {
   if (choices.noVerify) flash &= ~kVerify;
   if (choices.run) flash |= kResetAndRun;
   if (choices.skipUnchanged) flash |= kSkipUnchanged;
+  if (choices.blankCheck) flash |= kBlankCheckFirst;
   return flash;
 }
 

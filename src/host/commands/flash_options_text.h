@@ -11,6 +11,7 @@ struct FlashChoices {
   bool noVerify = false;
   bool run = false;
   bool skipUnchanged = false;
+  bool blankCheck = false;
 };
 
 // The simulated chip's algorithm, found by the driver's default rule: <driver folder>/../flash/.

@@ -35,10 +35,10 @@ unsigned OptionsWord(const std::string& text) {
 
 std::optional<std::string> FlashRunOptions51(const std::string& base, const FlashChoices& choices,
                                              std::string& error) {
-  if (choices.erase == "sectors" || choices.run || choices.skipUnchanged) {
+  if (choices.erase == "sectors" || choices.run || choices.skipUnchanged || choices.blankCheck) {
     error =
-        "the 8051 driver erases the whole chip or nothing and cannot reset-and-run or skip "
-        "unchanged sectors";
+        "the 8051 driver erases the whole chip or nothing and cannot reset-and-run, skip "
+        "unchanged sectors or blank-check sectors";
     return std::nullopt;
   }
   unsigned word = OptionsWord(base);

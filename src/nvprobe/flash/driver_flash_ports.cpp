@@ -20,8 +20,13 @@ int DriverFlashPorts::WriteBlock(uint32_t address, const uint8_t* data, uint32_t
   return driver_.Ports().writeBlock(driver_, address, data, count);
 }
 
-int DriverFlashPorts::RunRoutine(const RgARMCM& registers) {
-  return driver_.Ports().runRoutine(driver_, &registers);
+int DriverFlashPorts::RunRoutine(const RgARMCM& registers, uint32_t timeoutMs) {
+  return driver_.Ports().runRoutine(driver_, &registers, timeoutMs);
+}
+
+FlashTarget::LinkTrouble DriverFlashPorts::LastTrouble() {
+  const LinkFailure failure = driver_.Link().LastFailure();
+  return LinkTrouble{failure.Text(), failure.step == LinkStep::kRoutineTimeout};
 }
 
 int DriverFlashPorts::RoutineResult(uint32_t& r0) {

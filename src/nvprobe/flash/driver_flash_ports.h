@@ -17,8 +17,9 @@ class DriverFlashPorts final : public FlashTarget, public FlashHost {
   int ReadMemory(uint32_t address, uint8_t* data, uint32_t count) override;
   int WriteMemory(uint32_t address, const uint8_t* data, uint32_t count) override;
   int WriteBlock(uint32_t address, const uint8_t* data, uint32_t count) override;
-  int RunRoutine(const RgARMCM& registers) override;
+  int RunRoutine(const RgARMCM& registers, uint32_t timeoutMs) override;
   int RoutineResult(uint32_t& r0) override;
+  LinkTrouble LastTrouble() override;
 
   void OutputLine(std::string_view text) override;
   void ShowMessage(std::string_view text, std::string_view caption, uint32_t style) override;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "link/adapter_link.h"
 #include "platform/message_box.h"
 
 namespace nvkit::nvprobe {
@@ -27,6 +28,7 @@ std::string AddressText(uint32_t address) {
 struct FlashEngine::Operation {
   const char* label;
   uint32_t function;
+  FlashPhase phase;
   const char* skipped;
   const char* done;
   const char* partial;
@@ -39,6 +41,7 @@ namespace {
 constexpr const char* kEraseLabel = "Erase: ";
 constexpr const char* kProgramLabel = "Program: ";
 constexpr const char* kVerifyLabel = "Verify: ";
+constexpr const char* kVerifyFailed = "Verify Failed!";
 
 }  // namespace
 
@@ -78,25 +81,60 @@ void FlashEngine::AddDone(uint32_t bytes) {
 // ---------------------------------------------------------------------------------------------
 // Calls and algorithms
 
-uint32_t FlashEngine::CallAlgorithm(uint32_t address, std::initializer_list<uint32_t> arguments) {
+FlashFailure FlashEngine::Call(const Routine& routine, std::initializer_list<uint32_t> arguments,
+                               uint32_t& r0) {
   std::size_t i = 0;
   for (uint32_t argument : arguments) registers_.r[i++] = argument;
   registers_.r[9] = loader_.Info().staticBase;
   registers_.r[13] = loader_.Info().stackTop;
   registers_.r[14] = loader_.Info().breakPoint;
-  registers_.r[15] = address;
+  registers_.r[15] = routine.address;
   registers_.xpsr = kThumbState;
-  callFailed_ = true;  // until the result is in
-  if (targetLost_) return 1;
-  int status = target_.RunRoutine(registers_);
-  uint32_t r0 = 0;
-  if (status == 0) status = target_.RoutineResult(r0);
-  if (status != 0) {
-    LoseTarget(status);
-    return 1;
+  FlashFailure failure{FlashTrouble::kLink, phase_, routine.name, routine.place};
+  if (targetLost_) {
+    failure.link = "not run: an earlier exchange with the adapter failed";
+    return failure;
   }
-  callFailed_ = false;
-  return r0;
+  const uint32_t waitMs =
+      std::clamp(routine.algorithmTimeoutMs, kReplyTimeoutMs, kRoutineWaitCeilingMs);
+  int status = target_.RunRoutine(registers_, waitMs);
+  if (status == 0) status = target_.RoutineResult(r0);
+  if (status == 0) return {};
+  const FlashTarget::LinkTrouble trouble = target_.LastTrouble();
+  LoseTarget(status);
+  if (trouble.routineTimedOut) {
+    failure.trouble = FlashTrouble::kTimedOut;
+    failure.waitedMs = waitMs;
+    failure.algorithmTimeoutMs = routine.algorithmTimeoutMs;
+  } else {
+    failure.link = trouble.text;
+  }
+  // The first lost exchange is the cause; every later step only reports it was not run.
+  Record(failure);
+  return failure;
+}
+
+FlashFailure FlashEngine::CallExpectingZero(const Routine& routine,
+                                            std::initializer_list<uint32_t> arguments) {
+  uint32_t r0 = 0;
+  FlashFailure failure = Call(routine, arguments, r0);
+  if (failure.Failed() || r0 == 0) return failure;
+  failure = FlashFailure{FlashTrouble::kReturned, phase_, routine.name, routine.place};
+  failure.result = r0;
+  return failure;
+}
+
+bool FlashEngine::Record(const FlashFailure& failure) {
+  if (!failure.Failed()) return false;
+  if (!failure_.Failed()) failure_ = failure;
+  return true;
+}
+
+// The fixed line of the phase, then what failed where.
+void FlashEngine::ShowFailure(const char* fixedLine) {
+  host_.OutputLine(fixedLine);
+  const std::string detail = failure_.Text();
+  if (!detail.empty()) host_.OutputLine(detail);
 }
 
 // After a failed exchange the link's state is unknown: nothing more is sent.
@@ -122,29 +160,35 @@ AlgorithmLookup FlashEngine::FindAlgorithm(uint32_t address, uint32_t length) {
   return lookup;
 }
 
-bool FlashEngine::FlushPending() {
-  return pages_.Flush([this](uint32_t page, uint32_t fillEnd) { return FlushPage(page, fillEnd); });
+FlashFailure FlashEngine::FlushPending() {
+  FlashFailure failure;
+  pages_.Flush([&](uint32_t page, uint32_t fillEnd) {
+    failure = FlushPage(page, fillEnd);
+    return !failure.Failed();
+  });
+  return failure;
 }
 
-bool FlashEngine::EndAlgorithm(uint32_t function) {
-  if (current_ < 0) return true;
-  const bool flushed = FlushPending();
-  const uint32_t result = CallAlgorithm(loader_.Info().unInit, {function});
+FlashFailure FlashEngine::EndAlgorithm(uint32_t function) {
+  if (current_ < 0) return {};
+  const FlashFailure flushed = FlushPending();
+  const FlashFailure ended = CallExpectingZero({"UnInit", loader_.Info().unInit}, {function});
   current_ = -1;
-  return flushed && result == 0 && !callFailed_;
+  return flushed.Failed() ? flushed : ended;
 }
 
-bool FlashEngine::SwitchTo(int index, uint32_t function) {
-  if (index == current_) return true;
-  if (!EndAlgorithm(function)) return false;
-  if (loader_.PrepareAlgorithm(options_, index) != 0) return false;
+FlashFailure FlashEngine::SwitchTo(int index, uint32_t function) {
+  if (index == current_) return {};
+  if (FlashFailure ended = EndAlgorithm(function); ended.Failed()) return ended;
+  if (loader_.PrepareAlgorithm(options_, index) != 0) {
+    return FlashFailure{FlashTrouble::kLoad, phase_, "PrepareAlgorithm"};
+  }
   current_ = index;
   registers_ = RgARMCM{};
   lastErased_ = SectorSpan{};
   const FlashAlgoEntry& entry = options_.algorithms[static_cast<std::size_t>(index)];
   pages_.Reset(entry.start, loader_.PageSize(), loader_.Device().erasedValue);
-  return CallAlgorithm(loader_.Info().init, {entry.start, host_.Clock(), function}) == 0 &&
-         !callFailed_;
+  return CallExpectingZero({"Init", loader_.Info().init}, {entry.start, host_.Clock(), function});
 }
 
 std::vector<DownloadRange> FlashEngine::FetchRanges() {
@@ -184,7 +228,7 @@ int FlashEngine::WalkRanges(const Operation& operation, std::vector<DownloadRang
       continue;
     }
     status |= 2;
-    if (!SwitchTo(lookup.result, operation.function)) break;
+    if (Record(SwitchTo(lookup.result, operation.function))) break;
     const FlashAlgoEntry& entry = options_.algorithms[static_cast<std::size_t>(lookup.result)];
     const uint64_t end = uint64_t{entry.start} + entry.size;
     DownloadRange part = range;
@@ -206,23 +250,22 @@ int FlashEngine::Walk(const Operation& operation, std::vector<DownloadRange> ran
                       PartWork work) {
   uint32_t status = 0;
   const uint64_t total = progressTotal_;
+  phase_ = operation.phase;
   OpenProgress(operation.label);
   current_ = -1;
   progressDone_ = 0;
   progressTotal_ = total;
   if (WalkRanges(operation, std::move(ranges), work, status) < 0) return 1;
-  if (!EndAlgorithm(operation.function)) status |= 4;
-  SetPosition(100);
+  if (Record(EndAlgorithm(operation.function))) status |= 4;
+  // The bar reaches its end only for a phase that did all its work.
+  if (status == 2) SetPosition(100);
   CloseProgress();
-  const char* line = operation.skipped;
   if (status >= 4) {
-    line = operation.failed;
-  } else if (status == 3) {
-    line = operation.partial;
-  } else if (status == 2) {
-    line = operation.done;
+    ShowFailure(operation.failed);
+    return 1;
   }
-  host_.OutputLine(line);
+  if (status == 3) partial_ = true;
+  host_.OutputLine(status == 3 ? operation.partial : status == 2 ? operation.done : operation.skipped);
   return status == 2 || status == 3 ? 0 : 1;
 }
 
@@ -245,31 +288,41 @@ bool FlashEngine::SectorUnchanged(const SectorSpan& sector) {
   if (loader_.PageSize() > sector.size) return false;
   const std::vector<uint8_t> expected =
       ExpectedContent(allRanges_, sector, loader_.Device().erasedValue);
-  const uint32_t crc = CallAlgorithm(loader_.Info().calculateCrc,
-                                     {kCrcInitial, sector.address, sector.size, kCrcPolynomial});
-  return !callFailed_ && crc == Crc32MsbFirst(kCrcInitial, expected);
+  uint32_t crc = 0;
+  const FlashFailure failure =
+      Call({"CalculateCRC", loader_.Info().calculateCrc, {"sector", sector.address}},
+           {kCrcInitial, sector.address, sector.size, kCrcPolynomial}, crc);
+  return !failure.Failed() && crc == Crc32MsbFirst(kCrcInitial, expected);
 }
 
-bool FlashEngine::EraseOneSector(const SectorSpan& sector) {
+FlashFailure FlashEngine::EraseOneSector(const SectorSpan& sector) {
   ShowLine(AddressText(sector.address));
   if (skipUnchanged_ && SectorUnchanged(sector)) {
     unchanged_.push_back(sector);
-    return true;
+    return {};
   }
-  const uint32_t blank = CallAlgorithm(loader_.Info().blankCheck,
-                                       {sector.address, sector.size, loader_.Device().erasedValue});
-  if (blank == 0 && !callFailed_) return true;
-  return CallAlgorithm(loader_.Info().eraseSector, {sector.address}) == 0 && !callFailed_;
+  const FlashPlace place{"sector", sector.address};
+  if (blankCheckFirst_) {
+    uint32_t blank = 1;
+    const FlashFailure checked =
+        Call({"BlankCheck", loader_.Info().blankCheck, place},
+             {sector.address, sector.size, loader_.Device().erasedValue}, blank);
+    if (checked.Failed()) return checked;
+    if (blank == 0) return {};
+  }
+  return CallExpectingZero(
+      {"EraseSector", loader_.Info().eraseSector, place, loader_.Device().eraseTimeout},
+      {sector.address});
 }
 
-bool FlashEngine::EraseSectorsIn(uint32_t address, uint32_t length) {
+FlashFailure FlashEngine::EraseSectorsIn(uint32_t address, uint32_t length) {
   const uint32_t algoStart = options_.algorithms[static_cast<std::size_t>(current_)].start;
   while (length > 0) {
     if (lastErased_.Contains(address)) {
       const uint32_t rest = static_cast<uint32_t>(lastErased_.End() - address);
       if (length <= rest) {
         AddDone(length);
-        return true;
+        return {};
       }
       address += rest;
       length -= rest;
@@ -278,19 +331,20 @@ bool FlashEngine::EraseSectorsIn(uint32_t address, uint32_t length) {
     }
     const SectorSpan sector =
         SectorAt(loader_.Device(), loader_.SectorRegions(), algoStart, address);
-    if (!EraseOneSector(sector)) return false;
+    if (FlashFailure failure = EraseOneSector(sector); failure.Failed()) return failure;
     lastErased_ = sector;
   }
-  return true;
+  return {};
 }
 
 FlashEngine::PartResult FlashEngine::EraseSectors(DownloadRange part) {
-  return EraseSectorsIn(part.start, part.length) ? PartResult::kDone : PartResult::kFailed;
+  return Record(EraseSectorsIn(part.start, part.length)) ? PartResult::kFailed : PartResult::kDone;
 }
 
 int FlashEngine::EraseRanges() {
   static const Operation kErase{kEraseLabel,
                                 kFunctionErase,
+                                FlashPhase::kErase,
                                 "Erase skipped!",
                                 "Erase Done.",
                                 "Partial Erase Done (areas with no algorithms skipped!)",
@@ -308,79 +362,109 @@ int FlashEngine::EraseRanges() {
   return result;
 }
 
-bool FlashEngine::EraseEntry(int index) {
+// The algorithm's erase time-out once per sector of the entry, capped.
+uint32_t FlashEngine::ChipEraseTimeoutMs(const FlashAlgoEntry& entry) const {
+  uint64_t sectors = 0;
+  for (uint64_t address = entry.start; address < uint64_t{entry.start} + entry.size;) {
+    const SectorSpan sector = SectorAt(loader_.Device(), loader_.SectorRegions(), entry.start,
+                                       static_cast<uint32_t>(address));
+    if (sector.size == 0 || sector.End() <= address) break;
+    address = sector.End();
+    ++sectors;
+  }
+  return static_cast<uint32_t>(
+      std::min<uint64_t>(uint64_t{loader_.Device().eraseTimeout} * std::max<uint64_t>(sectors, 1),
+                         0xFFFFFFFFu));
+}
+
+FlashFailure FlashEngine::EraseEntry(int index) {
   const FlashAlgoEntry& entry = options_.algorithms[static_cast<std::size_t>(index)];
   progressTotal_ = entry.size;
   progressDone_ = 0;
   OpenProgress("Full Chip Erase: ");
   // Always through UnInit, load and Init.
-  if (!EndAlgorithm(kFunctionErase) || !SwitchTo(index, kFunctionErase)) return false;
-  bool erased = false;
-  if (loader_.Info().eraseChip != kAbsent) {
+  FlashFailure failure = EndAlgorithm(kFunctionErase);
+  if (!failure.Failed()) failure = SwitchTo(index, kFunctionErase);
+  if (!failure.Failed() && loader_.Info().eraseChip != kAbsent) {
     ShowLine(entry.fileName);
-    erased = CallAlgorithm(loader_.Info().eraseChip, {}) == 0 && !callFailed_;
-  } else {
-    erased = EraseSectorsIn(entry.start, entry.size);
+    failure = CallExpectingZero(
+        {"EraseChip", loader_.Info().eraseChip, {}, ChipEraseTimeoutMs(entry)}, {});
+  } else if (!failure.Failed()) {
+    failure = EraseSectorsIn(entry.start, entry.size);
   }
-  SetPosition(100);
+  if (!failure.Failed()) SetPosition(100);
   CloseProgress();
-  return erased;
+  return failure;
 }
 
 int FlashEngine::EraseFullChip() {
   current_ = -1;
+  phase_ = FlashPhase::kChipErase;
   bool done = true;
   const std::size_t count = std::min<std::size_t>(options_.algoCount, kMaxAlgorithms);
   for (std::size_t i = 0; i < count && done; ++i) {
-    if (options_.algorithms[i].size != 0) done = EraseEntry(static_cast<int>(i));
+    if (options_.algorithms[i].size != 0) done = !Record(EraseEntry(static_cast<int>(i)));
   }
-  done = EndAlgorithm(kFunctionErase) && done;
+  done = !Record(EndAlgorithm(kFunctionErase)) && done;
   if (done) {
     host_.OutputLine("Full Chip Erase Done.");
     return 0;
   }
-  SetPosition(100);
-  CloseProgress();
-  host_.OutputLine("Full Chip Erase Failed!");
+  ShowFailure("Full Chip Erase Failed!");
   return 1;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Program
 
-bool FlashEngine::WriteBuffer(const uint8_t* data, uint32_t count) {
+FlashFailure FlashEngine::WriteBuffer(const uint8_t* data, uint32_t count, FlashPlace place) {
   uint32_t address = loader_.Info().bufferAddress;
   while (count > 0) {
     const uint32_t piece = std::min(kBoundary - address % kBoundary, count);
     const int status = targetLost_ ? 1 : target_.WriteBlock(address, data, piece);
     if (status != 0) {
+      FlashFailure failure{FlashTrouble::kLink, phase_, "page buffer write", place};
+      failure.link = targetLost_ ? "not sent: an earlier exchange with the adapter failed"
+                                 : target_.LastTrouble().text;
       LoseTarget(status);
-      return false;
+      return failure;
     }
     address += piece;
     data += piece;
     count -= piece;
   }
-  return true;
+  return {};
 }
 
-bool FlashEngine::FlushPage(uint32_t pageAddress, uint32_t fillEnd) {
+FlashFailure FlashEngine::FlushPage(uint32_t pageAddress, uint32_t fillEnd) {
   const std::vector<uint8_t>& buffer = pages_.Buffer();
-  if (!WriteBuffer(buffer.data(), static_cast<uint32_t>(buffer.size()))) return false;
-  return CallAlgorithm(loader_.Info().programPage,
-                       {pageAddress, fillEnd, loader_.Info().bufferAddress}) == 0 &&
-         !callFailed_;
+  const FlashPlace place{"page", pageAddress};
+  if (FlashFailure failure =
+          WriteBuffer(buffer.data(), static_cast<uint32_t>(buffer.size()), place);
+      failure.Failed()) {
+    return failure;
+  }
+  return CallExpectingZero(
+      {"ProgramPage", loader_.Info().programPage, place, loader_.Device().programTimeout},
+      {pageAddress, fillEnd, loader_.Info().bufferAddress});
 }
 
 FlashEngine::PartResult FlashEngine::ProgramData(DownloadRange part) {
-  const auto program = [this](uint32_t page, uint32_t fillEnd) { return FlushPage(page, fillEnd); };
+  FlashFailure failure;
+  const auto program = [&](uint32_t page, uint32_t fillEnd) {
+    failure = FlushPage(page, fillEnd);
+    return !failure.Failed();
+  };
   const uint32_t pageSize = loader_.PageSize();
   while (part.length > 0) {
     ShowLine(AddressText(part.start));
     const uint32_t algoStart = options_.algorithms[static_cast<std::size_t>(current_)].start;
     const uint32_t inPage = pageSize - (part.start - algoStart) % pageSize;
     const uint32_t count = std::min(inPage, part.length);
-    if (!pages_.Put(part.start, part.data, count, program)) return PartResult::kFailed;
+    if (!pages_.Put(part.start, part.data, count, program)) {
+      Record(failure);
+      return PartResult::kFailed;
+    }
     AddDone(count);
     part.Advance(count);
   }
@@ -390,6 +474,7 @@ FlashEngine::PartResult FlashEngine::ProgramData(DownloadRange part) {
 int FlashEngine::ProgramRanges() {
   static const Operation kProgram{kProgramLabel,
                                   kFunctionProgram,
+                                  FlashPhase::kProgram,
                                   "Programming skipped!",
                                   "Programming Done.",
                                   "Partial Programming Done (areas with no algorithms skipped!)",
@@ -401,30 +486,6 @@ int FlashEngine::ProgramRanges() {
 // ---------------------------------------------------------------------------------------------
 // Verify
 
-FlashEngine::PartResult FlashEngine::VerifyByFunction(DownloadRange part) {
-  const uint32_t pageSize = loader_.PageSize();
-  std::vector<uint8_t> chunk;
-  while (part.length > 0) {
-    const uint32_t count = std::min(pageSize, part.length);
-    chunk.assign(part.data, part.data + count);
-    chunk.resize((count + 3) & ~3u, 0);
-    if (!WriteBuffer(chunk.data(), static_cast<uint32_t>(chunk.size()))) {
-      return PartResult::kFailed;
-    }
-    const uint32_t reached =
-        CallAlgorithm(loader_.Info().verify, {part.start, count, loader_.Info().bufferAddress});
-    if (callFailed_) return PartResult::kFailed;
-    if (reached != part.start + count) {
-      host_.OutputLine(fmt::format("Contents missmatch at: {:08X}H !", reached));
-      return PartResult::kFailed;
-    }
-    AddDone(count);
-    ShowLine(fmt::format("{} %", progressDone_ * 100 / std::max<uint64_t>(progressTotal_, 1)));
-    part.Advance(count);
-  }
-  return PartResult::kDone;
-}
-
 FlashEngine::PartResult FlashEngine::VerifyByReadBack(DownloadRange part) {
   std::vector<uint8_t> read;
   bool differs = false;
@@ -433,8 +494,13 @@ FlashEngine::PartResult FlashEngine::VerifyByReadBack(DownloadRange part) {
     read.resize(count);
     const int status = targetLost_ ? 1 : target_.ReadMemory(part.start, read.data(), count);
     if (status != 0) {
+      FlashFailure failure{FlashTrouble::kLink, phase_, "read-back", {"range", part.start}};
+      failure.link = targetLost_ ? "not sent: an earlier exchange with the adapter failed"
+                                 : target_.LastTrouble().text;
+      Record(failure);
       LoseTarget(status);
       CloseProgress();
+      ShowFailure(kVerifyFailed);
       return PartResult::kAbort;
     }
     for (uint32_t i = 0; i < count; ++i) {
@@ -442,7 +508,6 @@ FlashEngine::PartResult FlashEngine::VerifyByReadBack(DownloadRange part) {
       differs = true;
       if (++mismatches_ > kMaxShownMismatches) {
         host_.OutputLine("Too many errors to display !");
-        SetPosition(100);
         CloseProgress();
         return PartResult::kAbort;
       }
@@ -458,10 +523,15 @@ FlashEngine::PartResult FlashEngine::VerifyByReadBack(DownloadRange part) {
   return differs ? PartResult::kFailed : PartResult::kDone;
 }
 
+// One CRC routine call per part (the algorithm's, or the built-in one the loader adds) instead
+// of sending the image again; only a part whose CRC differs is read back byte for byte, to name
+// its differences.
 FlashEngine::PartResult FlashEngine::VerifyByCrc(DownloadRange part) {
-  const uint32_t crc = CallAlgorithm(loader_.Info().calculateCrc,
-                                     {kCrcInitial, part.start, part.length, kCrcPolynomial});
-  if (!callFailed_ && crc == Crc32MsbFirst(kCrcInitial, {part.data, part.length})) {
+  uint32_t crc = 0;
+  const FlashFailure failure =
+      Call({"CalculateCRC", loader_.Info().calculateCrc, {"range", part.start}},
+           {kCrcInitial, part.start, part.length, kCrcPolynomial}, crc);
+  if (!failure.Failed() && crc == Crc32MsbFirst(kCrcInitial, {part.data, part.length})) {
     AddDone(part.length);
     ShowLine(fmt::format("{} %", progressDone_ * 100 / std::max<uint64_t>(progressTotal_, 1)));
     return PartResult::kDone;
@@ -469,20 +539,17 @@ FlashEngine::PartResult FlashEngine::VerifyByCrc(DownloadRange part) {
   return VerifyByReadBack(part);
 }
 
-FlashEngine::PartResult FlashEngine::VerifyPart(DownloadRange part) {
-  return loader_.Info().verify != kAbsent ? VerifyByFunction(part) : VerifyByCrc(part);
-}
-
 int FlashEngine::VerifyRanges() {
   static const Operation kVerify{kVerifyLabel,
                                  kFunctionVerify,
+                                 FlashPhase::kVerify,
                                  "Verify skipped!",
                                  "Verify OK.",
                                  "Partial Verify OK (areas with no algorithms skipped!)",
-                                 "Verify Failed!",
+                                 kVerifyFailed,
                                  true};
   mismatches_ = 0;
-  return WalkChanged(kVerify, &FlashEngine::VerifyPart);
+  return WalkChanged(kVerify, &FlashEngine::VerifyByCrc);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -506,9 +573,13 @@ int FlashEngine::FlashDownload() {
   }
   const bool fullChip = (flash & kFlashEraseFullChip) != 0;
   skipUnchanged_ = (flash & kFlashSkipUnchanged) != 0 && (flash & kFlashErase) != 0 && !fullChip;
+  blankCheckFirst_ = (flash & kFlashBlankCheckFirst) != 0;
+  partial_ = false;
   if ((flash & kFlashErase) != 0 && (fullChip ? EraseFullChip() : EraseRanges()) != 0) return 1;
   if ((flash & kFlashProgram) != 0 && ProgramRanges() != 0) return 1;
   if ((flash & kFlashVerify) != 0 && VerifyRanges() != 0) return 1;
+  // Part of the image is not in flash: the application is not started on it.
+  if (partial_) return 1;
   if ((flash & kFlashResetAndRun) != 0) ResetAndRun();
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "platform/message_box.h"
@@ -19,6 +20,13 @@ std::string CanonicalForm(const std::string& path) {
 }
 
 }  // namespace
+
+std::string FlmCaption(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return fmt::format("{}: {}{}", kCaptionBase, path, extension == ".FLM" ? "" : ".FLM");
+}
 
 uint32_t FlashLoader::PageSize() const {
   return std::clamp(device_.pageSize, 1u, kMaxPageSize);
@@ -76,7 +84,7 @@ int FlashLoader::PrepareAlgorithm(const DriverOptions& options, int index) {
   const FlashAlgoEntry& entry = options.algorithms[static_cast<std::size_t>(index)];
   const std::string path = host_.ExpandPath(AlgorithmPath(options, entry));
   const std::string canonical = CanonicalForm(path);
-  const std::string caption = fmt::format(kFlmCaptionFormat, kCaptionBase, canonical);
+  const std::string caption = FlmCaption(canonical);
   std::string error;
   // The boxes' texts are fixed; the line before them says what is wrong with which file.
   if (!LoadDeviceDescription(path, error)) {
@@ -95,7 +103,7 @@ int FlashLoader::PrepareAlgorithm(const DriverOptions& options, int index) {
   }
   const SectorListCheck sectors = CheckSectorList(device_);
   if (!sectors.failure.empty()) {
-    ShowError(sectors.failure, fmt::format(kFlmCaptionFormat, kCaptionBase, entry.fileName));
+    ShowError(sectors.failure, FlmCaption(entry.fileName));
     return -1;
   }
   regions_ = sectors.regions;

@@ -15,7 +15,9 @@
 
 namespace nvkit::nvprobe {
 
-inline constexpr const char* kFlmCaptionFormat = "{}: {}.FLM";
+// The caption of the loader's boxes: "Debugger - Cortex-M Error: PATH.FLM", without a second
+// extension when the path already ends in one.
+std::string FlmCaption(const std::string& path);
 
 class FlashLoader {
  public:

@@ -7,6 +7,7 @@
 #include <nvkit/agdi.h>
 
 #include <cstdint>
+#include <string>
 
 namespace nvkit::nvprobe {
 
@@ -17,9 +18,17 @@ class FlashTarget {
   virtual int WriteMemory(uint32_t address, const uint8_t* data, uint32_t count) = 0;
   // Count a multiple of 4 and at most 4096.
   virtual int WriteBlock(uint32_t address, const uint8_t* data, uint32_t count) = 0;
-  // Runs the routine the registers describe until it halts at LR; then its R0.
-  virtual int RunRoutine(const RgARMCM& registers) = 0;
+  // Runs the routine the registers describe until it halts at LR, waiting up to `timeoutMs`;
+  // then its R0.
+  virtual int RunRoutine(const RgARMCM& registers, uint32_t timeoutMs) = 0;
   virtual int RoutineResult(uint32_t& r0) = 0;
+  // What the last failed operation saw on the link ("RunCommand (0x000D): no reply within
+  // 2000 ms"), and whether it was a routine stopped at its time-out.
+  struct LinkTrouble {
+    std::string text;
+    bool routineTimedOut = false;
+  };
+  virtual LinkTrouble LastTrouble() = 0;
 };
 
 }  // namespace nvkit::nvprobe

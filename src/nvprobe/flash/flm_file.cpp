@@ -179,16 +179,18 @@ bool FlmFile::ReadSymbols(std::string& error) {
 }
 
 std::optional<FlmFile> ReadFlmFile(const std::string& path, std::string& error) {
-  std::optional<std::string> bytes = platform::ReadWholeFile(path);
-  if (!bytes) {
-    error = "cannot open or read the file";
+  // The size is checked before a byte is read: a device or a FIFO named as the algorithm
+  // cannot feed or block the loader.
+  platform::FileRead read = platform::ReadFileLimited(path, kMaxFileSize);
+  if (read.status == platform::FileReadStatus::TooLarge) {
+    error = fmt::format("{} bytes are too large for a flash algorithm", read.size);
     return std::nullopt;
   }
-  if (bytes->size() > kMaxFileSize) {
-    error = fmt::format("{} bytes are too large for a flash algorithm", bytes->size());
+  if (!read) {
+    error = read.error.empty() ? "cannot open or read the file" : read.error;
     return std::nullopt;
   }
-  return FlmFile::Parse(std::move(*bytes), error);
+  return FlmFile::Parse(std::move(read.bytes), error);
 }
 
 }  // namespace nvkit::nvprobe

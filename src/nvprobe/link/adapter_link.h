@@ -50,6 +50,7 @@ enum class LinkStep : uint8_t {
   kReply,         // no reply, or a reply of the wrong length
   kReplyStatus,   // the reply's status byte says failure
   kReplyContent,  // the reply cannot be what the command asked for
+  kRoutineTimeout,  // a routine did not end within the time the host gave it
 };
 
 // The last failed exchange: command, step and what came back.

@@ -43,7 +43,15 @@ struct RoutineRegisters {
   uint32_t r0, r1, r2, r3, r9, sp, lr, pc, xpsr;
 };
 // Runs a routine on the target; ORs the reply's first word into the result word (claims).
-bool RunCommand(AdapterLink& link, const RoutineRegisters& registers);
+// `timeoutMs` travels in bytes 38-41: the adapter stops the routine after that long, halts the
+// core and says so in its reply; meanwhile it sends a "still running" report at least once per
+// reply time-out, so the host waits as long as the routine may take and no longer for a silent
+// adapter. 0 leaves the bound to the adapter (one reply time-out, no interim reports).
+// Reply bytes 4-7 hold the routine state (kRoutine...).
+inline constexpr uint32_t kRoutineEnded = 0;
+inline constexpr uint32_t kRoutineStillRunning = 1;
+inline constexpr uint32_t kRoutineStoppedAtTimeout = 2;
+bool RunCommand(AdapterLink& link, const RoutineRegisters& registers, uint32_t timeoutMs = 0);
 
 // Memory transfers (caller holds the busy flag).
 enum class TransferDirection : uint16_t { kRead = 0x0006, kWrite = 0x8006 };

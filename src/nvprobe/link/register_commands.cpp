@@ -16,6 +16,8 @@ constexpr CommandInfo kWriteRegValue{0x8005, "WriteRegValue", ReplyCheck::kStatu
 constexpr uint32_t kMaxReadRegisters = kReportSize / 4;
 constexpr uint32_t kMaxWriteRegisters = (kReportSize - 4) / 4;
 constexpr uint32_t kRunningPollMs = 10;
+constexpr std::size_t kRoutineTimeoutAt = 38;  // RunCommand request: the host's time-out
+constexpr std::size_t kRoutineStateAt = 4;     // RunCommand reply: the routine state
 
 // Waits in 10 ms steps while the target runs; false when it still runs after the bound.
 bool WaitWhileRunning(AdapterLink& link) {
@@ -78,13 +80,41 @@ bool WriteRegValue(AdapterLink& link, uint8_t first, uint8_t count, const uint32
   return link.ExchangeClaimed(kWriteRegValue, request, reply.data(), kReportSize);
 }
 
-bool RunCommand(AdapterLink& link, const RoutineRegisters& registers) {
+bool RunCommand(AdapterLink& link, const RoutineRegisters& registers, uint32_t timeoutMs) {
   const uint32_t words[] = {registers.r0, registers.r1, registers.r2, registers.r3,  registers.r9,
                             registers.sp, registers.lr, registers.pc, registers.xpsr};
   Report request = CommandReport(kRunCommand.code);
   for (std::size_t i = 0; i < std::size(words); ++i) PutU32(&request[2 + 4 * i], words[i]);
+  PutU32(&request[kRoutineTimeoutAt], timeoutMs);
+  BusyClaim claim(link.Port());
+  if (!claim.Claimed()) {
+    link.Fail(kRunCommand, LinkStep::kBusyClaim,
+              fmt::format("busy flag not released by another exchange within {} ms",
+                          kBusyClaimTimeoutMs));
+    return false;
+  }
+  if (!link.SendOnly(kRunCommand, request)) return false;
+  // The adapter ends the routine at the time-out; its last report may take one reply time-out.
+  const uint64_t bound = uint64_t{timeoutMs} + kReplyTimeoutMs;
+  const uint64_t started = platform::TickCount64();
   Report reply{};
-  if (!link.ExchangeClaimed(kRunCommand, request, reply.data(), kReportSize)) return false;
+  for (;;) {
+    if (!link.ReadReply(kRunCommand, reply.data(), kReportSize)) return false;
+    // Firmware that knows no time-out leaves bytes 4-7 as they come: its reply is the end.
+    const uint32_t state = timeoutMs == 0 ? kRoutineEnded : GetU32(&reply[kRoutineStateAt]);
+    if (state != kRoutineStillRunning && state != kRoutineStoppedAtTimeout) break;
+    if (state == kRoutineStoppedAtTimeout) {
+      link.Fail(kRunCommand, LinkStep::kRoutineTimeout,
+                fmt::format("the routine did not finish within {} ms; the adapter halted the core",
+                            timeoutMs));
+      return false;
+    }
+    if (platform::TickCount64() - started > bound) {
+      link.Fail(kRunCommand, LinkStep::kRoutineTimeout,
+                fmt::format("the adapter still reports the routine running after {} ms", bound));
+      return false;
+    }
+  }
   link.OrResultWord(GetU32(reply.data()));
   return true;
 }

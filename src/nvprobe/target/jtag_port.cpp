@@ -32,7 +32,7 @@ const PortOperations& JtagPortOperations() {
       TodoGetRegisters<"int JTAG_GetARMRegs (RgARMCM *regs, RgARMFPU *rfpu, U64 mask)">,
       TodoAction<"int JTAG_SetARMRegs (RgARMCM *regs, RgARMFPU *rfpu, U64 mask)", const RgARMCM*,
                  const RgARMFPU*, uint64_t>,
-      TodoAction<"int JTAG_SysCallExec (RgARMCM *regs)", const RgARMCM*>,
+      TodoAction<"int JTAG_SysCallExec (RgARMCM *regs)", const RgARMCM*, uint32_t>,
       TodoResult<"int JTAG_SysCallRes (DWORD *rval)">,
   };
   return table;

@@ -33,7 +33,8 @@ struct PortOperations {
   int (*verifyMemory)(PortHost&, uint32_t* address, uint8_t* data, uint32_t count);
   int (*readRegisters)(PortHost&, RgARMCM* core, RgARMFPU* fpu, uint64_t mask);
   int (*writeRegisters)(PortHost&, const RgARMCM* core, const RgARMFPU* fpu, uint64_t mask);
-  int (*runRoutine)(PortHost&, const RgARMCM* registers);
+  // Waits up to `timeoutMs` for the routine's end (never less than the adapter's reply time-out).
+  int (*runRoutine)(PortHost&, const RgARMCM* registers, uint32_t timeoutMs);
   int (*routineResult)(PortHost&, uint32_t* result);
 };
 

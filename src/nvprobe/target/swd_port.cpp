@@ -52,13 +52,13 @@ int SetArmRegs(PortHost& host, const RgARMCM* core, const RgARMFPU*, uint64_t) {
   return 0;
 }
 
-int SysCallExec(PortHost& host, const RgARMCM* registers) {
+int SysCallExec(PortHost& host, const RgARMCM* registers, uint32_t timeoutMs) {
   AdapterLink& link = host.Link();
   link.SetResultWord(0);
   const RoutineRegisters call{registers->r[0],  registers->r[1],  registers->r[2],
                               registers->r[3],  registers->r[9],  registers->r[13],
                               registers->r[14], registers->r[15], registers->xpsr};
-  if (!RunCommand(link, call)) return ReportPortFailure(host, "SWD_SysCallExec", "RunCommand");
+  if (!RunCommand(link, call, timeoutMs)) return ReportPortFailure(host, "SWD_SysCallExec", "RunCommand");
   return 0;
 }
 
