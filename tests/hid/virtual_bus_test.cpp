@@ -246,7 +246,7 @@ TEST_P(VirtualBusFaultTest, NthExchangeFailsAsArmed) {
   const ExchangeFault& fault = GetParam();
   TestBus bus;
   bus.AddEcho(kVendor, kProduct, "vhid/echo");
-  bus.Bus().AddFault(FaultRule{"vhid/echo", fault.kind, 2, fault.action, 50});
+  bus.Bus().AddFault(FaultRule{"vhid/echo", fault.kind, 2, fault.action, 50, {}});
   auto device = Open("vhid/echo");
   ASSERT_TRUE(device);
 
@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(VirtualBusFaults, DisconnectedDeviceCanBeOpenedAgain) {
   TestBus bus;
   bus.AddEcho(kVendor, kProduct, "vhid/echo");
-  bus.Bus().AddFault(FaultRule{"vhid/echo", ReportKind::Output, 1, FaultAction::Disconnect, 0});
+  bus.Bus().AddFault(FaultRule{"vhid/echo", ReportKind::Output, 1, FaultAction::Disconnect, 0, {}});
   auto device = Open("vhid/echo");
   ASSERT_TRUE(device);
   EXPECT_EQ(device->Write(NumberedReport(1)), 0u);
@@ -312,7 +312,7 @@ TEST(VirtualBusFaults, DisconnectedDeviceCanBeOpenedAgain) {
 TEST(VirtualBusFaults, ClearFaultsWakesASilencedDevice) {
   TestBus bus;
   bus.AddEcho(kVendor, kProduct, "vhid/echo");
-  bus.Bus().AddFault(FaultRule{"", ReportKind::Output, 1, FaultAction::StopAnswering, 0});
+  bus.Bus().AddFault(FaultRule{"", ReportKind::Output, 1, FaultAction::StopAnswering, 0, {}});
   auto device = Open("vhid/echo");
   ASSERT_TRUE(device);
   device->Write(NumberedReport(1));
@@ -338,7 +338,7 @@ TEST_P(VirtualBusFeatureFaultTest, FailedFeatureTransferIsNeverASuccess) {
   sim::DeviceDescriptor descriptor = sim::EchoDescriptor(0xFFF1, 0x7300, "vhid/isp");
   descriptor.featureReportLength = 9;
   ASSERT_TRUE(bus.Bus().AddDevice(std::make_unique<sim::EchoDevice>(descriptor)));
-  bus.Bus().AddFault(FaultRule{"vhid/isp", fault.kind, 1, fault.action, 0});
+  bus.Bus().AddFault(FaultRule{"vhid/isp", fault.kind, 1, fault.action, 0, {}});
   auto device = Open("vhid/isp");
   ASSERT_TRUE(device);
   const auto sent = NumberedReport(5, 9);
