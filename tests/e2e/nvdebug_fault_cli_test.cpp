@@ -55,6 +55,15 @@ const std::vector<CliPhase>& Phases() {
   static const std::vector<CliPhase> phases{
       // The connect command and its status reply.
       {"Connect", {"info"}, 3, 3, "nvdebug: connect failed", "", "Adapter hardware:"},
+      // The walk of the debug units after connect: a ROM-table read. A unit left unknown
+      // fails the command rather than reporting "Breakpoints: 0".
+      {"Discovery",
+       {"info"},
+       10,
+       10,
+       "nvdebug: the target's debug units",
+       "ID code:",
+       "Breakpoints:"},
       // One combined read of 256 bytes: one request, five replies, the status byte in the last.
       {"MemoryRead",
        {"read", "0x20000000", "256"},
@@ -158,6 +167,24 @@ TEST_P(NvdebugFaults, FailWithItsErrorWithinTheBoundAndTheNextRunWorks) {
   EXPECT_FALSE(hung);
   EXPECT_EQ(next.status, 0) << "the next run failed:\n" << next.out << next.err;
   EXPECT_NE(next.out.find(phase.done), std::string::npos) << next.out;
+}
+
+// The GDB server does not listen on a target whose debug units could not be read.
+TEST(NvdebugGdbServerFaults, ADiscoveryFailureEndsTheServerBeforeItListens) {
+  SimulatorProcess simulator({"--fault", "output:10:drop", "--load", NVKIT_FIXTURE_FIRMWARE_HEX});
+  ASSERT_TRUE(simulator.Running());
+  TempFolder folder;
+  bool hung = false;
+  const RunResult server = FinishNvdebugWithin(
+      StartNvdebug(folder, {"--project", folder.Path() + "/project.ini", "gdbserver", "--port", "0"},
+                   "-gdb"),
+      kHangBound, hung);
+  EXPECT_FALSE(hung);
+  EXPECT_EQ(server.status, 1);
+  EXPECT_NE(server.err.find("not listening: the target's debug units could not be read"),
+            std::string::npos)
+      << server.err;
+  EXPECT_EQ(server.out.find("Listening"), std::string::npos) << server.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFault, NvdebugFaults,
