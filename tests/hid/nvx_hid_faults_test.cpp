@@ -24,7 +24,7 @@ class NvxHidFaultTest : public NvxHidTest, public ::testing::WithParamInterface<
 TEST_P(NvxHidFaultTest, FaultyExchangeIsNeverAGoodOne) {
   const ExchangeFault& fault = GetParam();
   OpenEchoAdapter();
-  bus_.Bus().AddFault({"vhid/probe", fault.kind, 1, fault.action, fault.delayMs});
+  bus_.Bus().AddFault({"vhid/probe", fault.kind, 1, fault.action, fault.delayMs, {}});
   const auto command = Command(0x55);
   EXPECT_EQ(NVX_HIDReportOut(0, command.data(), 64, 0), fault.written);
   std::array<uint8_t, 64> reply{};
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(NvxHidTest, LongReplyCutShortByADroppedReportTimesOut) {
   OpenEchoAdapter();
-  bus_.Bus().AddFault({"vhid/probe", ReportKind::Input, 2, FaultAction::Drop, 0});
+  bus_.Bus().AddFault({"vhid/probe", ReportKind::Input, 2, FaultAction::Drop, 0, {}});
   const auto command = Command(0x66);
   ASSERT_EQ(NVX_HIDReportOut(0, command.data(), 64, 0), 65u);
   ASSERT_EQ(NVX_HIDReportOut(0, command.data(), 64, 0), 65u);
