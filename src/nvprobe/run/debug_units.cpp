@@ -11,8 +11,6 @@
 namespace nvkit::nvprobe {
 namespace {
 
-constexpr uint32_t kCidOffset = 0xFF0;
-constexpr uint32_t kPidOffset = 0xFE0;
 constexpr uint32_t kComponentClassRomTable = 0x1;
 constexpr uint32_t kRomEntryPresent = 1u << 0;
 constexpr uint32_t kRomEntryOffsetMask = 0xFFFFF000;
