@@ -74,7 +74,7 @@ TEST_F(NvdebugFlash51, TheProgramIsFlashedVerifiedAndRunsToItsResult) {
       Run({"session", "--script", WriteScript("go Finished\nread checksum 2\n"), "--symbols",
            NVKIT_FIXTURE_MCS51_FLASH_SUM_MAP, "--run-timeout", "30"});
   ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
-  EXPECT_NE(ran.out.find("F0000008: 00 7c"), std::string::npos) << ran.out;
+  EXPECT_NE(ran.out.find("D:0x08: 00 7c"), std::string::npos) << ran.out;
 
   EXPECT_EQ(StopAndReadFlash(), FlashHolding(NVKIT_FIXTURE_MCS51_FLASH_SUM));
 }
