@@ -6,5 +6,6 @@ function(nvkit_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
-    PROPERTIES TIMEOUT 300 ENVIRONMENT "NVKIT_MSGBOX_ANSWER=default;QT_QPA_PLATFORM=offscreen")
+    PROPERTIES TIMEOUT 300 ENVIRONMENT NVKIT_MSGBOX_ANSWER=default
+      ENVIRONMENT_MODIFICATION QT_QPA_PLATFORM=set:offscreen)
 endfunction()
