@@ -52,6 +52,17 @@ TEST_F(NvdebugSetup, ScreenshotsDrawEveryPageAndTheChooserWithoutChangingTheProj
   EXPECT_EQ(KeptOptions(), "(none)");
 }
 
+// A project that names no algorithm: the Flash Download page holds the one `nvdebug flash`
+// would use, so accepting the sheet keeps it.
+TEST_F(NvdebugSetup, WithoutAnAlgorithmThePageHoldsTheOneADownloadUses) {
+  const WithVariable accept("NVKIT_DIALOG_ANSWER", "ok");
+  const RunResult run =
+      RunNvdebug(folder, {"--project", project(), "setup", "--page", "flash"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("-FN1 -FF0nvfc128 -FS00 -FL020000"), std::string::npos) << run.out;
+  EXPECT_NE(KeptOptions().find("-FF0nvfc128"), std::string::npos) << KeptOptions();
+}
+
 TEST_F(NvdebugSetup, WithoutADisplayTheSheetIsRefusedWithAReason) {
   const WithoutDisplay noDisplay;
   const RunResult drawn = Run({"setup", "--screenshot", folder.Path() + "/pictures"});
