@@ -13,7 +13,7 @@ using namespace nvkit::fuzz;
 namespace protocol = nvkit::usbwriter::protocol;
 
 bool IsStatus(int status) {
-  return status >= protocol::RETURN_OUT_FAILED && status <= protocol::RETURN_OK &&
+  return status >= protocol::RETURN_OUT_FAILED && status <= protocol::RETURN_BUSY &&
          status != protocol::RETURN_SEQUENCE_FAILED;
 }
 
