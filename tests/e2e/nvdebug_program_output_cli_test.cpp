@@ -2,6 +2,7 @@
 // what an independent implementation (qemu's micro:bit) prints and exits with the same code; the
 // RTT fixture's lines stream from a running target that attaching neither resets nor halts; a run
 // that does not end stops at its time limit or on Ctrl-C with the location in the source.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -141,6 +142,25 @@ TEST_F(AttachedToRunningProgram, RegistersAreRefusedWhileTheCoreRuns) {
   const RunResult rtt = Run({"rtt", "--channel", "0", "--duration", "1"});
   EXPECT_EQ(rtt.status, 0) << rtt.err;
   EXPECT_NE(rtt.out.find("rtt line "), std::string::npos) << "still running after the refusal";
+}
+
+class FloodedChannel : public ProgramOutput {
+ protected:
+  SimulatorProcess simulator{{"--load", NVKIT_FIXTURE_RTT_FLOOD}};
+};
+
+// The flood numbers its lines from 0 and waits while the ring is full: every line must come, once
+// and in order, however often the ring wrapped; only the last may be cut off at the end.
+TEST_F(FloodedChannel, EveryByteComesOnceAndInOrder) {
+  const RunResult run =
+      Run({"rtt", "--elf", NVKIT_FIXTURE_RTT_FLOOD, "--channel", "0", "--duration", "1.5"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  uint32_t lines = 0;
+  for (std::size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos; at = end + 1) {
+    ASSERT_EQ(run.out.substr(at, end - at), fmt::format("{:08x}", lines)) << "line " << lines;
+    ++lines;
+  }
+  EXPECT_GT(lines, 1000u) << "the 1 KiB ring wrapped a few times";
 }
 
 }  // namespace
