@@ -144,14 +144,10 @@ TEST_F(AttachedToRunningProgram, RegistersAreRefusedWhileTheCoreRuns) {
   EXPECT_NE(rtt.out.find("rtt line "), std::string::npos) << "still running after the refusal";
 }
 
-class FloodedChannel : public ProgramOutput {
- protected:
-  SimulatorProcess simulator{{"--load", NVKIT_FIXTURE_RTT_FLOOD}};
-};
-
 // The flood numbers its lines from 0 and waits while the ring is full: every line must come, once
 // and in order, however often the ring wrapped; only the last may be cut off at the end.
-TEST_F(FloodedChannel, EveryByteComesOnceAndInOrder) {
+TEST_F(ProgramOutput, FloodedRttChannelGivesEveryByteOnceAndInOrder) {
+  const SimulatorProcess flood({"--load", NVKIT_FIXTURE_RTT_FLOOD});
   const RunResult run =
       Run({"rtt", "--elf", NVKIT_FIXTURE_RTT_FLOOD, "--channel", "0", "--duration", "1.5"});
   ASSERT_EQ(run.status, 0) << run.err;
