@@ -110,6 +110,35 @@ TEST_F(RunOnSimulator, CtrlCHaltsAndTellsWhere) {
       << run.err;
 }
 
+// The program waits in SYS_READC for input that does not come (standard input open and silent):
+// the time limit and Ctrl-C still end the run, with their exit codes.
+TEST_F(RunOnSimulator, AProgramWaitingForConsoleInputStillStopsOnTimeOrCtrlC) {
+  struct Case {
+    const char* what;
+    bool interrupt;
+    int status;
+    const char* said;
+  } cases[] = {
+      {"time limit", false, 124, "no exit within 1 s, stopped at 0x"},
+      {"Ctrl-C", true, 130, "interrupted, stopped at 0x"},
+  };
+  for (const Case& c : cases) {
+    const StartedNvdebug started = StartNvdebug(
+        folder, With({"run", NVKIT_FIXTURE_CONSOLE_ECHO, "--timeout", c.interrupt ? "60" : "1"}),
+        c.what, true);
+    ASSERT_GE(started.input, 0);
+    ASSERT_EQ(write(started.input, "ab", 2), 2);
+    ASSERT_TRUE(WaitForText(started.outPath, "ab")) << c.what << ": the input is not echoed\n"
+                                                    << ReadFile(started.errPath);
+    if (c.interrupt) kill(started.pid, SIGINT);
+    bool hung = false;
+    const RunResult run = FinishNvdebugWithin(started, std::chrono::seconds(15), hung);
+    ASSERT_FALSE(hung) << c.what << ": the console read held the run";
+    EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << c.what << "\n" << run.err;
+  }
+}
+
 class AttachedToRunningProgram : public ProgramOutput {
  protected:
   SimulatorProcess simulator{{"--load", NVKIT_FIXTURE_RTT_DEMO}};
