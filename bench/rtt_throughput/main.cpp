@@ -5,12 +5,9 @@
 //  2. the latency from a write into the ring to the host's sink, the reader polling at its idle
 //     rate;
 //  3. `nvdebug rtt`'s CPU time (a child process) while it polls an idle target for 10 s.
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "driver_on_simulator.h"
 #include "ide/session_memory.h"
 #include "image/image.h"
@@ -30,13 +28,14 @@
 #include "rtt/rtt_channels.h"
 #include "rtt/rtt_poller.h"
 
-extern char** environ;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
 namespace host = nvkit::host;
 namespace rtt = nvkit::host::rtt;
+using nvkit::bench::SpawnProcess;
+using nvkit::bench::StartSimulator;
+using nvkit::bench::WaitForProcess;
 
 constexpr uint32_t kRam = 0x20000000;
 constexpr double kFramesPerKiBRead = 19;  // combined block mode: 2 reports out, 17 in
@@ -239,54 +238,34 @@ void Latency(nvkit::bench::DriverOnSimulator& simulator, host::MemoryPort& memor
       latencies.size(), latencies[latencies.size() / 2], latencies.back(), idle, 2 * idle);
 }
 
-pid_t Spawn(std::vector<std::string> arguments, const std::string& out) {
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-int WaitFor(pid_t pid, rusage* usage) {
-  int status = 0;
-  wait4(pid, &status, 0, usage);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 void IdleCpu() {
   const std::string folder =
       std::filesystem::temp_directory_path() / fmt::format("rtt-bench-{}", ::getpid());
   std::filesystem::create_directories(folder);
   const std::string socket = folder + "/nvsim.sock";
   const pid_t simulator =
-      Spawn({NVSIM_PATH, "--socket", socket, "--usb-timing", "--load", NVKIT_FIXTURE_RTT_DEMO},
-            folder + "/nvsim.txt");
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (!std::filesystem::exists(socket) && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      StartSimulator(NVSIM_PATH, {"--usb-timing", "--load", NVKIT_FIXTURE_RTT_DEMO},
+                     folder + "/nvsim.sock", folder + "/nvsim.txt");
+  if (simulator < 0) {
+    fmt::print("3. nvsim did not start\n");
+    return;
   }
-  setenv("NV_VHID_SOCKET", socket.c_str(), 1);
   const std::string project = folder + "/project.ini";
   // pauseLoops (the first RAM word) to its largest: the program then idles between lines.
-  WaitFor(Spawn({NVDEBUG_PATH, "--project", project, "--connect", "attach", "write", "0x20000000",
-                 "ffffffff"},
-                folder + "/write.txt"),
-          nullptr);
+  WaitForProcess(SpawnProcess({NVDEBUG_PATH, "--project", project, "--connect", "attach", "write",
+                               "0x20000000", "ffffffff"},
+                              folder + "/write.txt"),
+                 nullptr);
   rusage usage{};
   const auto start = Clock::now();
-  const int status = WaitFor(Spawn({NVDEBUG_PATH, "--project", project, "rtt", "--elf",
-                                    NVKIT_FIXTURE_RTT_DEMO, "--duration", "10"},
-                                   folder + "/rtt.txt"),
-                             &usage);
+  const int status =
+      WaitForProcess(SpawnProcess({NVDEBUG_PATH, "--project", project, "rtt", "--elf",
+                                   NVKIT_FIXTURE_RTT_DEMO, "--duration", "10"},
+                                  folder + "/rtt.txt"),
+                     &usage);
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   kill(simulator, SIGTERM);
-  WaitFor(simulator, nullptr);
+  WaitForProcess(simulator);
   const double cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
                      usage.ru_stime.tv_usec / 1e6;
   fmt::print(
