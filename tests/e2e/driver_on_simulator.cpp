@@ -180,7 +180,8 @@ intptr_t DriverOnSimulator::OnWindowMessage(const platform::WindowMessage& messa
     case AG_WPARAM_SERIAL1:
     case AG_WPARAM_SERIAL2:
       if (message.lParam != 0) {
-        serial_.push_back({message.wParam, *reinterpret_cast<const AgSerialRecord*>(message.lParam)});
+        serial_.push_back(
+            {message.wParam, *reinterpret_cast<const AgSerialRecord*>(message.lParam)});
       }
       break;
     default:

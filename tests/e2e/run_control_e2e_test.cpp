@@ -668,8 +668,8 @@ TEST_P(RunControlRefusedChange, IsUndoneAndTheUserIsTold) {
   } else {
     EXPECT_TRUE(sim_->BoxTexts().empty()) << ::testing::PrintToString(sim_->BoxTexts());
   }
-  EXPECT_EQ(sim_->Lines(), c.line != nullptr ? std::vector<std::string>{c.line}
-                                             : std::vector<std::string>{});
+  EXPECT_EQ(sim_->Lines(),
+            c.line != nullptr ? std::vector<std::string>{c.line} : std::vector<std::string>{});
   EXPECT_EQ(Stop().cause, AG_STOP_REQUESTED);
   EXPECT_FALSE(Driver().Fatal());
   for (uint32_t i = 0; i < 4; ++i) {
@@ -679,23 +679,24 @@ TEST_P(RunControlRefusedChange, IsUndoneAndTheUserIsTold) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, RunControlRefusedChange,
-    ::testing::Values(
-        RefusedChange{"SetWithNoComparatorLeft", Entry::BpInfo, AG_BPINFO_SET, true, false,
-                      kNotWhileExecuting, nullptr, AG_ATTR_BP_DISABLED},
-        RefusedChange{"EnableWithNoComparatorLeft", Entry::BpInfo, AG_BPINFO_ENABLE, true, false,
-                      kNotWhileExecuting, nullptr, AG_ATTR_BP_DISABLED},
-        RefusedChange{"DisableRefusedByTheAdapter", Entry::BpInfo, AG_BPINFO_DISABLE, false, true,
-                      kNotWhileExecuting, nullptr, AG_ATTR_BP_ENABLED},
-        RefusedChange{"KillRefusedByTheAdapter", Entry::BpInfo, AG_BPINFO_KILL, false, true,
-                      kNotWhileExecuting, nullptr, AG_ATTR_BP_ENABLED},
-        RefusedChange{"DisableAllRefusedByTheAdapter", Entry::BpInfo, AG_BPINFO_DISABLE_ALL,
-                      false, true, kDisableAllFailed, nullptr, AG_ATTR_BP_ENABLED},
-        RefusedChange{"KillAllRefusedByTheAdapter", Entry::BpInfo, AG_BPINFO_KILL_ALL, false,
-                      true, kKillAllFailed, nullptr, AG_ATTR_BP_ENABLED},
-        RefusedChange{"AddedWithNoComparatorLeft", Entry::BreakFunc, AG_BREAK_ADDED, true, false,
-                      nullptr, kExecutingLine, AG_ATTR_BP_DISABLED},
-        RefusedChange{"DeletedRefusedByTheAdapter", Entry::BreakFunc, AG_BREAK_DELETED, false,
-                      true, nullptr, kExecutingLine, AG_ATTR_BP_ENABLED}),
+    ::testing::Values(RefusedChange{"SetWithNoComparatorLeft", Entry::BpInfo, AG_BPINFO_SET, true,
+                                    false, kNotWhileExecuting, nullptr, AG_ATTR_BP_DISABLED},
+                      RefusedChange{"EnableWithNoComparatorLeft", Entry::BpInfo, AG_BPINFO_ENABLE,
+                                    true, false, kNotWhileExecuting, nullptr, AG_ATTR_BP_DISABLED},
+                      RefusedChange{"DisableRefusedByTheAdapter", Entry::BpInfo, AG_BPINFO_DISABLE,
+                                    false, true, kNotWhileExecuting, nullptr, AG_ATTR_BP_ENABLED},
+                      RefusedChange{"KillRefusedByTheAdapter", Entry::BpInfo, AG_BPINFO_KILL, false,
+                                    true, kNotWhileExecuting, nullptr, AG_ATTR_BP_ENABLED},
+                      RefusedChange{"DisableAllRefusedByTheAdapter", Entry::BpInfo,
+                                    AG_BPINFO_DISABLE_ALL, false, true, kDisableAllFailed, nullptr,
+                                    AG_ATTR_BP_ENABLED},
+                      RefusedChange{"KillAllRefusedByTheAdapter", Entry::BpInfo, AG_BPINFO_KILL_ALL,
+                                    false, true, kKillAllFailed, nullptr, AG_ATTR_BP_ENABLED},
+                      RefusedChange{"AddedWithNoComparatorLeft", Entry::BreakFunc, AG_BREAK_ADDED,
+                                    true, false, nullptr, kExecutingLine, AG_ATTR_BP_DISABLED},
+                      RefusedChange{"DeletedRefusedByTheAdapter", Entry::BreakFunc,
+                                    AG_BREAK_DELETED, false, true, nullptr, kExecutingLine,
+                                    AG_ATTR_BP_ENABLED}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // The IDE clears a record's enabled flag before it tells the driver; the breakpoint must leave

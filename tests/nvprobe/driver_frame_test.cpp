@@ -390,6 +390,25 @@ TEST(WindowPositions, ClampMovesTheRectangleInsideKeepingItsSize) {
   }
 }
 
+TEST(WindowPositions, FitCutsARectangleLargerThanTheAreaToIt) {
+  const ScreenArea area{100, 50, 1100, 850};
+  struct Case {
+    WindowPosition in;
+    WindowPosition out;
+  };
+  const Case cases[] = {
+      {{105, 2000, 60, 4000, 160, 0}, {105, 100, 60, 1100, 160, 0}},
+      {{105, -2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647, 0},
+       {105, 100, 50, 1100, 850, 0}},
+      {{105, 900, 750, 1100, 850, 0}, {105, 900, 750, 1100, 850, 0}},
+  };
+  for (const Case& c : cases) {
+    const WindowPosition out = FitIntoArea(c.in, area);
+    EXPECT_EQ((std::array{out.left, out.top, out.right, out.bottom}),
+              (std::array{c.out.left, c.out.top, c.out.right, c.out.bottom}));
+  }
+}
+
 TEST(WindowPositions, FormatWritesEveryWindowOfTheMenu) {
   EXPECT_EQ(FormatWindowPositions(DriverWindows().Menu()),
             "(105=-1,-1,-1,-1,0)(106=-1,-1,-1,-1,0)(107=-1,-1,-1,-1,0)");
