@@ -206,9 +206,8 @@ TEST_F(TraceWindowsE2e, AStoredPositionOffTheScreenOpensInsideIt) {
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const AgWindowState& state = State(nvprobe::kTraceCountersWindow);
-    State(nvprobe::kTraceCountersWindow) = {0,  nullptr,      0,          -1, -1, -1,
-                                            -1, state.update, state.close};
+    AgWindowState& state = State(nvprobe::kTraceCountersWindow);
+    state.left = state.top = state.right = state.bottom = -1;  // as a new session starts
     ide.KeptTexts()["DLGUARM"] =
         fmt::format("(107={},{},{},{},1)", c.stored.left(), c.stored.top(),
                     c.stored.left() + c.stored.width(), c.stored.top() + c.stored.height());
