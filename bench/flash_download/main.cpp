@@ -6,8 +6,10 @@
 // unchanged image. Each job runs three times; the median run is printed beside two references:
 // the physical lower bound (the image's bytes crossing the bus once, 64 bytes per 1 ms frame,
 // plus the flash controller's busy time) and the model of the exchanges the tool sent (one frame
-// per report the bus carried plus the busy time); then each phase of that run with what it took
-// beyond its own frames and busy time, its CPU time and the target instructions it ran.
+// per report the bus carried plus the busy time); then each phase of that run with the reports
+// it sent and received, what it took beyond its output frames and busy time (negative where a
+// page crossed the link while the one before was programmed), its CPU time and the target
+// instructions it ran. Run: build/default/bin/flash_download_bench (about a minute).
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -172,12 +174,12 @@ class Bench {
     const double busy = label == "Erase"     ? EraseBusy(job, size)
                         : label == "Program" ? ProgramBusy(job, size)
                                              : 0.0;
-    const uint64_t frames = phase.counted.reportsOut + phase.counted.reportsIn;
-    const double beyond = phase.wallSeconds - static_cast<double>(frames) * kFrameSeconds - busy;
+    const uint64_t out = phase.counted.reportsOut;
+    const double beyond = phase.wallSeconds - static_cast<double>(out) * kFrameSeconds - busy;
     fmt::print(
-        "    {:<24} {:8.1f} ms, frames {:5}, busy {:6.1f} ms, beyond {:6.1f} ms | CPU {:7.1f} ms "
-        "| target {:6.2f} M instructions\n",
-        label, phase.wallSeconds * 1000, frames, busy * 1000, beyond * 1000,
+        "    {:<24} {:8.1f} ms, reports out {:5} in {:5}, busy {:6.1f} ms, beyond {:6.1f} ms | "
+        "CPU {:7.1f} ms | target {:6.2f} M instructions\n",
+        label, phase.wallSeconds * 1000, out, phase.counted.reportsIn, busy * 1000, beyond * 1000,
         phase.cpuSeconds * 1000, static_cast<double>(phase.counted.instructions) / 1e6);
   }
 
