@@ -513,6 +513,14 @@ const FaultCase kFlashPhases[] = {
                 return p.job == AG_PROGRESS_SHOW_LINE && std::string(p.line) == "00002400H";
               },
               1, 1},
+    // The same page while the pages before it are in the pipeline: the second report after it
+    // is a continuation of the page's data, or a reply read meanwhile (a buffer's status or the
+    // ProgramPage result of the page before).
+    FaultCase{"ProgramPageBesideTheNextPage",
+              [](const AgProgress& p, const std::string&) {
+                return p.job == AG_PROGRESS_SHOW_LINE && std::string(p.line) == "00002400H";
+              },
+              2, 1},
     FaultCase{"Verify",
               [](const AgProgress& p, const std::string& phase) {
                 return Shows(p, phase, "Verify: ") && std::string(p.line).ends_with("%");
