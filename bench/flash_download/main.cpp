@@ -9,12 +9,15 @@
 // per report the bus carried plus the busy time); then each phase of that run with the reports
 // it sent and received, what it took beyond its output frames and busy time (negative where a
 // page crossed the link while the one before was programmed), its CPU time and the target
-// instructions it ran. Run: build/default/bin/flash_download_bench (about a minute).
+// instructions it ran. Run: build/default/bin/flash_download_bench (about a minute);
+// --page-after-page times the same with an adapter that takes no block write while a routine
+// runs.
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "ide/driver_library.h"
@@ -53,7 +56,10 @@ constexpr Job kJobs[] = {
 
 class Bench {
  public:
-  bool Start() {
+  // `pageAfterPage`: firmware that takes no block writes while a routine runs, so each page
+  // waits for the one before (the driver's fallback), for comparison.
+  bool Start(bool pageAfterPage) {
+    probe_.writesBesideRoutine = !pageAfterPage;
     sim::CortexMConfig config;
     config.flashTiming.sectorErase = kSectorErase;
     config.flashTiming.wordProgram = kWordProgram;
@@ -191,13 +197,19 @@ class Bench {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool pageAfterPage = argc > 1 && std::string_view(argv[1]) == "--page-after-page";
+  if (argc > 1 && !pageAfterPage) {
+    fmt::print("usage: flash_download_bench [--page-after-page]\n");
+    return 2;
+  }
   Bench bench;
-  if (!bench.Start()) return 1;
+  if (!bench.Start(pageAfterPage)) return 1;
   fmt::print(
       "Flash download, USB timing on, flash timing {} us/sector erase, {} us/word, median of "
-      "{}:\n",
-      kSectorErase.count(), kWordProgram.count(), kRuns);
+      "{}{}:\n",
+      kSectorErase.count(), kWordProgram.count(), kRuns,
+      pageAfterPage ? ", each page after the one before" : "");
   bool ok = true;
   for (const uint32_t size : {64u * 1024, 128u * 1024}) {
     for (const Job& job : kJobs) ok = bench.Run(job, size) && ok;
