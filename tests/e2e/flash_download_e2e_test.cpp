@@ -152,6 +152,7 @@ struct AlgorithmCase {
   const char* path;
   uint32_t flashOptions;
   bool writesBesideRoutine = true;  // false: each page is sent after the one before is done
+  const char* moreOptions = "";
 };
 
 class FlashDownloadAlgorithmTest : public FlashDownloadTest,
@@ -160,7 +161,9 @@ class FlashDownloadAlgorithmTest : public FlashDownloadTest,
 TEST_P(FlashDownloadAlgorithmTest, SparseImageLandsAndNothingElseChanges) {
   SimulatorSetup setup;
   setup.writesBesideRoutine = GetParam().writesBesideRoutine;
-  Start(TableText(GetParam().path) + fmt::format(" -FO{}", GetParam().flashOptions), setup);
+  Start(TableText(GetParam().path) +
+            fmt::format(" -FO{}{}", GetParam().flashOptions, GetParam().moreOptions),
+        setup);
   SetRanges(SparseImage());
   EXPECT_EQ(Download(), 0) << AllLines() << ::testing::PrintToString(sim_->BoxTexts());
   const bool fullChip = (GetParam().flashOptions & nvprobe::kFlashEraseFullChip) != 0;
@@ -179,7 +182,10 @@ INSTANTIATE_TEST_SUITE_P(
                       AlgorithmCase{"BuiltInRoutines", NVKIT_FIXTURE_ALGO_NO_HELPERS, 7},
                       AlgorithmCase{"FullChipErase", NVKIT_FIXTURE_ALGO, 0x17},
                       AlgorithmCase{"FullChipBySectors", NVKIT_FIXTURE_ALGO_NO_ERASE_CHIP, 0x17},
-                      AlgorithmCase{"PageAfterPage", NVKIT_FIXTURE_ALGO, 7, false}),
+                      AlgorithmCase{"PageAfterPage", NVKIT_FIXTURE_ALGO, 7, false},
+                      // 3 KiB of RAM for the algorithm: room for two page buffers, not three.
+                      AlgorithmCase{"TwoPageBuffers", NVKIT_FIXTURE_ALGO, 7, true,
+                                    " -FD20000000 -FC0C00"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(FlashDownloadTest, TwoRangesInOneSectorAreErasedOnceWithoutBlankCheck) {
