@@ -110,19 +110,22 @@ TEST_F(RunOnSimulator, CtrlCHaltsAndTellsWhere) {
       << run.err;
 }
 
+// How a run that waits for console input is ended, and what it then says.
+struct ConsoleWaitEnd {
+  const char* what;
+  bool interrupt;  // Ctrl-C, else the time limit
+  int status;
+  const char* said;
+};
+
 // The program waits in SYS_READC for input that does not come (standard input open and silent):
 // the time limit and Ctrl-C still end the run, with their exit codes.
 TEST_F(RunOnSimulator, AProgramWaitingForConsoleInputStillStopsOnTimeOrCtrlC) {
-  struct Case {
-    const char* what;
-    bool interrupt;
-    int status;
-    const char* said;
-  } cases[] = {
+  const ConsoleWaitEnd cases[] = {
       {"time limit", false, 124, "no exit within 1 s, stopped at 0x"},
       {"Ctrl-C", true, 130, "interrupted, stopped at 0x"},
   };
-  for (const Case& c : cases) {
+  for (const ConsoleWaitEnd& c : cases) {
     const StartedNvdebug started = StartNvdebug(
         folder, With({"run", NVKIT_FIXTURE_CONSOLE_ECHO, "--timeout", c.interrupt ? "60" : "1"}),
         c.what, true);
