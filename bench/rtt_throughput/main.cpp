@@ -170,11 +170,11 @@ void Throughput(nvkit::bench::DriverOnSimulator& simulator, host::MemoryPort& me
              readRate / 1024);
   fmt::print("   frame minimum  {:8.1f} KiB/s ({} frames per 1 KiB read)\n", frameLimit / 1024,
              kFramesPerKiBRead);
-  // Each exchange is serial, its request and each reply report a frame of their own: a look's
-  // reports are its frames.
-  const double lookFrames = median.reportsOutPerLook + median.reportsInPerLook;
+  // A look's requests go out while its replies come in (a report each way per frame): it takes
+  // a frame per reply report and one for its first request.
+  const double lookFrames = median.reportsInPerLook + 1;
   fmt::print(
-      "   look's frames  {:8.1f} KiB/s ({:.1f} frames per look: offsets, bytes, read offset)\n",
+      "   look's frames  {:8.1f} KiB/s ({:.1f} frames per look: bytes, read offset, offsets)\n",
       median.bytesPerLook / lookFrames * 1000 / 1024, lookFrames);
   fmt::print("   ratio RTT / memory reads {:.2f}, RTT / frame minimum {:.2f} (target >= 0.90)\n",
              median.bytesPerSecond / readRate, median.bytesPerSecond / frameLimit);

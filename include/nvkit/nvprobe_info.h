@@ -21,6 +21,25 @@ typedef struct NvprobeAdapterInfo {
 uint32_t NVPROBE_AdapterInfo(NvprobeAdapterInfo* info);
 typedef uint32_t (*NVPROBE_AdapterInfoFn)(NvprobeAdapterInfo* info);
 
+/* One access of NVPROBE_MemorySteps. */
+typedef struct NvprobeMemoryStep {
+  uint32_t write;   /* 0: read `count` bytes into `data`; 1: write them from `data` */
+  uint32_t address; /* a write: whole words, `count` at most 1,024 within one 1 KiB block */
+  uint8_t* data;
+  uint32_t count;
+} NvprobeMemoryStep;
+
+/* The accesses in order, each request sent before the replies of those ahead of it are read,
+ * so their frames overlap: only where the adapter promises in-order answers. Data reads bypass
+ * the memory image, writes drop what it held of their bytes. 0 done; 1 failed (as AG_MemAcc's
+ * failure: the box, and the session ends when the target runs); 2 not offered here (nothing was
+ * sent: make the accesses one by one). */
+#define NVPROBE_STEPS_DONE 0u
+#define NVPROBE_STEPS_FAILED 1u
+#define NVPROBE_STEPS_NOT_OFFERED 2u
+uint32_t NVPROBE_MemorySteps(NvprobeMemoryStep* steps, uint32_t count);
+typedef uint32_t (*NVPROBE_MemoryStepsFn)(NvprobeMemoryStep* steps, uint32_t count);
+
 /* The target's debug units as found at the last connect. */
 typedef struct NvprobeDebugUnits {
   char core[32]; /* "Cortex-M0 r0p0", from CPUID */

@@ -31,6 +31,11 @@ void AddProbeOptions(CLI::App& app, ProbeConfig& probe) {
          "firmware without block writes beside a running routine: the host then sends each "
          "flash page only after the one before is programmed")
       ->group("NV-Probe");
+  app.add_flag_callback(
+         "--no-memory-requests-ahead", [&probe] { probe.memoryRequestsAhead = false; },
+         "firmware that does not promise in-order answers to memory requests sent ahead: the "
+         "host then waits for each reply before the next request")
+      ->group("NV-Probe");
   app.add_option_function<unsigned>(
          "--hw-version",
          [&probe](unsigned version) { probe.hardwareVersion = static_cast<uint8_t>(version); },

@@ -32,6 +32,10 @@ struct ProbeConfig {
   // reply (byte 21, bit 0); the host then sends the next flash page while the current one is
   // programmed.
   bool writesBesideRoutine = true;
+  // Memory reads and writes sent ahead of their replies are carried out and answered one after
+  // the other, in request order (reports are taken as they come). Announced in the identify
+  // reply (byte 21, bit 1); the host then overlaps an RTT look's requests.
+  bool memoryRequestsAhead = true;
   // A combined write whose next continuation report has not come within this is abandoned,
   // so a lost report cannot make later commands be swallowed as data.
   std::chrono::milliseconds continuationLimit{500};

@@ -80,22 +80,24 @@ TEST_F(RttRam, ScanFindsTheBlockAndItsChannelsAreRead) {
   EXPECT_EQ(ram.Word(UpAt() + kReadOffsetAt), 2u);
 }
 
-// Each access is an adapter exchange: a look reads the offsets once, the bytes in one read unless
-// they run across the end of a ring mostly left out, and writes the read offset once.
+// Each access is an adapter exchange: a look reads the offsets (and again behind its other
+// accesses, for the next look), the bytes in one read unless they run across the end of a ring
+// mostly left out, and writes the read offset once.
 TEST_F(RttRam, EveryWrapIsReadWholeAndInFewAccesses) {
   constexpr uint32_t kRing = 1024;
   struct Case {
     const char* what;
     uint32_t readOffset;
     uint32_t count;
-    int reads;
+    int byteReads;
   } cases[] = {
-      {"inside the ring", 100, 200, 2},
-      {"up to the end exactly", 924, 100, 2},
-      {"across the end, most of the ring left out", 1000, 100, 3},
-      {"across the end, the ring full", 1000, kRing - 1, 2},
-      {"the ring full from its start", 0, kRing - 1, 2},
+      {"inside the ring", 100, 200, 1},
+      {"up to the end exactly", 924, 100, 1},
+      {"across the end, most of the ring left out", 1000, 100, 2},
+      {"across the end, the ring full", 1000, kRing - 1, 1},
+      {"the ring full from its start", 0, kRing - 1, 1},
   };
+  constexpr int kOffsetReads = 2;
   for (const Case& c : cases) {
     WriteBlock(1, kRing);
     ram.PutWord(UpAt() + kWriteOffsetAt, c.readOffset);
@@ -107,7 +109,7 @@ TEST_F(RttRam, EveryWrapIsReadWholeAndInFewAccesses) {
     const int reads = ram.reads;
     const int writes = ram.writes;
     EXPECT_EQ(UpZero(channels), text) << c.what;
-    EXPECT_EQ(ram.reads - reads, c.reads) << c.what;
+    EXPECT_EQ(ram.reads - reads, kOffsetReads + c.byteReads) << c.what;
     EXPECT_EQ(ram.writes - writes, 1) << c.what;
     EXPECT_EQ(ram.Word(UpAt() + kReadOffsetAt), (c.readOffset + c.count) % kRing) << c.what;
   }
@@ -122,7 +124,7 @@ TEST_F(RttRam, EveryUpChannelsOffsetsComeInOneRead) {
   const int reads = ram.reads;
   const int writes = ram.writes;
   EXPECT_EQ(channels.ReadUp(), (std::vector<std::string>{"zero", "one"}));
-  EXPECT_EQ(ram.reads - reads, 3) << "the offsets, then each channel's bytes";
+  EXPECT_EQ(ram.reads - reads, 4) << "the offsets, each channel's bytes, the offsets again";
   EXPECT_EQ(ram.writes - writes, 2) << "each channel's read offset";
   EXPECT_EQ(ram.Word(second + kReadOffsetAt), 3u);
   TargetWrites("again", second);

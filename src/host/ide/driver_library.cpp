@@ -40,6 +40,7 @@ bool DriverLibrary::Load(const std::string& path) {
     complete = false;
   }
   exports_.adapterInfo = library_.Lookup<NVPROBE_AdapterInfoFn>("NVPROBE_AdapterInfo");
+  exports_.memorySteps = library_.Lookup<NVPROBE_MemoryStepsFn>("NVPROBE_MemorySteps");
   exports_.chipInfo51 = library_.Lookup<NVPROBE51_ChipInfoFn>("NVPROBE51_ChipInfo");
   exports_.debugUnits = library_.Lookup<NVPROBE_DebugUnitsFn>("NVPROBE_DebugUnits");
   exports_.eventCounters = library_.Lookup<NVPROBE_EventCountersFn>("NVPROBE_EventCounters");

@@ -30,6 +30,7 @@ struct DriverExports {
   NVPROBE_DebugUnitsFn debugUnits = nullptr;              // optional
   NVPROBE_SetupScreenshotsFn setupScreenshots = nullptr;  // optional (either driver's)
   NVPROBE_EventCountersFn eventCounters = nullptr;        // optional
+  NVPROBE_MemoryStepsFn memorySteps = nullptr;            // optional
 };
 
 class DriverLibrary {

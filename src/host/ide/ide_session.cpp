@@ -138,6 +138,14 @@ uint32_t IdeSession::AccessMemory(uint32_t type, uint8_t* data, uint32_t count, 
   return result;
 }
 
+uint32_t IdeSession::MemorySteps(std::span<NvprobeMemoryStep> steps) {
+  if (driver_.memorySteps == nullptr) return NVPROBE_STEPS_NOT_OFFERED;
+  const uint32_t result =
+      driver_.memorySteps(steps.data(), static_cast<uint32_t>(steps.size()));
+  Pump();
+  return result;
+}
+
 bool IdeSession::ReadAllRegisters(RgARMCM& core) {
   const uint32_t result = driver_.allReg(AG_ALL_READ, &core);
   Pump();

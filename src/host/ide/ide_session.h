@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,9 @@ class IdeSession {
   // AG_MemAcc of `type` with `count` bytes at `range.address`; the driver's result (0 done),
   // `range` as the driver left it (the failing address).
   uint32_t AccessMemory(uint32_t type, uint8_t* data, uint32_t count, AgMemRange& range);
+  // Accesses overlapped on the wire (NVPROBE_MemorySteps); NVPROBE_STEPS_NOT_OFFERED when the
+  // driver has no such entry.
+  uint32_t MemorySteps(std::span<NvprobeMemoryStep> steps);
   // AG_AllReg read of the core block; false when the driver refused.
   bool ReadAllRegisters(RgARMCM& core);
   // AG_AllReg write of the core block: several registers in the driver's one register write.

@@ -17,4 +17,21 @@ bool SessionMemory::Write(uint32_t address, std::span<const uint8_t> bytes) {
                                range) == AG_MEM_OK;
 }
 
+bool SessionMemory::Steps(std::span<const MemoryStep> steps) {
+  std::vector<NvprobeMemoryStep> wire;
+  wire.reserve(steps.size());
+  for (const MemoryStep& step : steps) {
+    wire.push_back({step.write ? 1u : 0u, step.address, step.bytes.data(),
+                    static_cast<uint32_t>(step.bytes.size())});
+  }
+  switch (session_.MemorySteps(wire)) {
+    case NVPROBE_STEPS_DONE:
+      return true;
+    case NVPROBE_STEPS_NOT_OFFERED:
+      return MemoryPort::Steps(steps);
+    default:
+      return false;
+  }
+}
+
 }  // namespace nvkit::host

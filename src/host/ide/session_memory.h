@@ -11,6 +11,8 @@ class SessionMemory : public MemoryPort {
   explicit SessionMemory(IdeSession& session) : session_(session) {}
   bool Read(uint32_t address, std::span<uint8_t> out) override;
   bool Write(uint32_t address, std::span<const uint8_t> bytes) override;
+  // Overlapped through the driver where it offers that, else one by one.
+  bool Steps(std::span<const MemoryStep> steps) override;
 
  private:
   IdeSession& session_;

@@ -16,13 +16,6 @@ bool InUse(const BufferDescriptor& d) {
   return d.buffer != 0;
 }
 
-// `count` bytes at `address` into `out` (no access at all for none).
-bool ReadBytes(MemoryPort& memory, uint32_t address, uint32_t count, std::string& out) {
-  out.resize(count);
-  return count == 0 ||
-         memory.Read(address, std::span(reinterpret_cast<uint8_t*>(out.data()), count));
-}
-
 // A read call is an adapter exchange: a request and a reply frame and the host's turn-around,
 // as much time as some hundred more bytes in the replies of one read.
 constexpr uint32_t kBytesWorthARead = 256;
@@ -57,63 +50,98 @@ bool RttChannels::ReadOffsets(BufferDescriptor& d) {
   return true;
 }
 
-// The offsets of every up channel in use, in one read: the descriptors are neighbours.
-bool RttChannels::ReadUpOffsets() {
-  std::vector<BufferDescriptor>& up = block_.up;
+// Where the offsets of every up channel in use lie: the descriptors are neighbours, so one
+// read takes them all (none in use: length 0).
+RttChannels::OffsetsRange RttChannels::UpOffsetsRange() const {
+  const std::vector<BufferDescriptor>& up = block_.up;
   const auto first = std::find_if(up.begin(), up.end(), InUse);
-  if (first == up.end()) return true;
+  if (first == up.end()) return {};
   const auto last = std::find_if(up.rbegin(), up.rend(), InUse).base();
   const uint32_t from = first->address + kWriteOffsetAt;
-  std::vector<uint8_t> offsets((last - 1)->address + kReadOffsetAt + 4 - from);
-  if (!memory_.Read(from, offsets)) return false;
-  for (auto d = first; d != last; ++d) {
-    const uint32_t at = d->address + kWriteOffsetAt - from;
-    d->writeOffset = LittleEndianWord(offsets, at);
-    d->readOffset = LittleEndianWord(offsets, at + 4);
+  return {from, (last - 1)->address + kReadOffsetAt + 4 - from};
+}
+
+void RttChannels::TakeUpOffsets(const OffsetsRange& range, std::span<const uint8_t> offsets) {
+  for (BufferDescriptor& d : block_.up) {
+    if (!InUse(d)) continue;
+    const uint32_t at = d.address + kWriteOffsetAt - range.from;
+    d.writeOffset = LittleEndianWord(offsets, at);
+    d.readOffset = LittleEndianWord(offsets, at + 4);
   }
+}
+
+bool RttChannels::ReadUpOffsets() {
+  const OffsetsRange range = UpOffsetsRange();
+  if (range.length == 0) return true;
+  std::vector<uint8_t> offsets(range.length);
+  if (!memory_.Read(range.from, offsets)) return false;
+  TakeUpOffsets(range, offsets);
   return true;
 }
 
-// The bytes from the read offset up to the write offset: one read, or two where they run across
-// the end of the ring, unless so little of the ring is left out that one read of all of it is
-// cheaper.
-bool RttChannels::ReadRing(const BufferDescriptor& d, std::string& out) {
+// The reads of the bytes from the read offset up to the write offset into `raw`: one read, or
+// two where they run across the end of the ring, unless so little of the ring is left out that
+// one read of all of it is cheaper (true: `raw` then holds the whole ring).
+bool RttChannels::AddRingReads(const BufferDescriptor& d, std::string& raw,
+                               std::vector<MemoryStep>& steps) {
   const uint32_t from = d.readOffset;
   const uint32_t count = (d.writeOffset + d.size - from) % d.size;
   const uint32_t first = std::min(count, d.size - from);
-  if (first < count && d.size - count < kBytesWorthARead) {
-    std::string ring;
-    if (!ReadBytes(memory_, d.buffer, d.size, ring)) return false;
-    out = ring.substr(from) + ring.substr(0, d.writeOffset);
+  const bool whole = first < count && d.size - count < kBytesWorthARead;
+  raw.resize(whole ? d.size : count);
+  auto* bytes = reinterpret_cast<uint8_t*>(raw.data());
+  if (whole) {
+    steps.push_back({false, d.buffer, std::span(bytes, d.size)});
     return true;
   }
-  std::string wrapped;
-  if (!ReadBytes(memory_, d.buffer + from, first, out) ||
-      !ReadBytes(memory_, d.buffer, count - first, wrapped)) {
-    return false;
-  }
-  out += wrapped;
-  return true;
+  steps.push_back({false, d.buffer + from, std::span(bytes, first)});
+  if (first < count) steps.push_back({false, d.buffer, std::span(bytes + first, count - first)});
+  return false;
 }
 
-// The channel's new bytes into `out`, then its read offset handed back.
-bool RttChannels::TakeUp(BufferDescriptor& d, std::string& out) {
-  if (d.writeOffset == d.readOffset) return true;
-  if (!ReadRing(d, out) || !memory_.Write(d.address + kReadOffsetAt, WordBytes(d.writeOffset))) {
-    return false;
-  }
-  d.readOffset = d.writeOffset;
-  return true;
+bool RttChannels::AnyUpBytes() const {
+  return std::any_of(block_.up.begin(), block_.up.end(), [](const BufferDescriptor& d) {
+    return InUse(d) && d.writeOffset != d.readOffset;
+  });
 }
 
+// A look: the offsets (those read behind the last look's accesses when they show bytes, else
+// read now), then for every channel with bytes their reads and the read offset handed back,
+// and behind those the offsets again for the next look, all in one batch so that a port that
+// can overlaps their exchanges. The target sees each read offset only after its bytes were read.
 std::optional<std::vector<std::string>> RttChannels::ReadUp() {
-  if (!ReadUpOffsets()) return std::nullopt;
-  std::vector<std::string> bytes(block_.up.size());
-  for (std::size_t channel = 0; channel < block_.up.size(); ++channel) {
-    BufferDescriptor& d = block_.up[channel];
+  if (!(offsetsAhead_ && AnyUpBytes()) && !ReadUpOffsets()) return std::nullopt;
+  offsetsAhead_ = false;
+  std::vector<BufferDescriptor>& up = block_.up;
+  std::vector<std::string> raw(up.size());
+  std::vector<bool> whole(up.size());
+  std::vector<std::array<uint8_t, 4>> readOffsets(up.size());
+  std::vector<MemoryStep> steps;
+  for (std::size_t channel = 0; channel < up.size(); ++channel) {
+    BufferDescriptor& d = up[channel];
     if (!InUse(d)) continue;
-    if (!d.Usable() || !TakeUp(d, bytes[channel])) return std::nullopt;
+    if (!d.Usable()) return std::nullopt;
+    if (d.writeOffset == d.readOffset) continue;
+    whole[channel] = AddRingReads(d, raw[channel], steps);
+    readOffsets[channel] = WordBytes(d.writeOffset);
+    steps.push_back({true, d.address + kReadOffsetAt, readOffsets[channel]});
   }
+  std::vector<std::string> bytes(up.size());
+  if (steps.empty()) return bytes;
+  const OffsetsRange range = UpOffsetsRange();
+  std::vector<uint8_t> offsets(range.length);
+  steps.push_back({false, range.from, offsets});
+  if (!memory_.Steps(steps)) return std::nullopt;
+  for (std::size_t channel = 0; channel < up.size(); ++channel) {
+    BufferDescriptor& d = up[channel];
+    if (!InUse(d) || d.writeOffset == d.readOffset) continue;
+    bytes[channel] = whole[channel]
+                         ? raw[channel].substr(d.readOffset) + raw[channel].substr(0, d.writeOffset)
+                         : std::move(raw[channel]);
+    d.readOffset = d.writeOffset;
+  }
+  TakeUpOffsets(range, offsets);
+  offsetsAhead_ = true;
   return bytes;
 }
 

@@ -1,12 +1,14 @@
 // The RTT channels of a running target, through its memory: new bytes of the up channels (the
 // read offsets then moved on, so a blocking target goes on), and bytes put into a down channel.
-// Each memory access is an adapter exchange of its own, so a look at the up channels makes as
-// few as it can: one read for every channel's offsets, one per channel for its bytes, and one
-// write per channel that had any.
+// Each memory access is an adapter exchange, so a look at the up channels makes as few as it
+// can: one read for every channel's offsets, the reads of each channel's bytes and one write per
+// channel that had any, then the offsets for the next look, these in one batch the port may
+// overlap.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,13 +39,23 @@ class RttChannels {
   }
 
  private:
+  struct OffsetsRange {
+    uint32_t from = 0;
+    uint32_t length = 0;
+  };
+
   bool ReadOffsets(BufferDescriptor& descriptor);
+  OffsetsRange UpOffsetsRange() const;
+  void TakeUpOffsets(const OffsetsRange& range, std::span<const uint8_t> offsets);
   bool ReadUpOffsets();
-  bool ReadRing(const BufferDescriptor& d, std::string& out);
-  bool TakeUp(BufferDescriptor& d, std::string& out);
+  bool AnyUpBytes() const;
+  static bool AddRingReads(const BufferDescriptor& d, std::string& raw,
+                           std::vector<MemoryStep>& steps);
 
   MemoryPort& memory_;
   ControlBlock block_;
+  // The up offsets were read behind the last look's accesses (they may be old by now).
+  bool offsetsAhead_ = false;
 };
 
 }  // namespace nvkit::host::rtt

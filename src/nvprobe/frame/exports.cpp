@@ -6,6 +6,7 @@
 #include "frame/driver.h"
 #include "frame/init_dispatch.h"
 #include "frame/memory_access.h"
+#include "frame/memory_steps.h"
 #include "frame/register_access.h"
 #include "run/run_entry.h"
 #include "settings/settings_exchange.h"
@@ -81,6 +82,10 @@ uint32_t NVPROBE_AdapterInfo(NvprobeAdapterInfo* info) {
   *info = NvprobeAdapterInfo{identity.idCode, identity.firmwareMajor, identity.firmwareMinor,
                              identity.hardwareVersion};
   return identity.answered ? 1 : 0;
+}
+
+uint32_t NVPROBE_MemorySteps(NvprobeMemoryStep* steps, uint32_t count) {
+  return nvkit::nvprobe::MemorySteps(TheDriver(), steps, count);
 }
 
 uint32_t NVPROBE_SetupScreenshots(uint32_t code, const AgSetupRecord* record, const char* folder) {

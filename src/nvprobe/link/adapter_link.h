@@ -72,6 +72,9 @@ struct AdapterIdentity {
   uint8_t hardwareVersion = 0;
   // The adapter takes a combined block write while a routine runs and answers in request order.
   bool writesBesideRoutine = false;
+  // The adapter takes memory reads and writes sent ahead of their replies while the core runs
+  // and answers them in request order.
+  bool memoryRequestsAhead = false;
   bool answered = false;  // the adapter answered the identify command
 };
 
@@ -113,6 +116,11 @@ class AdapterLink {
   bool CombinedBlocks() const { return identity_.firmwareMajor >= 2; }
   // Block writes may be sent while a routine runs (see OverlappedExchanges).
   bool WritesBesideRoutine() const { return CombinedBlocks() && identity_.writesBesideRoutine; }
+
+  // Memory reads and writes may be sent ahead of their replies (see MemorySteps).
+  bool MemoryRequestsAhead() const {
+    return CombinedBlocks() && identity_.memoryRequestsAhead;
+  }
 
   uint32_t RunningWord() const { return running_.load(); }
   void SetRunningWord(uint32_t value) { running_.store(value); }

@@ -70,6 +70,10 @@ bool MemOptWriteMemData(AdapterLink& link, const uint8_t* data, uint32_t count);
 // Combined read of `count` bytes at `address` in 900-byte chunks, dropping `skip` bytes.
 bool NewMemOptReadMemData(AdapterLink& link, uint32_t address, uint8_t* out, uint32_t count,
                           uint32_t skip);
+// One combined read request of `count` bytes (at most kCombinedReadChunk) at `address`, and the
+// reading of its reply later, dropping `skip` bytes.
+bool SendNewMemOptReadMemData(AdapterLink& link, uint32_t address, uint32_t count);
+bool ReadNewMemOptReadReply(AdapterLink& link, uint8_t* out, uint32_t count, uint32_t skip);
 // Combined write of `count` bytes at `address`: 56 bytes in the first report, 64 in each
 // continuation, one reply after the last.
 bool NewMemOptWriteMemData(AdapterLink& link, uint32_t address, const uint8_t* data,

@@ -82,23 +82,52 @@ bool MemOptWriteMemData(AdapterLink& link, const uint8_t* data, uint32_t count) 
   return true;
 }
 
+namespace {
+
+Report CombinedReadRequest(uint32_t address, uint32_t length) {
+  Report request = PhaseReport(kNewRead, kPhaseCombined);
+  PutU32(&request[3], address);
+  request[7] = static_cast<uint8_t>(WordsRoundedUp(length));
+  request[8] = static_cast<uint8_t>(length % 4 == 0 ? 0 : 4 - length % 4);
+  return request;
+}
+
+// The data bytes of a combined read reply and its status byte behind them.
+bool CombinedReadStatus(AdapterLink& link, const std::vector<uint8_t>& reply, uint32_t length) {
+  if (reply[length] == 1) return true;
+  link.Fail(kNewRead, LinkStep::kReplyStatus,
+            fmt::format("adapter status {} after {} data bytes", reply[length], length));
+  return false;
+}
+
+}  // namespace
+
 bool NewMemOptReadMemData(AdapterLink& link, uint32_t address, uint8_t* out, uint32_t count,
                           uint32_t skip) {
   std::vector<uint8_t> reply(kCombinedReadChunk + 1);
   for (uint32_t pos = 0; pos < count; pos += kCombinedReadChunk) {
     const uint32_t length = std::min(kCombinedReadChunk, count - pos);
-    Report request = PhaseReport(kNewRead, kPhaseCombined);
-    PutU32(&request[3], address + pos);
-    request[7] = static_cast<uint8_t>(WordsRoundedUp(length));
-    request[8] = static_cast<uint8_t>(length % 4 == 0 ? 0 : 4 - length % 4);
-    if (!link.Exchange(kNewRead, request, reply.data(), length + 1)) return false;
-    if (reply[length] != 1) {
-      link.Fail(kNewRead, LinkStep::kReplyStatus,
-                fmt::format("adapter status {} after {} data bytes", reply[length], length));
+    if (!link.Exchange(kNewRead, CombinedReadRequest(address + pos, length), reply.data(),
+                       length + 1) ||
+        !CombinedReadStatus(link, reply, length)) {
       return false;
     }
     CopyBehindSkip(reply.data(), pos, length, skip, out);
   }
+  return true;
+}
+
+bool SendNewMemOptReadMemData(AdapterLink& link, uint32_t address, uint32_t count) {
+  return link.SendOnly(kNewRead, CombinedReadRequest(address, count));
+}
+
+bool ReadNewMemOptReadReply(AdapterLink& link, uint8_t* out, uint32_t count, uint32_t skip) {
+  std::vector<uint8_t> reply(count + 1);
+  if (!link.ReadReply(kNewRead, reply.data(), count + 1) ||
+      !CombinedReadStatus(link, reply, count)) {
+    return false;
+  }
+  CopyBehindSkip(reply.data(), 0, count, skip, out);
   return true;
 }
 

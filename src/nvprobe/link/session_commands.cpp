@@ -23,6 +23,7 @@ constexpr std::size_t kHardwareVersionAt = 20;
 // Feature bits (0 in firmware that predates them).
 constexpr std::size_t kFeaturesAt = 21;
 constexpr uint8_t kWritesBesideRoutine = 0x01;
+constexpr uint8_t kMemoryRequestsAhead = 0x02;
 
 std::optional<AdapterIdentity> AskIdentity(AdapterLink& link) {
   Report reply{};
@@ -35,6 +36,7 @@ std::optional<AdapterIdentity> AskIdentity(AdapterLink& link) {
   identity.firmwareMinor = GetU16(&reply[kFirmwareMinorAt]);
   identity.hardwareVersion = reply[kHardwareVersionAt];
   identity.writesBesideRoutine = (reply[kFeaturesAt] & kWritesBesideRoutine) != 0;
+  identity.memoryRequestsAhead = (reply[kFeaturesAt] & kMemoryRequestsAhead) != 0;
   identity.answered = true;
   return identity;
 }
