@@ -14,12 +14,14 @@ struct IdentityCase {
   uint8_t hardwareVersion;
   uint32_t idCode;
   bool writesBesideRoutine;  // feature bit 0 of byte 21
+  bool memoryRequestsAhead;  // feature bit 1
 };
 
 TEST(ProbeIdentify, RepliesIdCodeVersionsAndHardwareAtTheirOffsetsWithoutConnect) {
-  const IdentityCase cases[] = {{0x7601, 2, 0x0103, 1, 0x0BB11477, true},
-                                {0x5700, 1, 0x0001, 3, 0x2BA01477, false},
-                                {0x5701, 0x0102, 0x0304, 0xFF, 0x12345678, true}};
+  const IdentityCase cases[] = {{0x7601, 2, 0x0103, 1, 0x0BB11477, true, true},
+                                {0x5700, 1, 0x0001, 3, 0x2BA01477, false, false},
+                                {0x5701, 0x0102, 0x0304, 0xFF, 0x12345678, true, false},
+                                {0x5701, 2, 0x0001, 2, 0x0BB11477, false, true}};
   for (const IdentityCase& c : cases) {
     ProbeSetup setup;
     setup.probe.productId = c.productId;
@@ -28,6 +30,7 @@ TEST(ProbeIdentify, RepliesIdCodeVersionsAndHardwareAtTheirOffsetsWithoutConnect
     setup.probe.hardwareVersion = c.hardwareVersion;
     setup.probe.idCode = c.idCode;
     setup.probe.writesBesideRoutine = c.writesBesideRoutine;
+    setup.probe.memoryRequestsAhead = c.memoryRequestsAhead;
     ProbeOnBus bench(setup);
     ASSERT_TRUE(bench.Ready()) << bench.Error();
     ASSERT_TRUE(bench.Client().Send(code::kIdentify));
@@ -40,7 +43,8 @@ TEST(ProbeIdentify, RepliesIdCodeVersionsAndHardwareAtTheirOffsetsWithoutConnect
     expected[14] = static_cast<uint8_t>(c.firmwareMinor);
     expected[15] = static_cast<uint8_t>(c.firmwareMinor >> 8);
     expected[20] = c.hardwareVersion;
-    expected[21] = c.writesBesideRoutine ? 1 : 0;
+    expected[21] =
+        static_cast<uint8_t>((c.writesBesideRoutine ? 1 : 0) | (c.memoryRequestsAhead ? 2 : 0));
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), reply->begin()))
         << "product 0x" << std::hex << c.productId;
   }
