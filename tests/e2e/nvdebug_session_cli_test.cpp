@@ -7,6 +7,7 @@
 #include <fstream>
 #include <regex>
 
+#include "environment_override.h"
 #include "nvdebug_run.h"
 #include "nvkit/fixtures_paths.h"
 #include "simulator_process.h"
@@ -165,6 +166,16 @@ TEST(NvdebugCommandLine, AWordThatIsNoCommandListsTheCommands) {
   EXPECT_NE(run.err.find("'bogus' is not a command; the commands are: list, doctor, info"),
             std::string::npos)
       << run.err;
+}
+
+// A halt, Ctrl-C or run time-out that comes just as a run ends (here made to land exactly there)
+// stops nothing more: the next go runs to MarkProgress's next call, after the first call's store.
+TEST_F(NvdebugSession, AStopThatComesAsTheRunEndsDoesNotEndTheNextGo) {
+  const WithVariable stopAsRunEnds("NVDEBUG_TEST_STOP_AS_RUN_ENDS", "1");
+  const RunResult run = Session("break MarkProgress\ngo\ngo\nread lastMarked 4\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find(": 00 01 00 00"), std::string::npos) << "the second go did not run:\n"
+                                                              << run.out;
 }
 
 TEST_F(NvdebugSession, OneShotGoHaltsAtTheTimeoutAndStepStepsN) {

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "environment_override.h"
 #include "nvdebug_run.h"
 #include "nvkit/fixtures_paths.h"
 #include "simulator_process.h"
@@ -118,13 +119,24 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NoBreakpointThere", "delete main", "no breakpoint at C:0x0062"}),
     [](const ::testing::TestParamInfo<RefusalCase>& test) { return test.param.name; });
 
+// A stop that comes just as a run ends (made to land exactly there) does not end the next go at
+// once: the core runs one more loop, counting once.
+TEST_F(NvdebugSession51, AStopThatComesAsTheRunEndsDoesNotEndTheNextGo) {
+  const WithVariable stopAsRunEnds("NVDEBUG_TEST_STOP_AS_RUN_ENDS", "1");
+  const RunResult run = Session("break _main\ngo\ngo\nread counter 1\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("D:0x08: 01"), std::string::npos) << "the second go did not run:\n"
+                                                           << run.out;
+}
+
 TEST_F(NvdebugSession51, OneShotGoAndStepPrintTheShortStopLine) {
   const RunResult go = RunTo({"go", "main"});
   ASSERT_EQ(go.status, 0) << go.err;
   EXPECT_NE(go.out.find("stopped at C:0x0062 breakpoint\n"), std::string::npos) << go.out;
   const RunResult step = Run({"step", "2"});
   ASSERT_EQ(step.status, 0) << step.err;
-  EXPECT_NE(step.out.find("stopped at C:0x0064 step\nstopped at C:0x0065 step\n"), std::string::npos)
+  EXPECT_NE(step.out.find("stopped at C:0x0064 step\nstopped at C:0x0065 step\n"),
+            std::string::npos)
       << step.out;
 }
 

@@ -158,6 +158,7 @@ bool DebugSession::Go(std::optional<uint32_t> until) {
     session_.DebugState().runFlags &= ~uint32_t{AG_RUN_BREAKPOINTS_NOT_PLACED};
     session_.GoStep(until ? AG_GO_UNTIL : AG_GO_RUN, 0, until ? &address : nullptr);
   } while (PassOverHit(until));
+  if (options_.stopAsRunEnds) RequestStop();
   EndRun();
   if (watchdog.joinable()) watchdog.join();
   if (!AfterRun()) return false;

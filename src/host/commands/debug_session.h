@@ -26,9 +26,15 @@ using SymbolTable = std::map<std::string, uint32_t, std::less<>>;
 // Empty with `error` set when the file cannot be read as a 32-bit ELF file.
 SymbolTable ReadElfSymbols(const std::string& path, std::string& error);
 
+// Set in the environment (any value), every go asks for a stop itself the moment the driver's
+// run has come back, before the run counts as over: where a halt, Ctrl-C or the run time-out
+// that comes as the run ends lands. Tests use it to make that moment reproducible.
+inline constexpr const char* kStopAsRunEndsVariable = "NVDEBUG_TEST_STOP_AS_RUN_ENDS";
+
 struct SessionOptions {
   std::optional<std::chrono::milliseconds> runTimeout;  // a run longer than this is halted
   SymbolTable symbols;
+  bool stopAsRunEnds = false;  // kStopAsRunEndsVariable
 };
 
 // "stopped at 0x0000012A breakpoint", "stopped at 0x0062 step" (8051)
