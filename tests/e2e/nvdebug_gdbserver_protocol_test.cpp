@@ -238,6 +238,31 @@ TEST_F(GdbServerProtocol, AFlashReadAfterADownloadShowsTheNewBytes) {
   }
 }
 
+// After a step the server reads the stack line around SP before GDB asks; what GDB reads there
+// is the target's: the line itself, and after a write into it, the written bytes.
+TEST_F(GdbServerProtocol, TheStackAfterAStepIsTheTargetsAlsoAfterAWrite) {
+  RawClient client(server_->Port());
+  ASSERT_TRUE(client.Connected());
+  Expect(client, {"Steps", Framed("s"), '+', {"T05.*thread:1;"}});
+  ASSERT_TRUE(client.Send(Framed("s")));
+  ASSERT_EQ(client.Byte(), '+');
+  const auto stop = client.Packet(true);
+  ASSERT_TRUE(stop);
+  std::smatch sp;
+  ASSERT_TRUE(std::regex_search(*stop, sp, std::regex("0d:([0-9a-f]{8});"))) << *stop;
+  const uint32_t stackPointer = *host::gdb::ParseRegisterHex(sp[1].str());
+  const std::string word = fmt::format("{:x}", stackPointer & ~3u);
+  const std::vector<Exchange> exchanges = {
+      {"ReadAtSp", Framed("m" + word + ",4"), '+', {"[0-9a-f]{8}"}},
+      {"Write", Framed("M" + word + ",4:a1b2c3d4"), '+', {"OK"}},
+      {"ReadBack", Framed("m" + word + ",4"), '+', {"a1b2c3d4"}},
+  };
+  for (const Exchange& exchange : exchanges) {
+    Expect(client, exchange);
+    if (HasFatalFailure()) return;
+  }
+}
+
 // A client that vanishes mid-run leaves the target halted and none of its breakpoints behind:
 // the next client's run stops at its own watchpoint on the store in MarkProgress, not at the
 // vanished client's breakpoint on MarkProgress's first instruction.

@@ -132,6 +132,7 @@ void GdbServer::HaltDetachedRun() {
 GdbServer::End GdbServer::Serve(RspConnection& client, TcpListener& listener, int quitFd) {
   HaltDetachedRun();
   access_.ForgetFlash();
+  access_.ForgetStackLine();
   client_ = &client;
   semihosting_.SetClient(&client);
   closeClient_ = false;
@@ -224,6 +225,7 @@ void GdbServer::OnPacket(RspConnection& client, const std::string& packet) {
   // A detached target runs until a client wants something of it.
   HaltDetachedRun();
   if (!KeepsFlash(packet)) access_.ForgetFlash();
+  if (packet.empty() || packet.front() != 'm') access_.ForgetStackLine();
   {
     // A lost adapter is explained by what the driver said during this packet, not before.
     std::lock_guard lock(lineMutex_);
@@ -244,6 +246,17 @@ void GdbServer::OnPacket(RspConnection& client, const std::string& packet) {
   if (packet == kNoAck && reply.text == "OK") client.StopAcknowledging();
   if (reply.after == After::kRunStarted) mode_ = Mode::kGdbRun;
   if (reply.after == After::kCloseClient) closeClient_ = true;
+  if (reply.after == After::kStepped && lostReason_.empty()) ReadAheadQuietly();
+}
+
+// GDB's routine stack read, made before GDB asks: its failure (a stack at the end of RAM) is no
+// news for the log either.
+void GdbServer::ReadAheadQuietly() {
+  quietDriver_ = true;
+  session_.DivertMessageBoxes(&keptBoxes_);
+  access_.ReadAheadStackLine();
+  session_.DivertMessageBoxes(nullptr);
+  quietDriver_ = false;
 }
 
 GdbServer::Reply GdbServer::Dispatch(std::string_view packet) {
@@ -365,8 +378,9 @@ GdbServer::Reply GdbServer::ContinueActions(std::string_view actions) {
 
 GdbServer::Reply GdbServer::Step() {
   session_.GoStep(AG_GO_STEP, 1, nullptr);
-  lastStop_ = AdapterLost() ? LostStop() : StopReply(SIGTRAP, access_.ExpeditedRegisters());
-  return {lastStop_};
+  if (AdapterLost()) return {lastStop_ = LostStop()};
+  lastStop_ = StopReply(SIGTRAP, access_.ExpeditedRegisters());
+  return {lastStop_, After::kStepped};
 }
 
 GdbServer::Reply GdbServer::Detach() {

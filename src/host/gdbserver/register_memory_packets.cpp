@@ -115,6 +115,7 @@ bool RegisterMemoryPackets::WritePc(uint32_t pc) {
 std::string RegisterMemoryPackets::ExpeditedRegisters() {
   std::array<uint32_t, kControlNumber + 1> values{};
   std::string fields;
+  stopSp_.reset();
   for (uint32_t number = kPcNumber; number <= kControlNumber; ++number) {
     const CoreRegisterName reg = *RegisterOfNumber(number);
     uint32_t word = 0;
@@ -125,9 +126,15 @@ std::string RegisterMemoryPackets::ExpeditedRegisters() {
   // Thread mode with SPSEL set runs on the process stack; everything else on the main stack.
   const bool process =
       (values[kXpsrNumber] & kIpsrMask) == 0 && (values[kControlNumber] & kControlSpsel) != 0;
-  return fmt::format("{:02x}:{};", kSpNumber,
-                     RegisterHex(values[process ? kPspNumber : kMspNumber])) +
-         fields;
+  stopSp_ = values[process ? kPspNumber : kMspNumber];
+  return fmt::format("{:02x}:{};", kSpNumber, RegisterHex(*stopSp_)) + fields;
+}
+
+void RegisterMemoryPackets::ReadAheadStackLine() {
+  stackLine_.reset();
+  if (!stopSp_) return;
+  StackLine line{*stopSp_ - *stopSp_ % CodeReadCache::kLineSize, {}};
+  if (ReadTarget(line.address, line.bytes.data(), CodeReadCache::kLineSize)) stackLine_ = line;
 }
 
 std::string RegisterMemoryPackets::ReadMemory(std::string_view arguments) {
@@ -140,11 +147,22 @@ std::string RegisterMemoryPackets::ReadMemory(std::string_view arguments) {
   // reply, nothing to print.
   std::string bytes(length, '\0');
   auto* data = reinterpret_cast<uint8_t*>(bytes.data());
-  if (!flashReads_.Read(range->address, {data, length}) &&
+  if (!FromStackLine(range->address, {data, length}) &&
+      !flashReads_.Read(range->address, {data, length}) &&
       !ReadTarget(range->address, data, length)) {
     return kTargetAccess;
   }
   return ToHex(bytes);
+}
+
+bool RegisterMemoryPackets::FromStackLine(uint32_t address, std::span<uint8_t> data) const {
+  if (!stackLine_ || address < stackLine_->address ||
+      uint64_t{address} + data.size() > uint64_t{stackLine_->address} + CodeReadCache::kLineSize) {
+    return false;
+  }
+  std::copy_n(stackLine_->bytes.begin() + (address - stackLine_->address), data.size(),
+              data.begin());
+  return true;
 }
 
 bool RegisterMemoryPackets::ReadTarget(uint32_t address, uint8_t* data, uint32_t length) {

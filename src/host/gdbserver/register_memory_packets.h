@@ -1,6 +1,9 @@
 // g/G/p/P and m/M/X: core registers and target memory through the driver's access calls.
 #pragma once
 
+#include <array>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,6 +29,11 @@ class RegisterMemoryPackets {
   // the special registers) and SP, which is one of the two stack pointers. Empty when a read
   // failed.
   std::string ExpeditedRegisters();
+  // After a step's stop reply has gone out, while GDB works on it: reads the stack line its
+  // unwinder asks for next (the 64 bytes around SP), so that the m packet is answered at once.
+  // The line is the target's as of this stop, kept until any packet other than m.
+  void ReadAheadStackLine();
+  void ForgetStackLine() { stackLine_.reset(); }
 
  private:
   std::string ReadAll();
@@ -36,10 +44,17 @@ class RegisterMemoryPackets {
   std::string WriteMemory(uint32_t address, std::string bytes);
   bool WriteRegisterNumber(uint32_t number, uint32_t value);
   bool ReadTarget(uint32_t address, uint8_t* data, uint32_t length);
+  bool FromStackLine(uint32_t address, std::span<uint8_t> data) const;
 
   IdeSession& session_;
   uint32_t maxRead_;
   CodeReadCache flashReads_;
+  std::optional<uint32_t> stopSp_;  // SP as the last stop reply gave it
+  struct StackLine {
+    uint32_t address = 0;
+    std::array<uint8_t, CodeReadCache::kLineSize> bytes{};
+  };
+  std::optional<StackLine> stackLine_;
 };
 
 }  // namespace nvkit::host::gdb
