@@ -171,7 +171,7 @@ TEST(NvdebugCommandLine, AWordThatIsNoCommandListsTheCommands) {
 // A halt, Ctrl-C or run time-out that comes just as a run ends (here made to land exactly there)
 // stops nothing more: the next go runs to MarkProgress's next call, after the first call's store.
 TEST_F(NvdebugSession, AStopThatComesAsTheRunEndsDoesNotEndTheNextGo) {
-  const WithVariable stopAsRunEnds("NVDEBUG_TEST_STOP_AS_RUN_ENDS", "1");
+  const WithVariable stopAsRunEnds("NVDEBUG_TEST_STOP_AT", "end");
   const RunResult run = Session("break MarkProgress\ngo\ngo\nread lastMarked 4\n");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find(": 00 01 00 00"), std::string::npos) << "the second go did not run:\n"

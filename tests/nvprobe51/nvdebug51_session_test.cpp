@@ -3,6 +3,7 @@
 // 16-bit stop line, and the commands the 8051 driver cannot carry out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "environment_override.h"
@@ -122,11 +123,36 @@ INSTANTIATE_TEST_SUITE_P(
 // A stop that comes just as a run ends (made to land exactly there) does not end the next go at
 // once: the core runs one more loop, counting once.
 TEST_F(NvdebugSession51, AStopThatComesAsTheRunEndsDoesNotEndTheNextGo) {
-  const WithVariable stopAsRunEnds("NVDEBUG_TEST_STOP_AS_RUN_ENDS", "1");
+  const WithVariable stopAsRunEnds("NVDEBUG_TEST_STOP_AT", "end");
   const RunResult run = Session("break _main\ngo\ngo\nread counter 1\n");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("D:0x08: 01"), std::string::npos) << "the second go did not run:\n"
                                                            << run.out;
+}
+
+// A halt that comes as the go begins (made to land before the driver has started it) halts the
+// core the go started, at once: the adapter sees Run, then Halt after at most a status query or
+// two, not the core left running while the go waits for a halt nobody sends.
+TEST_F(NvdebugSession51, AStopThatComesAsTheGoBeginsHaltsTheCoreItStarted) {
+  const std::string log = folder.Path() + "/commands.log";
+  const SimulatorProcess logged{
+      {"--device", "probe-8051", "--load", NVKIT_FIXTURE_MCS51_COUNTER, "--log", log}};
+  const WithVariable stopAsGoBegins("NVDEBUG_TEST_STOP_AT", "begin");
+  const RunResult run = Session("go\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find(" halt request\n"), std::string::npos) << run.out;
+  std::ifstream commands(log);
+  std::vector<std::string> sent;
+  for (std::string line; std::getline(commands, line);) {
+    for (const char* name : {" Run", " Halt", " Query status"}) {
+      if (line.find(name) != std::string::npos) sent.push_back(name + 1);
+    }
+  }
+  const auto ran = std::find(sent.begin(), sent.end(), "Run");
+  ASSERT_NE(ran, sent.end()) << "the go never started the core";
+  const auto halted = std::find(ran, sent.end(), "Halt");
+  ASSERT_NE(halted, sent.end()) << "the core was never halted";
+  EXPECT_LE(std::distance(ran, halted), 3) << "status queries while the core ran on";
 }
 
 TEST_F(NvdebugSession51, OneShotGoAndStepPrintTheShortStopLine) {
