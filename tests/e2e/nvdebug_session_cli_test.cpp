@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
@@ -176,6 +177,30 @@ TEST_F(NvdebugSession, AStopThatComesAsTheRunEndsDoesNotEndTheNextGo) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find(": 00 01 00 00"), std::string::npos) << "the second go did not run:\n"
                                                               << run.out;
+}
+
+// A halt that comes as the go begins (made to land before the driver has started it) halts the
+// core the go started: the adapter sees go, then stop, with no more than a status query or two
+// between.
+TEST_F(NvdebugSession, AStopThatComesAsTheGoBeginsHaltsTheCoreItStarted) {
+  const std::string log = folder.Path() + "/commands.log";
+  const SimulatorProcess logged{{"--load", NVKIT_FIXTURE_FIRMWARE_ELF, "--log", log}};
+  const WithVariable stopAsGoBegins("NVDEBUG_TEST_STOP_AT", "begin");
+  const RunResult run = Session("go\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find(" halt request\n"), std::string::npos) << run.out;
+  std::ifstream commands(log);
+  std::vector<std::string> sent;
+  for (std::string line; std::getline(commands, line);) {
+    for (const char* name : {" go ", " stop ", " status query "}) {
+      if (line.find(name) != std::string::npos) sent.push_back(name);
+    }
+  }
+  const auto ran = std::find(sent.begin(), sent.end(), " go ");
+  ASSERT_NE(ran, sent.end()) << "the go never started the core";
+  const auto halted = std::find(ran, sent.end(), " stop ");
+  ASSERT_NE(halted, sent.end()) << "the core was never halted";
+  EXPECT_LE(std::distance(ran, halted), 3) << "status queries while the core ran on";
 }
 
 TEST_F(NvdebugSession, OneShotGoHaltsAtTheTimeoutAndStepStepsN) {
