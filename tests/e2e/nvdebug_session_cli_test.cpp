@@ -11,6 +11,7 @@
 #include "environment_override.h"
 #include "nvdebug_run.h"
 #include "nvkit/fixtures_paths.h"
+#include "simulator_command_log.h"
 #include "simulator_process.h"
 
 namespace nvkit::e2e {
@@ -189,18 +190,10 @@ TEST_F(NvdebugSession, AStopThatComesAsTheGoBeginsHaltsTheCoreItStarted) {
   const RunResult run = Session("go\n");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find(" halt request\n"), std::string::npos) << run.out;
-  std::ifstream commands(log);
-  std::vector<std::string> sent;
-  for (std::string line; std::getline(commands, line);) {
-    for (const char* name : {" go ", " stop ", " status query "}) {
-      if (line.find(name) != std::string::npos) sent.push_back(name);
-    }
-  }
-  const auto ran = std::find(sent.begin(), sent.end(), " go ");
-  ASSERT_NE(ran, sent.end()) << "the go never started the core";
-  const auto halted = std::find(ran, sent.end(), " stop ");
-  ASSERT_NE(halted, sent.end()) << "the core was never halted";
-  EXPECT_LE(std::distance(ran, halted), 3) << "status queries while the core ran on";
+  const auto sent = CommandsInLog(log, {" go ", " stop ", " status query "});
+  const auto queries = CommandsFromTo(sent, " go ", " stop ");
+  ASSERT_TRUE(queries) << "the go never started and halted the core";
+  EXPECT_LE(*queries, 3) << "status queries while the core ran on";
 }
 
 TEST_F(NvdebugSession, OneShotGoHaltsAtTheTimeoutAndStepStepsN) {

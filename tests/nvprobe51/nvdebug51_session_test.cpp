@@ -9,6 +9,7 @@
 #include "environment_override.h"
 #include "nvdebug_run.h"
 #include "nvkit/fixtures_paths.h"
+#include "simulator_command_log.h"
 #include "simulator_process.h"
 
 namespace nvkit::e2e {
@@ -141,18 +142,10 @@ TEST_F(NvdebugSession51, AStopThatComesAsTheGoBeginsHaltsTheCoreItStarted) {
   const RunResult run = Session("go\n");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find(" halt request\n"), std::string::npos) << run.out;
-  std::ifstream commands(log);
-  std::vector<std::string> sent;
-  for (std::string line; std::getline(commands, line);) {
-    for (const char* name : {" Run", " Halt", " Query status"}) {
-      if (line.find(name) != std::string::npos) sent.push_back(name + 1);
-    }
-  }
-  const auto ran = std::find(sent.begin(), sent.end(), "Run");
-  ASSERT_NE(ran, sent.end()) << "the go never started the core";
-  const auto halted = std::find(ran, sent.end(), "Halt");
-  ASSERT_NE(halted, sent.end()) << "the core was never halted";
-  EXPECT_LE(std::distance(ran, halted), 3) << "status queries while the core ran on";
+  const auto sent = CommandsInLog(log, {" Run ", " Halt ", " Query status "});
+  const auto queries = CommandsFromTo(sent, " Run ", " Halt ");
+  ASSERT_TRUE(queries) << "the go never started and halted the core";
+  EXPECT_LE(*queries, 3) << "status queries while the core ran on";
 }
 
 TEST_F(NvdebugSession51, OneShotGoAndStepPrintTheShortStopLine) {
