@@ -154,8 +154,7 @@ TEST_F(NvdebugSession51, OneShotGoAndStepPrintTheShortStopLine) {
   EXPECT_NE(go.out.find("stopped at C:0x0062 breakpoint\n"), std::string::npos) << go.out;
   const RunResult step = Run({"step", "2"});
   ASSERT_EQ(step.status, 0) << step.err;
-  EXPECT_NE(step.out.find("stopped at C:0x0064 step\nstopped at C:0x0065 step\n"),
-            std::string::npos)
+  EXPECT_NE(step.out.find("stopped at C:0x0064 step\nstopped at C:0x0065 step\n"), std::string::npos)
       << step.out;
 }
 
