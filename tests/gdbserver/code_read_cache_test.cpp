@@ -60,6 +60,18 @@ TEST_F(CodeReadCacheTest, AReadAcrossLinesTakesBoth) {
   EXPECT_EQ(reads, (std::vector<Read>{{0x80, 64}, {0xC0, 64}}));
 }
 
+TEST_F(CodeReadCacheTest, ALongReadIsLeftToTheCallerUnlessAllItsLinesAreKept) {
+  std::vector<uint8_t> dump(0x80);
+  EXPECT_FALSE(cache.Read(0x100, dump));
+  EXPECT_TRUE(reads.empty());
+  std::vector<uint8_t> word(4);
+  ASSERT_TRUE(cache.Read(0x100, word));
+  ASSERT_TRUE(cache.Read(0x140, word));
+  ASSERT_TRUE(cache.Read(0x100, dump));
+  EXPECT_EQ(dump, Expected(0x100, 0x80));
+  EXPECT_EQ(reads, (std::vector<Read>{{0x100, 64}, {0x140, 64}}));
+}
+
 TEST_F(CodeReadCacheTest, TheLastLineEndsWithItsRegion) {
   std::vector<uint8_t> data(4);
   ASSERT_TRUE(cache.Read(0x804C, data));

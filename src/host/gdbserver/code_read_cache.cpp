@@ -27,10 +27,19 @@ const std::array<uint8_t, CodeReadCache::kLineSize>* CodeReadCache::Line(const F
   return &lines_.emplace(lineAddress, line).first->second;
 }
 
+bool CodeReadCache::AllKept(uint32_t address, std::size_t length) const {
+  const uint64_t end = uint64_t{address} + length;
+  for (uint64_t line = address - address % kLineSize; line < end; line += kLineSize) {
+    if (!lines_.contains(static_cast<uint32_t>(line))) return false;
+  }
+  return true;
+}
+
 bool CodeReadCache::Read(uint32_t address, std::span<uint8_t> data) {
   if (data.empty()) return false;
   const FlashBlocks* region = RegionOf(address, static_cast<uint32_t>(data.size()));
   if (region == nullptr) return false;
+  if (data.size() > kLineSize && !AllKept(address, data.size())) return false;
   for (std::size_t done = 0; done < data.size();) {
     const uint32_t at = address + static_cast<uint32_t>(done);
     const uint32_t lineAddress = at - at % kLineSize;

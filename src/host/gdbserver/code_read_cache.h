@@ -28,11 +28,14 @@ class CodeReadCache {
 
   // Fills `data` from the kept lines, reading the missing ones; false when the range is not
   // wholly inside one flash region or a line could not be read (the caller reads the target).
+  // A read longer than a line (a dump, a verify) is only answered when all its lines are kept:
+  // the adapter carries a long read in fewer exchanges than line by line.
   bool Read(uint32_t address, std::span<uint8_t> data);
   void Invalidate() { lines_.clear(); }
 
  private:
   const FlashBlocks* RegionOf(uint32_t address, uint32_t length) const;
+  bool AllKept(uint32_t address, std::size_t length) const;
   const std::array<uint8_t, kLineSize>* Line(const FlashBlocks& region, uint32_t lineAddress);
 
   std::vector<FlashBlocks> flash_;
