@@ -169,10 +169,25 @@ std::vector<std::string> DriverOnSimulator::BoxTexts() const {
 
 intptr_t DriverOnSimulator::OnWindowMessage(const platform::WindowMessage& message) {
   if (message.message != kDriverMessage) return 0;
-  if (message.wParam == AG_WPARAM_SESSION_CLOSED) {
-    ++closedMessages_;
-  } else if (message.lParam != 0) {
-    lines_.emplace_back(reinterpret_cast<const char*>(message.lParam));
+  // The wParam says what lParam points to; only output lines carry text.
+  switch (message.wParam) {
+    case AG_WPARAM_SESSION_CLOSED:
+      ++closedMessages_;
+      break;
+    case AG_WPARAM_OUTPUT:
+    case AG_WPARAM_OUTPUT_DOWNLOAD:
+      if (message.lParam != 0) lines_.emplace_back(reinterpret_cast<const char*>(message.lParam));
+      break;
+    case AG_WPARAM_SERIAL1:
+    case AG_WPARAM_SERIAL2:
+      if (message.lParam != 0) {
+        serial_.push_back(
+            {message.wParam, *reinterpret_cast<const AgSerialRecord*>(message.lParam)});
+      }
+      break;
+    default:
+      ADD_FAILURE() << "window message with unknown wParam " << message.wParam;
+      break;
   }
   return 0;
 }

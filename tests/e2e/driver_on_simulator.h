@@ -53,6 +53,13 @@ std::string PhaseFaultName(const ::testing::TestParamInfo<std::tuple<Phase, BusF
   return std::string(std::get<0>(test.param).name) + "_" + std::get<1>(test.param).name;
 }
 
+// A record AG_Serial sent to the main window: the serial window it is for (wParam 3 or 4) and the
+// record's words as they were during the call.
+struct SerialMessage {
+  uintptr_t window;
+  AgSerialRecord record;
+};
+
 inline constexpr uint32_t kRamBase = 0x20000000;
 inline constexpr uint32_t kRamSize = 16 * 1024;
 
@@ -90,6 +97,8 @@ class DriverOnSimulator {
   void QueueAnswer(int answer) { boxes_.QueueAnswer(answer); }
   // Output lines sent to the main window.
   const std::vector<std::string>& Lines() const { return lines_; }
+  // Serial records sent to the main window, told from output lines by the message's wParam.
+  const std::vector<SerialMessage>& SerialMessages() const { return serial_; }
   int SessionClosedMessages() const { return closedMessages_; }
   // Delivers posted window messages.
   void Pump() { window_.Pump(); }
@@ -108,6 +117,7 @@ class DriverOnSimulator {
   AgDebugState debugState_{};
   uint32_t pc_ = 0;
   std::vector<std::string> lines_;
+  std::vector<SerialMessage> serial_;
   int closedMessages_ = 0;
 };
 

@@ -157,14 +157,18 @@ TEST_F(NvdebugRegwin, ProjectFileRoundTripsEveryByteItDoesNotChange) {
   EXPECT_EQ(ReadFile(project()), text);
 }
 
+// A window marked open is shown again (off screen here) and moves itself onto the screen.
 TEST_F(NvdebugRegwin, BadWindowPositionsInTheProjectAreCorrected) {
+  const OffScreen offScreen;
   struct Case {
     std::string stored;
     std::string kept;
   };
   const Case cases[] = {
-      {"(105=-100,10,200,110,1)(106=abc)", "(105=0,10,300,110,1)(106=-1,-1,-1,-1,0)"},
-      {"(105=3000,2000,3400,2300,0)", "(105=1520,780,1920,1080,0)(106=-1,-1,-1,-1,0)"},
+      // Shown again: moved right onto the screen, the offscreen platform's 2-pixel frame too.
+      {"(105=-100,10,200,110,1)(106=abc)", "(105=2,10,302,110,1)(106=-1,-1,-1,-1,0)"},
+      // Not shown in the session: no screen to move it onto, kept as it was.
+      {"(105=3000,2000,3400,2300,0)", "(105=3000,2000,3400,2300,0)(106=-1,-1,-1,-1,0)"},
       {std::string(20000, '7') + "(105=1,2,3,4,0)", "(105=-1,-1,-1,-1,0)(106=-1,-1,-1,-1,0)"},
   };
   for (const Case& c : cases) {

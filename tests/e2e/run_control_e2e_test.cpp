@@ -508,3 +508,217 @@ TEST_F(RunControl, BreakFunctionChangesTakeEffectWhileRunning) {
 
 }  // namespace
 }  // namespace nvkit::e2e
+
+namespace nvkit::e2e {
+namespace {
+
+const char* const kConditionalRefused =
+    "This target device does not support conditional breakpoints!\nPlease remove all conditional "
+    "breakpoints and start again.";
+const char* const kTooManyWatchpoints =
+    "This target device does not support all the defined watchpoints!\nPlease reduce the number "
+    "of watchpoints and start again.";
+const char* const kNotWhileExecuting =
+    "Operation not possible while the target device is executing.\nPlease stop the target to "
+    "perform this operation.\n";
+const char* const kDisableAllFailed =
+    "It was not possible to disable all breakpoints.\nPlease stop the target to perform this "
+    "operation.\n";
+const char* const kKillAllFailed =
+    "It was not possible to kill all breakpoints.\nPlease stop the target to perform this "
+    "operation.\n";
+const char* const kExecutingLine = "Not possible while target is executing\n";
+constexpr uint32_t kSystemSpace = 0xE0000100;
+constexpr uint32_t kFpComp0 = 0xE0002008;
+constexpr uint32_t kComparatorCommand = 0x8008;
+
+void ExpectOneErrorBox(DriverOnSimulator& sim, const char* text) {
+  const auto boxes = sim.Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, text);
+  EXPECT_EQ(boxes[0].caption, "Debugger - Cortex-M Error");
+  EXPECT_EQ(boxes[0].style, uint32_t{platform::MB_OK | platform::MB_ICONERROR});
+}
+
+// A run the breakpoints cannot be placed for: refused with the message that says why, the target
+// not started, nothing left in target memory.
+struct Planned {
+  uint32_t kind;
+  uint32_t address;
+  uint32_t size = 0;  // of an access breakpoint
+};
+
+struct RefusedRun {
+  const char* name;
+  std::vector<Planned> breakpoints;
+  const char* text;
+};
+void PrintTo(const RefusedRun& run, std::ostream* out) {
+  *out << run.name;
+}
+
+class RunControlRefusedRun : public RunControl, public ::testing::WithParamInterface<RefusedRun> {};
+
+TEST_P(RunControlRefusedRun, ShowsWhyAndLeavesTheTargetAsItWas) {
+  ASSERT_TRUE(sim_->Target().WriteMemory(kRamCode, kRamLoop));
+  for (const Planned& planned : GetParam().breakpoints) {
+    AgBreakpoint& bp = Add(planned.kind, planned.address);
+    bp.accessSize = planned.size;
+    bp.accessKind = AG_ACCESS_WRITE;
+  }
+  Run();
+  ExpectOneErrorBox(*sim_, GetParam().text);
+  EXPECT_NE(sim_->DebugState().runFlags & AG_RUN_BREAKPOINTS_NOT_PLACED, 0u);
+  EXPECT_TRUE(sim_->Target().IsHalted());
+  EXPECT_EQ(TargetWord(kLoopCounter), 0u) << "the target ran";
+  std::vector<uint8_t> code(kRamLoop.size());
+  ASSERT_TRUE(sim_->Target().ReadMemory(kRamCode, code));
+  EXPECT_EQ(code, kRamLoop) << "a software breakpoint was left in RAM";
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(TargetWord(kFpComp0 + 4 * i), 0u) << i;
+  EXPECT_TRUE(sim_->Lines().empty()) << ::testing::PrintToString(sim_->Lines());
+  EXPECT_FALSE(Driver().Fatal());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, RunControlRefusedRun,
+    ::testing::Values(
+        RefusedRun{"Conditional", {{AG_BP_CONDITIONAL, kMarkProgress}}, kConditionalRefused},
+        RefusedRun{"ThreeWatchpointsOnTwoComparators",
+                   {{AG_BP_ACCESS, kLastMarked, 4},
+                    {AG_BP_ACCESS, kLastMarked + 4, 4},
+                    {AG_BP_ACCESS, kLastMarked + 8, 4}},
+                   kTooManyWatchpoints},
+        RefusedRun{"WatchpointOfSizeThree", {{AG_BP_ACCESS, kLastMarked, 3}}, kUnsupportedWatch},
+        RefusedRun{"FiveInFlash",
+                   {{AG_BP_EXECUTION, 0x1000},
+                    {AG_BP_EXECUTION, 0x1004},
+                    {AG_BP_EXECUTION, 0x1008},
+                    {AG_BP_EXECUTION, 0x100C},
+                    {AG_BP_EXECUTION, 0x1010}},
+                   kTooManyBreakpoints},
+        // Neither a BKPT nor a comparator can go there.
+        RefusedRun{"InSystemSpace", {{AG_BP_EXECUTION, kSystemSpace}}, kTooManyBreakpoints},
+        // The RAM one was placed first and is taken out again.
+        RefusedRun{"InSystemSpaceAfterOneInRam",
+                   {{AG_BP_EXECUTION, kRamCode + 2}, {AG_BP_EXECUTION, kSystemSpace}},
+                   kTooManyBreakpoints}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A breakpoint change while the target runs that cannot reach the target: all four flash
+// comparators are taken, or the adapter refuses the comparator command. The change is undone,
+// the user is told, the run goes on, and the halt leaves no comparator armed.
+enum class Entry { BpInfo, BreakFunc };
+
+struct RefusedChange {
+  const char* name;
+  Entry entry;
+  uint32_t type;
+  bool onTheFifth;  // the change names the fifth breakpoint (no comparator left), else the first
+  bool refuseComparator;
+  const char* box;   // the message box, or null
+  const char* line;  // the output line, or null
+  uint32_t bitsAfter;
+};
+void PrintTo(const RefusedChange& change, std::ostream* out) {
+  *out << change.name;
+}
+
+class RunControlRefusedChange : public RunControl,
+                                public ::testing::WithParamInterface<RefusedChange> {
+ protected:
+  static constexpr uint32_t kFirst = 0x1000;  // past the firmware: never executed
+  static constexpr uint32_t kFifth = 0x1010;
+};
+
+TEST_P(RunControlRefusedChange, IsUndoneAndTheUserIsTold) {
+  const RefusedChange& c = GetParam();
+  for (uint32_t address = kFirst; address < kFifth; address += 4) {
+    Break(address);
+    nvprobe::BreakpointInfo(Driver(), AG_BPINFO_SET, &address);
+  }
+  AgBreakpoint& fifth = Break(kFifth);
+  uint32_t fifthAddress = kFifth;
+  nvprobe::BreakpointInfo(Driver(), AG_BPINFO_SET, &fifthAddress);
+  nvprobe::BreakpointInfo(Driver(), AG_BPINFO_DISABLE, &fifthAddress);
+  fifth.flags &= ~uint32_t{AG_BP_ENABLED};
+
+  std::thread run([&] { nvprobe::GoStep(Driver(), AG_GO_RUN, 0, nullptr); });
+  ASSERT_TRUE(WaitUntilRunning(*sim_));
+  if (c.refuseComparator) {
+    sim_->AddCommandFault({"Refuse", sim::ReportKind::Output, sim::FaultAction::Refuse},
+                          kComparatorCommand);
+  }
+  AgBreakpoint& named = c.onTheFifth ? fifth : records_.front();
+  uint32_t address = named.address;
+  if (c.entry == Entry::BpInfo) {
+    nvprobe::BreakpointInfo(Driver(), c.type, &address);
+  } else {
+    if (c.type == AG_BREAK_ADDED) named.flags |= AG_BP_ENABLED;
+    EXPECT_EQ(nvprobe::BreakFunction(Driver(), c.type, &address, &named), &named);
+  }
+  const uint32_t bits = nvprobe::BreakpointInfo(Driver(), AG_BPINFO_QUERY, &address);
+  EXPECT_TRUE(Driver().Session().running) << "the run ended";
+  nvprobe::GoStep(Driver(), AG_GO_STOP, 0, nullptr);
+  run.join();
+  sim_->Pump();
+
+  EXPECT_EQ(bits, c.bitsAfter);
+  if (c.box != nullptr) {
+    ExpectOneErrorBox(*sim_, c.box);
+  } else {
+    EXPECT_TRUE(sim_->BoxTexts().empty()) << ::testing::PrintToString(sim_->BoxTexts());
+  }
+  EXPECT_EQ(sim_->Lines(),
+            c.line != nullptr ? std::vector<std::string>{c.line} : std::vector<std::string>{});
+  EXPECT_EQ(Stop().cause, AG_STOP_REQUESTED);
+  EXPECT_FALSE(Driver().Fatal());
+  for (uint32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(TargetWord(kFpComp0 + 4 * i), 0u) << "comparator " << i << " left armed";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RunControlRefusedChange,
+    ::testing::Values(RefusedChange{"SetWithNoComparatorLeft", Entry::BpInfo, AG_BPINFO_SET, true,
+                                    false, kNotWhileExecuting, nullptr, AG_ATTR_BP_DISABLED},
+                      RefusedChange{"EnableWithNoComparatorLeft", Entry::BpInfo, AG_BPINFO_ENABLE,
+                                    true, false, kNotWhileExecuting, nullptr, AG_ATTR_BP_DISABLED},
+                      RefusedChange{"DisableRefusedByTheAdapter", Entry::BpInfo, AG_BPINFO_DISABLE,
+                                    false, true, kNotWhileExecuting, nullptr, AG_ATTR_BP_ENABLED},
+                      RefusedChange{"KillRefusedByTheAdapter", Entry::BpInfo, AG_BPINFO_KILL, false,
+                                    true, kNotWhileExecuting, nullptr, AG_ATTR_BP_ENABLED},
+                      RefusedChange{"DisableAllRefusedByTheAdapter", Entry::BpInfo,
+                                    AG_BPINFO_DISABLE_ALL, false, true, kDisableAllFailed, nullptr,
+                                    AG_ATTR_BP_ENABLED},
+                      RefusedChange{"KillAllRefusedByTheAdapter", Entry::BpInfo, AG_BPINFO_KILL_ALL,
+                                    false, true, kKillAllFailed, nullptr, AG_ATTR_BP_ENABLED},
+                      RefusedChange{"AddedWithNoComparatorLeft", Entry::BreakFunc, AG_BREAK_ADDED,
+                                    true, false, nullptr, kExecutingLine, AG_ATTR_BP_DISABLED},
+                      RefusedChange{"DeletedRefusedByTheAdapter", Entry::BreakFunc,
+                                    AG_BREAK_DELETED, false, true, nullptr, kExecutingLine,
+                                    AG_ATTR_BP_ENABLED}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// The IDE clears a record's enabled flag before it tells the driver; the breakpoint must leave
+// the target all the same, or the run would stop at a breakpoint the user switched off.
+TEST_F(RunControl, ABreakpointDisabledWhileRunningLeavesTheTarget) {
+  AgBreakpoint& bp = Break(kLiteralPool);  // data: never executed
+  uint32_t address = kLiteralPool;
+  nvprobe::BreakpointInfo(Driver(), AG_BPINFO_SET, &address);
+  std::thread run([&] { nvprobe::GoStep(Driver(), AG_GO_RUN, 0, nullptr); });
+  ASSERT_TRUE(WaitUntilRunning(*sim_));
+  const uint32_t armed = TargetWord(kFpComp0);
+  bp.flags &= ~uint32_t{AG_BP_ENABLED};
+  nvprobe::BreakFunction(Driver(), AG_BREAK_CHANGED, &address, &bp);
+  const uint32_t afterDisable = TargetWord(kFpComp0);
+  nvprobe::GoStep(Driver(), AG_GO_STOP, 0, nullptr);
+  run.join();
+  EXPECT_NE(armed & 1u, 0u);
+  EXPECT_EQ(afterDisable, 0u) << "the disabled breakpoint is still on its comparator";
+  EXPECT_EQ(nvprobe::BreakpointInfo(Driver(), AG_BPINFO_QUERY, &address),
+            uint32_t{AG_ATTR_BP_DISABLED});
+  EXPECT_TRUE(sim_->BoxTexts().empty());
+}
+
+}  // namespace
+}  // namespace nvkit::e2e

@@ -278,7 +278,9 @@ TEST_F(SettingsExchangeE2e, SetupDialogsParseShowAndRewriteOnOk) {
   EXPECT_EQ(capabilityFlags.back(), true);
 }
 
-TEST_F(SettingsExchangeE2e, WindowPositionsAreCorrectedOnConnectAndKeptAtTheEnd) {
+// Only a shown window knows its screen and moves itself onto it: positions of windows that were
+// not shown come back as they were stored.
+TEST_F(SettingsExchangeE2e, WindowPositionsAreReadOnConnectAndKeptAtTheEnd) {
   struct Case {
     const char* what;
     std::string text;
@@ -290,11 +292,10 @@ TEST_F(SettingsExchangeE2e, WindowPositionsAreCorrectedOnConnectAndKeptAtTheEnd)
   const Case cases[] = {
       {"on screen", "(105=10,20,310,220,0)(106=1,2,3,4,0)(107=5,6,7,8,0)",
        "(105=10,20,310,220,0)(106=1,2,3,4,0)(107=5,6,7,8,0)"},
-      {"left of and below the screen", "(106=-50,1000,150,1200,0)",
-       defaults105 + "(106=0,880,200,1080,0)" + defaults107},
-      {"beyond the 32-bit range when shifted",
-       "(107=-2147483648,-2147483648,2147483647,2147483647,0)",
-       defaults105 + defaults106 + "(107=-2147481727,-2147482567,1920,1080,0)"},
+      {"left of and below any screen", "(106=-50,1000,150,1200,0)",
+       defaults105 + "(106=-50,1000,150,1200,0)" + defaults107},
+      {"the whole 32-bit range", "(107=-2147483648,-2147483648,2147483647,2147483647,0)",
+       defaults105 + defaults106 + "(107=-2147483648,-2147483648,2147483647,2147483647,0)"},
       {"left -1 is not moved", "(105=-1,-500,9000,9000,0)",
        "(105=-1,-500,9000,9000,0)" + defaults106 + defaults107},
       {"second group broken", "(105=1,2,3,4,0)(106=1,x,3,4,0)(107=1,2,3,4,0)",

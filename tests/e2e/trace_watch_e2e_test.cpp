@@ -103,6 +103,29 @@ TEST_F(TraceWatchE2e, RefusesWithTheReason) {
   EXPECT_EQ(Message(), "Watchpoint not found!");
 }
 
+// The IDE's own test says whether the watched expression is a virtual register: such a
+// watchpoint is refused and takes no comparator; the test is given the record's operand.
+TEST_F(TraceWatchE2e, AVirtualRegisterIsRefused) {
+  static const void* asked = nullptr;
+  sim_.DebugState().usesVirtualRegisters = [](const void* operand) -> int32_t {
+    asked = operand;
+    return static_cast<const uint8_t*>(operand)[0] == 'V' ? 1 : 0;
+  };
+  for (const char* operand : {"VTREG", "RAM"}) {
+    SCOPED_TRACE(operand);
+    AgTraceWatch watch{};
+    watch.address = 0x20000000;
+    watch.size = 4;
+    std::strcpy(reinterpret_cast<char*>(watch.operand), operand);
+    const bool virtualRegister = operand[0] == 'V';
+    EXPECT_EQ(sim_.Init(AG_GROUP_SESSION | AG_SESSION_DEFINE_WATCH, &watch),
+              virtualRegister ? AG_WATCH_REFUSED : AG_WATCH_DONE);
+    EXPECT_EQ(asked, static_cast<const void*>(watch.operand));
+    EXPECT_STREQ(watch.message, virtualRegister ? "VTREGs not supported!" : "");
+    EXPECT_EQ(InTarget(dwt::kComparatorCount - 1).function, virtualRegister ? 0u : kTraceFunction);
+  }
+}
+
 TEST(TraceWatchDisabled, IsRefusedWithTraceOff) {
   DriverOnSimulator sim(SimulatorSetup{.options = "-TO18", .traceUnits = true});
   ASSERT_EQ(sim.Connect(), 0);

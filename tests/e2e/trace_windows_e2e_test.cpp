@@ -2,15 +2,19 @@
 // simulated adapter and target in this process and its real dialog library beside the test: the
 // test fills the trace record buffer (nothing else does) and works the windows as a user does,
 // on the offscreen platform.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWindow>
 #include <array>
 #include <fstream>
 #include <iterator>
@@ -129,7 +133,7 @@ TEST_F(TraceWindowsE2e, EachMenuEntryTogglesItsWindowWhichReopensWhereItWas) {
     EXPECT_FALSE(window->isModal());
     EXPECT_NE(State(w.id).window, nullptr);
     EXPECT_EQ(State(w.id).open, 1u);
-    window->setGeometry(100 + static_cast<int>(w.id), 120, 640, 300);  // the user moves it
+    window->setGeometry(100 + static_cast<int>(w.id), 120, 500, 300);  // the user moves it
 
     Choose(w.id);
     EXPECT_EQ(Window(w.name), nullptr);
@@ -141,7 +145,7 @@ TEST_F(TraceWindowsE2e, EachMenuEntryTogglesItsWindowWhichReopensWhereItWas) {
     Choose(w.id);
     window = Window(w.name);
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->geometry(), QRect(100 + static_cast<int>(w.id), 120, 640, 300));
+    EXPECT_EQ(window->geometry(), QRect(100 + static_cast<int>(w.id), 120, 500, 300));
     // The IDE's update and close functions of the window-state record.
     State(w.id).update();
     State(w.id).close();
@@ -171,6 +175,54 @@ TEST_F(TraceWindowsE2e, PositionsAndOpenStateRoundTripThroughTheKeptText) {
   EXPECT_EQ(Window("EventCounters")->geometry(), QRect(300, 200, 420, 260));
   EXPECT_EQ(Window("ExceptionTrace"), nullptr);
   EXPECT_EQ(State(106).left, 10);
+}
+
+// A position kept from another desktop comes back inside the screen the window opens on (the
+// offscreen platform's), frame included, also when the window is larger than it; one on the
+// screen is kept.
+constexpr QSize kSize(420, 260);
+
+TEST_F(TraceWindowsE2e, AStoredPositionOffTheScreenOpensInsideIt) {
+  struct Case {
+    const char* what;
+    QRect stored;
+    // Where the window shows, on the screen's usable area less the window's frame.
+    QRect (*shown)(const QRect& usable);
+  };
+  const Case cases[] = {
+      {"on the screen", QRect(QPoint(30, 40), kSize),
+       [](const QRect&) { return QRect(QPoint(30, 40), kSize); }},
+      {"far right and below", QRect(QPoint(5000, 4000), kSize),
+       [](const QRect& usable) {
+         return QRect(QPoint(usable.left() + usable.width() - kSize.width(),
+                             usable.top() + usable.height() - kSize.height()),
+                      kSize);
+       }},
+      {"far left and above", QRect(QPoint(-3000, -2000), kSize),
+       [](const QRect& usable) { return QRect(usable.topLeft(), kSize); }},
+      {"larger than the screen", QRect(-100, -100, 5000, 4000),
+       [](const QRect& usable) { return usable; }},
+  };
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AgWindowState& state = State(nvprobe::kTraceCountersWindow);
+    state.left = state.top = state.right = state.bottom = -1;  // as a new session starts
+    ide.KeptTexts()["DLGUARM"] =
+        fmt::format("(107={},{},{},{},1)", c.stored.left(), c.stored.top(),
+                    c.stored.left() + c.stored.width(), c.stored.top() + c.stored.height());
+    nvprobe::RestoreWindowPositions(Driver());
+    QApplication::processEvents();
+    QWidget* window = Window("EventCounters");
+    ASSERT_NE(window, nullptr);
+    const QRect shown = c.shown(screen.marginsRemoved(window->windowHandle()->frameMargins()));
+    EXPECT_EQ(window->geometry(), shown);
+    EXPECT_TRUE(screen.contains(window->frameGeometry()));
+    nvprobe::SaveWindowPositions(Driver());
+    EXPECT_EQ(ide.KeptTexts()["DLGUARM"],
+              fmt::format("(105=-1,-1,-1,-1,0)(106=-1,-1,-1,-1,0)(107={},{},{},{},1)", shown.left(),
+                          shown.top(), shown.left() + shown.width(), shown.top() + shown.height()));
+  }
 }
 
 TEST_F(TraceWindowsE2e, CountersShowTheEnabledDwtCounterAndItsZeroButton) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <limits>
 
 #include "frame/driver.h"
 #include "frame/init_dispatch.h"
@@ -390,6 +391,26 @@ TEST(WindowPositions, ClampMovesTheRectangleInsideKeepingItsSize) {
     EXPECT_EQ((std::array{out.left, out.top, out.right, out.bottom}),
               (std::array{c.out.left, c.out.top, c.out.right, c.out.bottom}));
   }
+}
+
+using Edges = std::array<int32_t, 4>;
+Edges EdgesOf(const WindowPosition& p) {
+  return {p.left, p.top, p.right, p.bottom};
+}
+
+TEST(WindowPositions, FitCutsARectangleLargerThanTheAreaToIt) {
+  const ScreenArea area{100, 50, 1100, 850};
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  // Wider than the area and right of it: cut to its width, at its left edge.
+  EXPECT_EQ(EdgesOf(FitIntoArea({105, 2000, 60, 4000, 160, 0}, area)),
+            (Edges{100, 60, 1100, 160}));
+  // The whole 32-bit range becomes the area itself.
+  EXPECT_EQ(EdgesOf(FitIntoArea({105, kMin, kMin, kMax, kMax, 0}, area)),
+            (Edges{100, 50, 1100, 850}));
+  // One that fits is only moved; left -1 means "no position".
+  EXPECT_EQ(EdgesOf(FitIntoArea({105, 0, 0, 300, 200, 0}, area)), (Edges{100, 50, 400, 250}));
+  EXPECT_EQ(EdgesOf(FitIntoArea({105, -1, 0, 5000, 5000, 0}, area)), (Edges{-1, 0, 5000, 5000}));
 }
 
 TEST(WindowPositions, FormatWritesEveryWindowOfTheMenu) {

@@ -2,10 +2,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QMetaObject>
+#include <QScreen>
+#include <QWindow>
 
 #include "options/driver_options.h"
+#include "settings/screen_area.h"
 #include "trace/trace_window_request.h"
 
 namespace nvkit::dialogs {
@@ -36,9 +40,46 @@ void TraceWindow::SetContent(QLayout* layout, QSize preferred) {
   resize(sizeHint());
 }
 
+namespace {
+
+// The usable area of the screen the rectangle's centre lies on, or of the primary screen when it
+// lies on none (a position saved on a screen that is gone), less the window's frame where the
+// window system already knows it; false without any screen.
+bool ScreenAreaOf(QWidget& window, const AgWindowState& state, nvprobe::ScreenArea& area) {
+  const QPoint centre(static_cast<int>((int64_t{state.left} + state.right) / 2),
+                      static_cast<int>((int64_t{state.top} + state.bottom) / 2));
+  QScreen* screen = QGuiApplication::screenAt(centre);
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return false;
+  (void)window.winId();  // the platform window, which knows the frame
+  const QMargins frame =
+      window.windowHandle() != nullptr ? window.windowHandle()->frameMargins() : QMargins();
+  const QRect usable = screen->availableGeometry();
+  area = {usable.left() + frame.left(), usable.top() + frame.top(),
+          usable.left() + usable.width() - frame.right(),
+          usable.top() + usable.height() - frame.bottom()};
+  return true;
+}
+
+// The stored rectangle moved (and, when larger, cut) onto its screen, and stored back.
+void KeepOnScreen(QWidget& window, AgWindowState& state) {
+  nvprobe::ScreenArea area{};
+  if (!ScreenAreaOf(window, state, area)) return;
+  const nvprobe::WindowPosition kept =
+      nvprobe::FitIntoArea({0, state.left, state.top, state.right, state.bottom, 0}, area);
+  state.left = kept.left;
+  state.top = kept.top;
+  state.right = kept.right;
+  state.bottom = kept.bottom;
+}
+
+}  // namespace
+
 void TraceWindow::Open() {
   if (state_ != nullptr) {
-    if (state_->left != -1) {
+    // An empty stored rectangle (a damaged text) leaves the window at its own size.
+    if (state_->left != -1 && state_->right > state_->left && state_->bottom > state_->top) {
+      KeepOnScreen(*this, *state_);
       setGeometry(state_->left, state_->top, state_->right - state_->left,
                   state_->bottom - state_->top);
     }

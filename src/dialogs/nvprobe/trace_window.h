@@ -1,7 +1,7 @@
 // What the three trace windows share: a modeless dialog with a window handle the driver sends
 // close and refresh messages to, kept in its window-state record while it is open; it opens at
-// the record's stored position, stores its rectangle there on closing, and enters itself into
-// the IDE's debug-state record while it is active.
+// the record's stored position (moved onto its screen), stores its rectangle there on closing,
+// and enters itself into the IDE's debug-state record while it is active.
 #pragma once
 
 #include <nvkit/agdi.h>
@@ -26,7 +26,8 @@ class TraceWindow : public QDialog {
   TraceWindow& operator=(const TraceWindow&) = delete;
 
   HWND Handle() { return &handle_; }
-  // Enters the window into its record, moves it to the stored position, shows and fills it.
+  // Enters the window into its record, moves it to the stored position kept inside its screen
+  // (stored back into the record), shows and fills it.
   void Open();
   // Rewrites what changed (everything with `force`, as when the window opens).
   virtual void Refresh(bool force) = 0;

@@ -144,12 +144,18 @@ bool ClearCodeComparator(TargetHost& host, RunBookkeeping& run, AgBreakpoint& bp
       (image & fpcomp::kAddressMask) != (bp.address & fpcomp::kAddressMask)) {
     return true;  // not on this comparator
   }
+  const uint32_t before = image;
+  const uint32_t enabledBefore = run.enabledComparators;
   image &= ~HalfwordBit(bp.address);
   if ((image & (fpcomp::kMatchLower | fpcomp::kMatchUpper)) == 0) {
     image = 0;
     --run.enabledComparators;
   }
-  return SendComparator(host, run, index);
+  if (SendComparator(host, run, index)) return true;
+  // The comparator still holds the breakpoint: its image stays, so the halt's disarm clears it.
+  image = before;
+  run.enabledComparators = enabledBefore;
+  return false;
 }
 
 bool SetSoftwareBreakpoint(TargetHost& host, AgBreakpoint& bp) {

@@ -87,7 +87,9 @@ bool ApplyWhileRunning(Driver& driver, AgBreakpoint& bp, bool place) {
   const uint32_t dwtFree = run.units.dwtComparators - std::popcount(run.dwt.traceMask);
   AnalyseBreakpoints(run.analysed, dwtFree, run.counts);
   if (place) return PlaceWhileRunning(driver, run, bp);
-  return !Enabled(bp) || RemoveWhileRunning(driver, run, bp);
+  // The IDE may clear the record's enabled flag before it calls: what is placed comes off all
+  // the same (a record that is not placed is left alone by the removal).
+  return RemoveWhileRunning(driver, run, bp);
 }
 
 uint32_t NewAttributeWord(uint32_t type, uint32_t word) {

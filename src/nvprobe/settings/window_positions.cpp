@@ -2,17 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <charconv>
-#include <limits>
 
 #include "frame/driver.h"
 
 namespace nvkit::nvprobe {
 namespace {
-
-// There is no desktop to measure here; windows are kept inside a common full-HD screen.
-constexpr ScreenArea kDefaultScreen{0, 0, 1920, 1080};
 
 template <typename Visit>
 void ForEachWindow(AgMenuEntry* table, Visit visit) {
@@ -59,15 +54,6 @@ bool ReadGroup(std::string_view text, std::size_t at, WindowPosition& p) {
   return ReadNumber(text, at, p.id, '=') && ReadNumber(text, at, p.left, ',') &&
          ReadNumber(text, at, p.top, ',') && ReadNumber(text, at, p.right, ',') &&
          ReadNumber(text, at, p.bottom, ',') && ReadNumber(text, at, p.open, '\0');
-}
-
-void Shift(int32_t& low, int32_t& high, int64_t by) {
-  auto moved = [by](int32_t edge) {
-    return static_cast<int32_t>(std::clamp<int64_t>(edge + by, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-  };
-  low = moved(low);
-  high = moved(high);
 }
 
 }  // namespace
@@ -128,16 +114,6 @@ std::vector<WindowPosition> ParseWindowPositions(std::string_view text) {
   return positions;
 }
 
-WindowPosition ClampToArea(WindowPosition p, const ScreenArea& area) {
-  if (p.left == -1) return p;
-  auto by = [](int32_t to, int32_t from) { return int64_t{to} - int64_t{from}; };
-  if (p.left < area.left) Shift(p.left, p.right, by(area.left, p.left));
-  if (p.top < area.top) Shift(p.top, p.bottom, by(area.top, p.top));
-  if (p.right > area.right) Shift(p.left, p.right, by(area.right, p.right));
-  if (p.bottom > area.bottom) Shift(p.top, p.bottom, by(area.bottom, p.bottom));
-  return p;
-}
-
 void SaveWindowPositions(Driver& driver) {
   AgMenuEntry* menu = driver.Windows().Menu();
   ForEachWindow(menu, [](AgMenuEntry& entry) {
@@ -161,7 +137,7 @@ void RestoreWindowPositions(Driver& driver) {
   if (text == nullptr) return;
   AgMenuEntry* menu = driver.Windows().Menu();
   for (const WindowPosition& position : ParseWindowPositions(text)) {
-    StorePosition(menu, ClampToArea(position, kDefaultScreen));
+    StorePosition(menu, position);
   }
   for (AgMenuEntry* entry = menu; entry->kind != AG_MENU_END; ++entry) {
     if (entry->state != nullptr && entry->state->open == 1 && entry->command != nullptr) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frame/hand_over_functions.h"
+#include "settings/screen_area.h"
 #include "trace/trace_window_host.h"
 
 namespace nvkit::nvprobe {
@@ -52,25 +53,17 @@ class DriverWindows {
   std::unique_ptr<TraceWindowHost> traceHost_;
 };
 
-struct WindowPosition {
-  int32_t id, left, top, right, bottom, open;
-};
-struct ScreenArea {
-  int32_t left, top, right, bottom;
-};
-
 // "(%d=%d,%d,%d,%d,%d)" for each window of the menu.
 std::string FormatWindowPositions(const AgMenuEntry* table);
 // The groups of a "DLGUARM" text up to the first one that does not parse (six integers that fit
 // 32 bits in the format above; blanks before a number are allowed).
 std::vector<WindowPosition> ParseWindowPositions(std::string_view text);
-// Moves the rectangle inside the area (unless left is -1), keeping its size; an edge that the
-// shift would carry beyond the 32-bit range stops at its end.
-WindowPosition ClampToArea(WindowPosition position, const ScreenArea& area);
 
 // End of session: closes open windows, marks them open and stores the text with the IDE.
 void SaveWindowPositions(Driver& driver);
 // End of connect: takes the positions from the IDE's text and reopens the windows marked open.
+// The positions are kept as stored: only a shown window knows its screen, and it keeps itself
+// inside it.
 void RestoreWindowPositions(Driver& driver);
 
 }  // namespace nvkit::nvprobe
