@@ -14,6 +14,7 @@ runs=(
   nvx_hid_tests
   nvprobe_memory_e2e_tests
   nvprobe_run_e2e_tests
+  "nvprobe_flash_e2e_tests:FlashDownloadTest.*:*FlashDownloadAlgorithmTest*"
   "nvkit_cortexm_tests:FirmwareTest.*"
   "nvprobe51_tests:Run51.*:BreakpointLimit51.*"
   "usbwriter_core_tests:ProgrammingRun.*:*/RunRefusal.*:*/RunFault.*/NVU101_Erase:*/RunFault.*/NVU101_LastBlock"

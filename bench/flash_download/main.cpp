@@ -6,13 +6,18 @@
 // unchanged image. Each job runs three times; the median run is printed beside two references:
 // the physical lower bound (the image's bytes crossing the bus once, 64 bytes per 1 ms frame,
 // plus the flash controller's busy time) and the model of the exchanges the tool sent (one frame
-// per report the bus carried plus the busy time); then each phase of that run with what it took
-// beyond its own frames and busy time, its CPU time and the target instructions it ran.
+// per report the bus carried plus the busy time); then each phase of that run with the reports
+// it sent and received, what it took beyond its output frames and busy time (negative where a
+// page crossed the link while the one before was programmed), its CPU time and the target
+// instructions it ran. Run: build/default/bin/flash_download_bench (about a minute);
+// --page-after-page times the same with an adapter that takes no block write while a routine
+// runs.
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "ide/driver_library.h"
@@ -51,7 +56,10 @@ constexpr Job kJobs[] = {
 
 class Bench {
  public:
-  bool Start() {
+  // `pageAfterPage`: firmware that takes no block writes while a routine runs, so each page
+  // waits for the one before (the driver's fallback), for comparison.
+  bool Start(bool pageAfterPage) {
+    probe_.writesBesideRoutine = !pageAfterPage;
     sim::CortexMConfig config;
     config.flashTiming.sectorErase = kSectorErase;
     config.flashTiming.wordProgram = kWordProgram;
@@ -172,12 +180,12 @@ class Bench {
     const double busy = label == "Erase"     ? EraseBusy(job, size)
                         : label == "Program" ? ProgramBusy(job, size)
                                              : 0.0;
-    const uint64_t frames = phase.counted.reportsOut + phase.counted.reportsIn;
-    const double beyond = phase.wallSeconds - static_cast<double>(frames) * kFrameSeconds - busy;
+    const uint64_t out = phase.counted.reportsOut;
+    const double beyond = phase.wallSeconds - static_cast<double>(out) * kFrameSeconds - busy;
     fmt::print(
-        "    {:<24} {:8.1f} ms, frames {:5}, busy {:6.1f} ms, beyond {:6.1f} ms | CPU {:7.1f} ms "
-        "| target {:6.2f} M instructions\n",
-        label, phase.wallSeconds * 1000, frames, busy * 1000, beyond * 1000,
+        "    {:<24} {:8.1f} ms, reports out {:5} in {:5}, busy {:6.1f} ms, beyond {:6.1f} ms | "
+        "CPU {:7.1f} ms | target {:6.2f} M instructions\n",
+        label, phase.wallSeconds * 1000, out, phase.counted.reportsIn, busy * 1000, beyond * 1000,
         phase.cpuSeconds * 1000, static_cast<double>(phase.counted.instructions) / 1e6);
   }
 
@@ -189,13 +197,19 @@ class Bench {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool pageAfterPage = argc > 1 && std::string_view(argv[1]) == "--page-after-page";
+  if (argc > 1 && !pageAfterPage) {
+    fmt::print("usage: flash_download_bench [--page-after-page]\n");
+    return 2;
+  }
   Bench bench;
-  if (!bench.Start()) return 1;
+  if (!bench.Start(pageAfterPage)) return 1;
   fmt::print(
       "Flash download, USB timing on, flash timing {} us/sector erase, {} us/word, median of "
-      "{}:\n",
-      kSectorErase.count(), kWordProgram.count(), kRuns);
+      "{}{}:\n",
+      kSectorErase.count(), kWordProgram.count(), kRuns,
+      pageAfterPage ? ", each page after the one before" : "");
   bool ok = true;
   for (const uint32_t size : {64u * 1024, 128u * 1024}) {
     for (const Job& job : kJobs) ok = bench.Run(job, size) && ok;

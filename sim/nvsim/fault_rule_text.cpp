@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <utility>
 #include <vector>
 
 namespace nvkit::sim::nvsim {
@@ -36,6 +37,17 @@ std::optional<ReportKind> ParseKind(std::string_view text) {
   return std::nullopt;
 }
 
+// "0x800A" or "800A": the command code, sent little-endian at the start of the request.
+std::optional<std::vector<uint8_t>> ParseCommandCode(std::string_view text) {
+  if (text.starts_with("0x") || text.starts_with("0X")) text.remove_prefix(2);
+  uint32_t code = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), code, 16);
+  if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || code > 0xFFFF) {
+    return std::nullopt;
+  }
+  return std::vector<uint8_t>{static_cast<uint8_t>(code), static_cast<uint8_t>(code >> 8)};
+}
+
 std::optional<FaultAction> ParseAction(std::string_view text) {
   if (text == "drop") return FaultAction::Drop;
   if (text == "delay") return FaultAction::Delay;
@@ -49,6 +61,13 @@ std::optional<FaultAction> ParseAction(std::string_view text) {
 }  // namespace
 
 std::optional<FaultRule> ParseFaultRule(std::string_view text, std::string& error) {
+  const std::string_view whole = text;
+  const std::size_t at = text.find('@');
+  std::optional<std::vector<uint8_t>> command = std::vector<uint8_t>{};
+  if (at != std::string_view::npos) {
+    command = ParseCommandCode(text.substr(at + 1));
+    text = text.substr(0, at);
+  }
   const std::vector<std::string_view> parts = SplitColons(text);
   FaultRule rule;
   const auto kind = parts.size() >= 3 ? ParseKind(parts[0]) : std::nullopt;
@@ -57,17 +76,19 @@ std::optional<FaultRule> ParseFaultRule(std::string_view text, std::string& erro
   const bool isDelay = action == FaultAction::Delay;
   const auto delay =
       isDelay && parts.size() == 4 ? ParseCount(parts[3]) : std::optional<uint32_t>{0};
-  if (!kind || !nth || *nth == 0 || !action || !delay || parts.size() != (isDelay ? 4u : 3u)) {
+  if (!kind || !nth || *nth == 0 || !action || !delay || !command ||
+      parts.size() != (isDelay ? 4u : 3u)) {
     error = fmt::format(
-        "bad fault rule '{}': expected KIND:N:ACTION[:MS], e.g. output:3:drop "
-        "or input:2:delay:300",
-        text);
+        "bad fault rule '{}': expected KIND:N:ACTION[:MS][@CODE], e.g. output:3:drop, "
+        "input:2:delay:300 or output:1:refuse@0x800A",
+        whole);
     return std::nullopt;
   }
   rule.kind = *kind;
   rule.nth = *nth;
   rule.action = *action;
   rule.delayMs = *delay;
+  rule.requestPrefix = std::move(*command);
   return rule;
 }
 

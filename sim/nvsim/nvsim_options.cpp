@@ -26,6 +26,11 @@ void AddProbeOptions(CLI::App& app, ProbeConfig& probe) {
   app.add_option("--fw-minor", probe.firmwareMinor, "firmware minor version")
       ->option_text(fmt::format("N [{}]", probe.firmwareMinor))
       ->group("NV-Probe");
+  app.add_flag_callback(
+         "--no-writes-beside-routine", [&probe] { probe.writesBesideRoutine = false; },
+         "firmware without block writes beside a running routine: the host then sends each "
+         "flash page only after the one before is programmed")
+      ->group("NV-Probe");
   app.add_option_function<unsigned>(
          "--hw-version",
          [&probe](unsigned version) { probe.hardwareVersion = static_cast<uint8_t>(version); },
@@ -127,7 +132,7 @@ void AddBusOptions(CLI::App& app, NvsimOptions& options) {
            }
          },
          kFaultRuleHelp)
-      ->option_text("KIND:N:ACTION[:MS] ...")
+      ->option_text("KIND:N:ACTION[:MS][@CODE] ...")
       ->group("Bus");
 }
 

@@ -15,7 +15,18 @@ using probe::CommandContext;
 
 namespace {
 constexpr uint16_t kReportLength = 65;  // report ID 0 and 64 bytes
-}
+constexpr uint8_t kCombinedPhase = 3;
+
+// The reports of one reply, kept until they may go.
+class HeldReports final : public InputReportSink {
+ public:
+  void Send(std::span<const uint8_t> report) override {
+    reports.emplace_back(report.begin(), report.end());
+  }
+  std::vector<std::vector<uint8_t>> reports;
+};
+
+}  // namespace
 
 CortexMProbe::CortexMProbe(ProbeConfig config, std::shared_ptr<CortexMTarget> target,
                            probe::CommandLog* log)
@@ -25,8 +36,9 @@ CortexMProbe::~CortexMProbe() {
   EndRoutineWatch();
 }
 
-// A report while a routine runs means the host gave up on it: the core is halted (the watch
-// then sends nothing more) before anything else happens.
+// A report while a routine runs, other than a block write taken beside it, means the host gave
+// up on the routine: the core is halted (the watch then sends nothing more) before anything else
+// happens.
 void CortexMProbe::EndRoutineWatch() {
   if (!state_.routineWatch.joinable()) return;
   target_->Halt();
@@ -39,28 +51,54 @@ DeviceDescriptor CortexMProbe::Descriptor() const {
 }
 
 void CortexMProbe::Attach(InputReportSink& inputs) {
+  inputs_ = &inputs;
   reply_.emplace(inputs, kReportLength);
 }
 
 void CortexMProbe::OnOutputReport(std::span<const uint8_t> report) {
   if (!reply_) return;
-  EndRoutineWatch();
   const std::span<const uint8_t> payload = report.empty() ? report : report.subspan(1);
-  if (TakesContinuation()) {
-    HandleContinuation(payload);
+  const bool continuation = TakesContinuation();
+  if (!state_.routineWatch.joinable() || !WritesBesideRoutine(continuation, payload)) {
+    EndRoutineWatch();
+    Handle(continuation, payload, *reply_);
+    return;
+  }
+  // The write's reply goes only after the routine's, in the order the host asked.
+  HeldReports held;
+  probe::ReplyChannel heldReply(held, kReportLength);
+  Handle(continuation, payload, heldReply);
+  if (held.reports.empty()) return;
+  if (state_.routineWatch.joinable()) state_.routineWatch.join();
+  for (const std::vector<uint8_t>& reply : held.reports) inputs_->Send(reply);
+}
+
+// Combined block writes, header or continuation, when the firmware takes them beside a routine.
+bool CortexMProbe::WritesBesideRoutine(bool continuation, std::span<const uint8_t> payload) const {
+  if (!config_.writesBesideRoutine) return false;
+  if (continuation) return true;
+  const probe::Request request(payload);
+  return request.Code() == probe::kMemoryWrite && request.U8(2) == kCombinedPhase;
+}
+
+void CortexMProbe::Handle(bool continuation, std::span<const uint8_t> payload,
+                          probe::ReplyChannel& reply) {
+  if (continuation) {
+    HandleContinuation(payload, reply);
   } else {
-    HandleCommand(payload);
+    HandleCommand(payload, reply);
   }
 }
 
-CommandContext CortexMProbe::Context() {
-  return {config_, state_, *target_, *reply_};
+CommandContext CortexMProbe::Context(probe::ReplyChannel& reply) {
+  return {config_, state_, *target_, reply};
 }
 
-void CortexMProbe::HandleContinuation(std::span<const uint8_t> payload) {
+void CortexMProbe::HandleContinuation(std::span<const uint8_t> payload,
+                                      probe::ReplyChannel& reply) {
   std::array<uint8_t, probe::kPayloadSize> data{};
   std::copy_n(payload.begin(), std::min(payload.size(), data.size()), data.begin());
-  CommandContext context = Context();
+  CommandContext context = Context(reply);
   const std::string line = probe::ContinueCombinedWrite(context, data);
   if (!line.empty()) Log(fmt::format("0x{:04X} memory write {}", probe::kMemoryWrite, line));
 }
@@ -79,9 +117,9 @@ bool CortexMProbe::TakesContinuation() {
   return false;
 }
 
-void CortexMProbe::HandleCommand(std::span<const uint8_t> payload) {
+void CortexMProbe::HandleCommand(std::span<const uint8_t> payload, probe::ReplyChannel& reply) {
   const probe::Request request(payload);
-  CommandContext context = Context();
+  CommandContext context = Context(reply);
   const probe::CommandEntry* command = probe::FindCommand(request.Code());
   if (command == nullptr) {
     Log(fmt::format("0x{:04X} unknown command {}", request.Code(),

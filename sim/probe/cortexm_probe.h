@@ -33,11 +33,14 @@ class CortexMProbe : public DeviceModel {
   void Reset() override;
 
  private:
-  probe::CommandContext Context();
-  void HandleCommand(std::span<const uint8_t> payload);
+  probe::CommandContext Context(probe::ReplyChannel& reply);
+  void Handle(bool continuation, std::span<const uint8_t> payload, probe::ReplyChannel& reply);
+  void HandleCommand(std::span<const uint8_t> payload, probe::ReplyChannel& reply);
   // A continuation report of a pending combined write: raw data, no header.
-  void HandleContinuation(std::span<const uint8_t> payload);
+  void HandleContinuation(std::span<const uint8_t> payload, probe::ReplyChannel& reply);
   bool TakesContinuation();
+  // Whether this report is carried out beside the running routine rather than ending it.
+  bool WritesBesideRoutine(bool continuation, std::span<const uint8_t> payload) const;
   void EndRoutineWatch();
   void Log(std::string_view line);
 
@@ -45,6 +48,7 @@ class CortexMProbe : public DeviceModel {
   std::shared_ptr<CortexMTarget> target_;
   probe::CommandLog* log_;
   probe::ProbeState state_;
+  InputReportSink* inputs_ = nullptr;
   std::optional<probe::ReplyChannel> reply_;
 };
 

@@ -33,6 +33,12 @@ struct ProbeConfig {
   // While a routine runs past this under a host-given time-out, a "still running" report goes
   // out each time: well inside the host's reply time-out (a quarter of it, 500 ms of 2000).
   std::chrono::milliseconds runningReportInterval{HostReplyTimeoutMs() / 4};
+  // A combined block write that comes while a routine runs is carried out beside it (the debug
+  // port reaches RAM while the core runs) instead of ending the routine; its reply waits until
+  // the routine's has gone, so replies keep the order of the requests. Announced in the identify
+  // reply (byte 21, bit 0); the host then sends the next flash page while the current one is
+  // programmed.
+  bool writesBesideRoutine = true;
   // A combined write whose next continuation report has not come within this is abandoned,
   // so a lost report cannot make later commands be swallowed as data.
   std::chrono::milliseconds continuationLimit{500};

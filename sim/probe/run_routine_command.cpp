@@ -138,7 +138,8 @@ std::string RunCommand(CommandContext& context, const Request& request) {
     return decoded + FinishRoutine(context, returnAddress);
   }
   // The bus delivers this device's reports only between its handler calls, so the wait runs on
-  // a thread of its own; the next command waits for it (the adapter is busy meanwhile).
+  // a thread of its own; the next command waits for it (the adapter is busy meanwhile), except
+  // a block write the firmware takes beside the routine.
   context.state.routineWatch =
       std::thread([context, returnAddress, hostTimeout, planted = std::move(breakpoint)]() mutable {
         if (!WaitReportingProgress(context, hostTimeout)) {

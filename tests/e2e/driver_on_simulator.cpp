@@ -57,6 +57,7 @@ DriverOnSimulator::DriverOnSimulator(const SimulatorSetup& setup)
   probe.firmwareMinor = setup.firmwareMinor;
   probe.hardwareVersion = setup.hardwareVersion;
   probe.idCode = setup.idCode;
+  probe.writesBesideRoutine = setup.writesBesideRoutine;
   auto recorder =
       std::make_unique<RecordingDevice>(std::make_unique<sim::CortexMProbe>(probe, target_));
   recorder_ = recorder.get();

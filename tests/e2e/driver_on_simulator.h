@@ -34,6 +34,7 @@ struct SimulatorSetup {
   bool traceUnits = false;  // the target has an ITM and a TPIU
   sim::FlashTiming flashTiming{};
   uint32_t wornSector = sim::kNoWornSector;
+  bool writesBesideRoutine = true;  // the adapter takes block writes while a routine runs
 };
 
 // One fault of each kind the bus injects, on the report it hurts most: the request lost,

@@ -40,6 +40,7 @@ class FlashDownloadTest : public ::testing::Test {
 
   void Start(const std::string& options, SimulatorSetup setup = {}) {
     setup.options = options;
+    sim_.reset();  // one simulated adapter at a time
     sim_ = std::make_unique<DriverOnSimulator>(setup);
     current_ = this;
     sim_->Driver().Session().notify = &FlashDownloadTest::Notify;
@@ -150,13 +151,19 @@ struct AlgorithmCase {
   const char* name;
   const char* path;
   uint32_t flashOptions;
+  bool writesBesideRoutine = true;  // false: each page is sent after the one before is done
+  const char* moreOptions = "";
 };
 
 class FlashDownloadAlgorithmTest : public FlashDownloadTest,
                                    public ::testing::WithParamInterface<AlgorithmCase> {};
 
 TEST_P(FlashDownloadAlgorithmTest, SparseImageLandsAndNothingElseChanges) {
-  Start(TableText(GetParam().path) + fmt::format(" -FO{}", GetParam().flashOptions));
+  SimulatorSetup setup;
+  setup.writesBesideRoutine = GetParam().writesBesideRoutine;
+  Start(TableText(GetParam().path) +
+            fmt::format(" -FO{}{}", GetParam().flashOptions, GetParam().moreOptions),
+        setup);
   SetRanges(SparseImage());
   EXPECT_EQ(Download(), 0) << AllLines() << ::testing::PrintToString(sim_->BoxTexts());
   const bool fullChip = (GetParam().flashOptions & nvprobe::kFlashEraseFullChip) != 0;
@@ -174,7 +181,11 @@ INSTANTIATE_TEST_SUITE_P(
                       AlgorithmCase{"CrcVerify", NVKIT_FIXTURE_ALGO_NO_VERIFY, 7},
                       AlgorithmCase{"BuiltInRoutines", NVKIT_FIXTURE_ALGO_NO_HELPERS, 7},
                       AlgorithmCase{"FullChipErase", NVKIT_FIXTURE_ALGO, 0x17},
-                      AlgorithmCase{"FullChipBySectors", NVKIT_FIXTURE_ALGO_NO_ERASE_CHIP, 0x17}),
+                      AlgorithmCase{"FullChipBySectors", NVKIT_FIXTURE_ALGO_NO_ERASE_CHIP, 0x17},
+                      AlgorithmCase{"PageAfterPage", NVKIT_FIXTURE_ALGO, 7, false},
+                      // 3 KiB of RAM for the algorithm: room for two page buffers, not three.
+                      AlgorithmCase{"TwoPageBuffers", NVKIT_FIXTURE_ALGO, 7, true,
+                                    " -FD20000000 -FC0C00"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(FlashDownloadTest, TwoRangesInOneSectorAreErasedOnceWithoutBlankCheck) {
@@ -324,6 +335,29 @@ TEST_F(FlashDownloadTest, AlgorithmReportingFailureFailsTheProgramming) {
   EXPECT_FALSE(HasLine("Verify OK."));
 }
 
+// Pages go out while the page before is being programmed: a page that fails still stops
+// everything after it, whether its result is read beside the next page's transfer or not.
+TEST_F(FlashDownloadTest, PageThatFailsStopsEveryPageAfterIt) {
+  for (const bool besideRoutine : {true, false}) {
+    SCOPED_TRACE(besideRoutine ? "beside the routine" : "page after page");
+    SimulatorSetup setup;
+    setup.writesBesideRoutine = besideRoutine;
+    Start(TableText(NVKIT_FIXTURE_ALGO) + " -FO6", setup);  // program and verify, no erase
+    // Four blank pages, then the canary: programming over it needs 0 bits turned into 1s.
+    ASSERT_TRUE(sim_->Target().LoadFlash(0, std::vector<uint8_t>(0x800, 0xFF)));
+    SetRanges({{0x0000, Pattern(0x1000, 9)}});
+    EXPECT_EQ(Download(), 1);
+    EXPECT_EQ(LineAfter("Programming Failed!"), "page 0x00000800: ProgramPage returned 1")
+        << AllLines();
+    EXPECT_FALSE(HasLine("Verify OK.")) << AllLines();
+    const std::vector<uint8_t> flash = Flash();
+    EXPECT_TRUE(std::equal(flash.begin(), flash.begin() + 0x800, ranges_[0].bytes.begin()));
+    EXPECT_TRUE(std::equal(flash.begin() + 0xA00, flash.end(), canary_.begin() + 0xA00));
+    // The algorithm answered: the link is sound and the session goes on.
+    EXPECT_EQ(sim_->SessionClosedMessages(), 0);
+  }
+}
+
 TEST_F(FlashDownloadTest, MissingAlgorithmFileShowsItsBoxAndProgramsNothing) {
   Start(TableText(std::string(NVKIT_FIXTURE_FLASH_DIR) + "/missing.flm"));
   SetRanges(SparseImage());
@@ -357,6 +391,36 @@ TEST_F(FlashDownloadTest, ResetAndRunStartsTheApplication) {
   EXPECT_FALSE(sim_->Target().IsHalted());
 }
 
+// The image is in flash and verified, but the application was not started: the download fails
+// and says why, on the line the host shows.
+TEST_F(FlashDownloadTest, FailedResetAndRunFailsTheDownloadWithItsCause) {
+  const struct {
+    const char* name;
+    BusFault fault;
+    uint16_t command;
+    const char* cause;
+  } cases[] = {{"go refused",
+                {"Refuse", sim::ReportKind::Output, sim::FaultAction::Refuse},
+                0x800A,
+                "Reset and run failed: go (0x800A): output report not accepted (0 of 65 bytes)"},
+               {"reset reply corrupted",
+                {"Corrupt", sim::ReportKind::Input, sim::FaultAction::Corrupt},
+                0x8002,
+                "Reset and run failed: halt-reset (0x8002): adapter status 254"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(TableText(NVKIT_FIXTURE_ALGO) + " -FO15");
+    SetRanges(SparseImage());
+    sim_->AddCommandFault(c.fault, c.command);
+    EXPECT_EQ(Download(), 1) << AllLines();
+    EXPECT_TRUE(HasLine("Verify OK.")) << AllLines();
+    EXPECT_TRUE(HasLine(c.cause)) << AllLines();
+    EXPECT_FALSE(HasLine("Application running ...\n")) << AllLines();
+    EXPECT_GE(sim_->SessionClosedMessages(), 1);
+    ExpectFlash(Expected());
+  }
+}
+
 TEST_F(FlashDownloadTest, SkipUnchangedLeavesEqualSectorsAlone) {
   Start(TableText(NVKIT_FIXTURE_ALGO) + " -FO39");  // erase, program, verify, skip unchanged
   SetRanges(SparseImage());
@@ -379,7 +443,7 @@ struct FaultCase {
   const char* name;
   std::function<bool(const AgProgress&, const std::string& phase)> at;  // true: arm it now
   uint32_t nthReport;  // the report hit, counted from the moment it is armed
-  int32_t result;      // a failing reset and run leaves the download's result as it was
+  int32_t result;
 };
 
 class FlashFaultTest : public FlashDownloadTest,
@@ -455,17 +519,26 @@ const FaultCase kFlashPhases[] = {
                 return p.job == AG_PROGRESS_SHOW_LINE && std::string(p.line) == "00002400H";
               },
               1, 1},
+    // The same page while the pages before it are in the pipeline: the second report after it
+    // is a continuation of the page's data, or a reply read meanwhile (a buffer's status or the
+    // ProgramPage result of the page before).
+    FaultCase{"ProgramPageBesideTheNextPage",
+              [](const AgProgress& p, const std::string&) {
+                return p.job == AG_PROGRESS_SHOW_LINE && std::string(p.line) == "00002400H";
+              },
+              2, 1},
     FaultCase{"Verify",
               [](const AgProgress& p, const std::string& phase) {
                 return Shows(p, phase, "Verify: ") && std::string(p.line).ends_with("%");
               },
               1, 1},
-    // Verify's indicator closes after its UnInit; the reset comes next.
+    // Verify's indicator closes after its UnInit; the reset comes next. The image is in flash,
+    // but a download whose application did not start has failed.
     FaultCase{"ResetAndRun",
               [](const AgProgress& p, const std::string& phase) {
                 return p.job == AG_PROGRESS_CLOSE && phase == "Verify: ";
               },
-              1, 0}};
+              1, 1}};
 
 INSTANTIATE_TEST_SUITE_P(Phases, FlashFaultTest,
                          ::testing::Combine(::testing::ValuesIn(kFlashPhases),

@@ -96,6 +96,20 @@ TEST_F(NvdebugFlash, ReadShowsFlashAndRunStartsTheFirmware) {
       << read.out;
 }
 
+// The adapter refuses the go after the reset: the image is in flash, the firmware is not running,
+// and the user is told which of the two went wrong.
+TEST_F(NvdebugFlash, RefusedRunAfterAVerifiedDownloadFailsNamingTheRun) {
+  StartSimulator({"--fault", "output:1:refuse@0x800A"});
+  const RunResult flashed = Run({"flash", NVKIT_FIXTURE_FIRMWARE_HEX, "--run"});
+  EXPECT_NE(flashed.status, 0) << flashed.out << flashed.err;
+  EXPECT_NE(flashed.err.find("nvdebug: programmed and verified; reset and run failed: go "
+                             "(0x800A): output report not accepted"),
+            std::string::npos)
+      << flashed.err;
+  EXPECT_EQ(flashed.out.find("Application running ..."), std::string::npos) << flashed.out;
+  EXPECT_EQ(StopAndReadFlash(), ExpectedFlash());
+}
+
 TEST_F(NvdebugFlash, UnchangedImageIsSkippedTheSecondTime) {
   StartSimulator();
   ASSERT_EQ(Run({"flash", NVKIT_FIXTURE_FIRMWARE_HEX}).status, 0);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "link/commands.h"
+#include "link/overlapped_exchanges.h"
 #include "scripted_port.h"
 
 namespace nvkit::nvprobe {
@@ -148,6 +149,51 @@ TEST_F(CommandLayer, RunCommandSendsNineWordsAndOrsTheResult) {
   EXPECT_EQ(GetU32(&sent[2 + 4 * 4]), 9u);
   EXPECT_EQ(GetU32(&sent[2 + 8 * 4]), 0x01000000u);
   EXPECT_EQ(link.ResultWord(), 0x101u);
+}
+
+// A routine started, a block sent beside it, the replies read later in request order: the busy
+// flag is held from the first request to the last reply, and a reply out of turn is refused.
+TEST_F(CommandLayer, OverlappedExchangesHoldTheBusyFlagAndReadRepliesInRequestOrder) {
+  OverlappedExchanges overlapped(link);
+  const std::vector<uint8_t> page = Counting(512);
+  ASSERT_TRUE(overlapped.StartRoutine(RoutineRegisters{1, 2, 3, 4, 9, 0x20001000, 0x21, 0x41,
+                                                       0x01000000},
+                                      100));
+  ASSERT_TRUE(overlapped.SendWrite(0x20000800, page.data(), 512));
+  EXPECT_EQ(port.Sent().size(), 1u + 9u);  // RunCommand, then 56 + 7 x 64 + 8 bytes of data
+  EXPECT_EQ(GetU16(&port.Sent()[0][0]), 0x000D);
+  EXPECT_EQ(GetU32(&port.Sent()[0][38]), 100u) << "the routine's time-out travels with it";
+  EXPECT_EQ(GetU16(&port.Sent()[1][0]), 0x8006);
+
+  EXPECT_FALSE(overlapped.FinishWrite()) << "the routine's reply comes first";
+  EXPECT_EQ(link.LastFailure().Text(),
+            "New_MemOpt_WriteMemData (0x8006): no such reply is outstanding next");
+
+  // The refusal ended the overlap: the same exchanges again, read in order.
+  ASSERT_TRUE(overlapped.StartRoutine(RoutineRegisters{}, 100));
+  ASSERT_TRUE(overlapped.SendWrite(0x20000800, page.data(), 8));
+  std::vector<uint8_t> routine(kReportSize, 0);
+  PutU32(&routine[0], 7);
+  port.Reply(routine);
+  port.ReplyStatus(1);
+  uint32_t r0 = 0;
+  EXPECT_TRUE(overlapped.FinishRoutine(r0));
+  EXPECT_EQ(r0, 7u);
+  EXPECT_TRUE(overlapped.FinishWrite());
+  EXPECT_TRUE(port.busyHeldDuringEveryTransfer);
+  EXPECT_EQ(port.Claims(), 2);  // one per run of overlapped exchanges, released at its end
+}
+
+TEST_F(CommandLayer, OverlappedExchangeThatFailsLeavesNothingOutstanding) {
+  OverlappedExchanges overlapped(link);
+  const std::vector<uint8_t> page = Counting(64);
+  ASSERT_TRUE(overlapped.StartRoutine(RoutineRegisters{}, 100));
+  ASSERT_TRUE(overlapped.SendWrite(0x20000800, page.data(), 64));
+  port.ReplyTimeout();
+  uint32_t r0 = 0;
+  EXPECT_FALSE(overlapped.FinishRoutine(r0));
+  EXPECT_EQ(link.LastFailure().Text(), "RunCommand (0x000D): no reply within 2000 ms");
+  EXPECT_FALSE(overlapped.FinishWrite()) << "nothing is read after the failure";
 }
 
 // Three-step reads: one data report per 64 bytes, the last with its own word count.

@@ -13,12 +13,13 @@ struct IdentityCase {
   uint16_t firmwareMinor;
   uint8_t hardwareVersion;
   uint32_t idCode;
+  bool writesBesideRoutine;  // feature bit 0 of byte 21
 };
 
 TEST(ProbeIdentify, RepliesIdCodeVersionsAndHardwareAtTheirOffsetsWithoutConnect) {
-  const IdentityCase cases[] = {{0x7601, 2, 0x0103, 1, 0x0BB11477},
-                                {0x5700, 1, 0x0001, 3, 0x2BA01477},
-                                {0x5701, 0x0102, 0x0304, 0xFF, 0x12345678}};
+  const IdentityCase cases[] = {{0x7601, 2, 0x0103, 1, 0x0BB11477, true},
+                                {0x5700, 1, 0x0001, 3, 0x2BA01477, false},
+                                {0x5701, 0x0102, 0x0304, 0xFF, 0x12345678, true}};
   for (const IdentityCase& c : cases) {
     ProbeSetup setup;
     setup.probe.productId = c.productId;
@@ -26,6 +27,7 @@ TEST(ProbeIdentify, RepliesIdCodeVersionsAndHardwareAtTheirOffsetsWithoutConnect
     setup.probe.firmwareMinor = c.firmwareMinor;
     setup.probe.hardwareVersion = c.hardwareVersion;
     setup.probe.idCode = c.idCode;
+    setup.probe.writesBesideRoutine = c.writesBesideRoutine;
     ProbeOnBus bench(setup);
     ASSERT_TRUE(bench.Ready()) << bench.Error();
     ASSERT_TRUE(bench.Client().Send(code::kIdentify));
@@ -38,6 +40,7 @@ TEST(ProbeIdentify, RepliesIdCodeVersionsAndHardwareAtTheirOffsetsWithoutConnect
     expected[14] = static_cast<uint8_t>(c.firmwareMinor);
     expected[15] = static_cast<uint8_t>(c.firmwareMinor >> 8);
     expected[20] = c.hardwareVersion;
+    expected[21] = c.writesBesideRoutine ? 1 : 0;
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), reply->begin()))
         << "product 0x" << std::hex << c.productId;
   }

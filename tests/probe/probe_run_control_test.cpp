@@ -2,7 +2,10 @@
 // BKPT, breakpoint comparator, DWT watchpoint, and a reset requested through AIRCR.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "connected_probe.h"
+#include "sim/probe/wire.h"
 #include "thumb_snippets.h"
 
 namespace nvkit::sim::testing {
@@ -181,6 +184,60 @@ TEST_F(ProbeRunControl, RunCommandThatDoesNotReturnGetsNoReplyAndLeavesTheCoreHa
     EXPECT_FALSE(Client().RunCommand(call)) << routine.what;
     EXPECT_EQ(Status(), 0) << routine.what;
     EXPECT_TRUE(Client().Exchange(code::kHaltReset)) << "the probe answers again";
+  }
+}
+
+// A routine that waits for a word in RAM (address in R0) to become non-zero and returns it, run
+// with a host time-out; a combined write of that word comes while it runs. Firmware that takes
+// block writes beside a routine carries it out, the routine ends, and the replies keep the order
+// of the requests; other firmware ends the routine (the host gave up on it) and only the write
+// is answered. The identify reply says which firmware it is.
+TEST_F(ProbeRunControl, CombinedWriteWhileARoutineRunsIsTakenBesideItWhenTheFirmwareSaysSo) {
+  constexpr uint32_t kFlag = kRamBase + 0x800;
+  constexpr uint32_t kReturn = kCode + 0x20;
+  constexpr uint32_t kFlagValue = 0x5A5A;
+  constexpr uint16_t kLdrR1AtR0 = 0x6801;  // LDR R1, [R0]
+  constexpr uint16_t kCmpR1Imm0 = 0x2900;  // CMP R1, #0
+  constexpr uint16_t kBeqBack2 = 0xD0FC;   // BEQ two instructions back
+  constexpr uint16_t kMovsR0R1 = 0x0008;   // MOVS R0, R1
+  for (const bool beside : {true, false}) {
+    SCOPED_TRACE(beside ? "beside" : "not beside");
+    ProbeSetup setup;
+    setup.probe.writesBesideRoutine = beside;
+    Start(setup);
+    ASSERT_TRUE(Client().Send(code::kIdentify));
+    const auto identity = Client().Receive(64);
+    ASSERT_TRUE(identity.has_value());
+    EXPECT_EQ((*identity)[21] & 1, beside ? 1 : 0);
+
+    ASSERT_TRUE(Client().WriteWord(kFlag, 0));
+    PlaceInRam(kCode, thumb::Bytes({kLdrR1AtR0, kCmpR1Imm0, kBeqBack2, kMovsR0R1, thumb::kBxLr}));
+    PlaceInRam(kReturn, thumb::Bytes({thumb::kBkpt, thumb::kNop}));
+    std::array<uint8_t, 40> call{};
+    const uint32_t values[] = {kFlag, 0, 0, 0, 0, kStackTop, kReturn | 1, kCode | 1, 0x01000000,
+                               1000};  // the host's time-out in ms
+    for (size_t i = 0; i < std::size(values); ++i) probe::PutU32(call, i * 4, values[i]);
+    ASSERT_TRUE(Client().Send(code::kRunCommand, call));
+    Payload write{};
+    probe::PutU16(write, 0, code::kMemoryWrite);
+    write[2] = 3;  // combined
+    probe::PutU32(write, 3, kFlag);
+    write[7] = 1;  // one word
+    probe::PutU32(write, 8, kFlagValue);
+    ASSERT_TRUE(Client().SendRaw(write));
+
+    if (beside) {
+      const auto routine = Client().Receive(64);
+      ASSERT_TRUE(routine.has_value());
+      EXPECT_EQ(probe::GetU32(*routine, 0), kFlagValue) << "R0: the word the write put there";
+      EXPECT_EQ(probe::GetU32(*routine, 4), 0u) << "the routine ended";
+    }
+    const auto status = Client().Receive(64);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ((*status)[0], 1);
+    EXPECT_TRUE(Client().NoStrayReply());
+    EXPECT_EQ(Client().ReadWord(kFlag), kFlagValue);
+    EXPECT_EQ(Status(), 0);
   }
 }
 

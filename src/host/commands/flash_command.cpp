@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <regex>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "commands/flash_options_text.h"
@@ -66,6 +69,20 @@ std::string FailureText(const std::vector<std::string>& lines) {
   return lines.empty() ? "the driver reported a failure" : lines.back();
 }
 
+// The cause of a failed reset and run after the download ("Reset and run failed: go (0x800A):
+// adapter status 0"), or nothing when the start did not fail.
+std::optional<std::string> ResetAndRunFailure(const std::vector<std::string>& lines) {
+  static constexpr std::string_view kFailed = "Reset and run failed: ";
+  for (const std::string& line : lines) {
+    if (line.starts_with(kFailed)) return line.substr(kFailed.size());
+  }
+  return std::nullopt;
+}
+
+bool HasLine(const std::vector<std::string>& lines, std::string_view text) {
+  return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
 // An image only partly in flash: what was written, and which ranges had no algorithm.
 int ReportIncomplete(const std::set<std::pair<uint32_t, uint32_t>>& uncovered, uint64_t total,
                      double seconds) {
@@ -103,6 +120,12 @@ int Download(IdeSession& session, const image::Image& program) {
   }
   if (result != 0 || session.SessionClosedMessages() > 0) {
     const std::vector<std::string>& lines = progress.Lines();
+    // The flash holds the image; only the start failed.
+    if (const std::optional<std::string> cause = ResetAndRunFailure(lines)) {
+      fmt::print(stderr, "nvdebug: {}; reset and run failed: {}\n",
+                 HasLine(lines, "Verify OK.") ? "programmed and verified" : "programmed", *cause);
+      return 1;
+    }
     fmt::print(stderr, "nvdebug: flash failed: {}\n", FailureText(lines));
     return 1;
   }

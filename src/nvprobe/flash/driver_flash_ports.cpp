@@ -5,8 +5,13 @@
 #include "flash/flash_engine.h"
 #include "frame/driver.h"
 #include "link/commands.h"
+#include "target/port_failure.h"
+#include "target/port_operations.h"
+#include "target/swd_memory.h"
 
 namespace nvkit::nvprobe {
+
+DriverFlashPorts::DriverFlashPorts(Driver& driver) : driver_(driver), overlapped_(driver.Link()) {}
 
 int DriverFlashPorts::ReadMemory(uint32_t address, uint8_t* data, uint32_t count) {
   return driver_.Ports().readMemory(driver_, &address, data, count);
@@ -31,6 +36,37 @@ FlashTarget::LinkTrouble DriverFlashPorts::LastTrouble() {
 
 int DriverFlashPorts::RoutineResult(uint32_t& r0) {
   return driver_.Ports().routineResult(driver_, &r0);
+}
+
+bool DriverFlashPorts::WritesBesideRoutine() {
+  return &driver_.Ports() == &SwdPortOperations() && driver_.Link().WritesBesideRoutine();
+}
+
+// A failure shows the box a failed port operation shows, naming the step as the port would.
+int DriverFlashPorts::StartRoutine(const RgARMCM& registers, uint32_t timeoutMs) {
+  const RoutineRegisters call{registers.r[0],  registers.r[1],  registers.r[2],
+                              registers.r[3],  registers.r[9],  registers.r[13],
+                              registers.r[14], registers.r[15], registers.xpsr};
+  if (overlapped_.StartRoutine(call, timeoutMs)) return 0;
+  return ReportPortFailure(driver_, "SWD_SysCallExec", "RunCommand");
+}
+
+int DriverFlashPorts::SendBlock(uint32_t address, const uint8_t* data, uint32_t count) {
+  const bool oneTransfer = count % 4 == 0 && count <= kTransferBoundary &&
+                           address % kTransferBoundary + count <= kTransferBoundary;
+  if (!oneTransfer) return kPortFailed;
+  if (overlapped_.SendWrite(address, data, count)) return 0;
+  return ReportPortFailure(driver_, "SWD_WriteBlock", "New_MemOpt_WriteMemData", address);
+}
+
+int DriverFlashPorts::FinishRoutine(uint32_t& r0) {
+  if (overlapped_.FinishRoutine(r0)) return 0;
+  return ReportPortFailure(driver_, "SWD_SysCallExec", "RunCommand");
+}
+
+int DriverFlashPorts::FinishBlock() {
+  if (overlapped_.FinishWrite()) return 0;
+  return ReportPortFailure(driver_, "SWD_WriteBlock", "New_MemOpt_WriteMemData");
 }
 
 void DriverFlashPorts::OutputLine(std::string_view text) {

@@ -5,6 +5,7 @@
 
 #include "flash/flash_host.h"
 #include "flash/flash_target.h"
+#include "link/overlapped_exchanges.h"
 
 namespace nvkit::nvprobe {
 
@@ -12,7 +13,7 @@ class Driver;
 
 class DriverFlashPorts final : public FlashTarget, public FlashHost {
  public:
-  explicit DriverFlashPorts(Driver& driver) : driver_(driver) {}
+  explicit DriverFlashPorts(Driver& driver);
 
   int ReadMemory(uint32_t address, uint8_t* data, uint32_t count) override;
   int WriteMemory(uint32_t address, const uint8_t* data, uint32_t count) override;
@@ -20,6 +21,11 @@ class DriverFlashPorts final : public FlashTarget, public FlashHost {
   int RunRoutine(const RgARMCM& registers, uint32_t timeoutMs) override;
   int RoutineResult(uint32_t& r0) override;
   LinkTrouble LastTrouble() override;
+  bool WritesBesideRoutine() override;
+  int StartRoutine(const RgARMCM& registers, uint32_t timeoutMs) override;
+  int SendBlock(uint32_t address, const uint8_t* data, uint32_t count) override;
+  int FinishRoutine(uint32_t& r0) override;
+  int FinishBlock() override;
 
   void OutputLine(std::string_view text) override;
   void ShowMessage(std::string_view text, std::string_view caption, uint32_t style) override;
@@ -32,6 +38,7 @@ class DriverFlashPorts final : public FlashTarget, public FlashHost {
 
  private:
   Driver& driver_;
+  OverlappedExchanges overlapped_;
 };
 
 // `path` through the IDE's path expansion of `state` (unchanged when it offers none).

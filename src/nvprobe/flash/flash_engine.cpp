@@ -46,7 +46,14 @@ constexpr const char* kVerifyFailed = "Verify Failed!";
 }  // namespace
 
 FlashEngine::FlashEngine(FlashTarget& target, FlashHost& host, const DriverOptions& options)
-    : target_(target), host_(host), options_(options), loader_(target, host) {}
+    : target_(target),
+      host_(host),
+      options_(options),
+      loader_(target, host),
+      pipeline_(target, [this](uint32_t page, uint32_t fillEnd, uint32_t buffer) -> const RgARMCM& {
+        SetCallRegisters(ProgramPageRoutine(page), {page, fillEnd, buffer});
+        return registers_;
+      }) {}
 
 // ---------------------------------------------------------------------------------------------
 // Progress
@@ -60,9 +67,10 @@ void FlashEngine::SetPosition(int percent) {
   host_.Progress(AgProgress{AG_PROGRESS_SET_POSITION, percent, 0, 100, "", ""});
 }
 
+// 100 % is set only when the phase has succeeded: the last page may still be programming.
 void FlashEngine::SetPosition() {
   const uint64_t percent = progressTotal_ == 0 ? 0 : progressDone_ * 100 / progressTotal_;
-  SetPosition(static_cast<int>(std::min<uint64_t>(percent, 100)));
+  SetPosition(static_cast<int>(std::min<uint64_t>(percent, 99)));
 }
 
 void FlashEngine::ShowLine(const std::string& text) {
@@ -83,6 +91,19 @@ void FlashEngine::AddDone(uint32_t bytes) {
 
 FlashFailure FlashEngine::Call(const Routine& routine, std::initializer_list<uint32_t> arguments,
                                uint32_t& r0) {
+  // A page still being programmed is finished first: its failure stops everything after it.
+  if (FlashFailure previous = FinishProgramming(); previous.Failed()) return previous;
+  if (targetLost_) return NotRun(routine);
+  SetCallRegisters(routine, arguments);
+  const uint32_t waitMs = WaitFor(routine);
+  int status = target_.RunRoutine(registers_, waitMs);
+  if (status == 0) status = target_.RoutineResult(r0);
+  if (status == 0) return {};
+  return RoutineLost(routine, status, waitMs);
+}
+
+void FlashEngine::SetCallRegisters(const Routine& routine,
+                                   std::initializer_list<uint32_t> arguments) {
   std::size_t i = 0;
   for (uint32_t argument : arguments) registers_.r[i++] = argument;
   registers_.r[9] = loader_.Info().staticBase;
@@ -90,16 +111,20 @@ FlashFailure FlashEngine::Call(const Routine& routine, std::initializer_list<uin
   registers_.r[14] = loader_.Info().breakPoint;
   registers_.r[15] = routine.address;
   registers_.xpsr = kThumbState;
+}
+
+uint32_t FlashEngine::WaitFor(const Routine& routine) {
+  return std::clamp(routine.algorithmTimeoutMs, kReplyTimeoutMs, kRoutineWaitCeilingMs);
+}
+
+FlashFailure FlashEngine::NotRun(const Routine& routine) const {
   FlashFailure failure{FlashTrouble::kLink, phase_, routine.name, routine.place};
-  if (targetLost_) {
-    failure.link = "not run: an earlier exchange with the adapter failed";
-    return failure;
-  }
-  const uint32_t waitMs =
-      std::clamp(routine.algorithmTimeoutMs, kReplyTimeoutMs, kRoutineWaitCeilingMs);
-  int status = target_.RunRoutine(registers_, waitMs);
-  if (status == 0) status = target_.RoutineResult(r0);
-  if (status == 0) return {};
+  failure.link = "not run: an earlier exchange with the adapter failed";
+  return failure;
+}
+
+FlashFailure FlashEngine::RoutineLost(const Routine& routine, int status, uint32_t waitMs) {
+  FlashFailure failure{FlashTrouble::kLink, phase_, routine.name, routine.place};
   const FlashTarget::LinkTrouble trouble = target_.LastTrouble();
   LoseTarget(status);
   if (trouble.routineTimedOut) {
@@ -118,8 +143,13 @@ FlashFailure FlashEngine::CallExpectingZero(const Routine& routine,
                                             std::initializer_list<uint32_t> arguments) {
   uint32_t r0 = 0;
   FlashFailure failure = Call(routine, arguments, r0);
-  if (failure.Failed() || r0 == 0) return failure;
-  failure = FlashFailure{FlashTrouble::kReturned, phase_, routine.name, routine.place};
+  if (failure.Failed()) return failure;
+  return Returned(routine, r0);
+}
+
+FlashFailure FlashEngine::Returned(const Routine& routine, uint32_t r0) const {
+  if (r0 == 0) return {};
+  FlashFailure failure{FlashTrouble::kReturned, phase_, routine.name, routine.place};
   failure.result = r0;
   return failure;
 }
@@ -166,7 +196,8 @@ FlashFailure FlashEngine::FlushPending() {
     failure = FlushPage(page, fillEnd);
     return !failure.Failed();
   });
-  return failure;
+  const FlashFailure last = FinishProgramming();
+  return failure.Failed() ? failure : last;
 }
 
 FlashFailure FlashEngine::EndAlgorithm(uint32_t function) {
@@ -188,6 +219,7 @@ FlashFailure FlashEngine::SwitchTo(int index, uint32_t function) {
   lastErased_ = SectorSpan{};
   const FlashAlgoEntry& entry = options_.algorithms[static_cast<std::size_t>(index)];
   pages_.Reset(entry.start, loader_.PageSize(), loader_.Device().erasedValue);
+  ResetPipeline();
   return CallExpectingZero({"Init", loader_.Info().init}, {entry.start, host_.Clock(), function});
 }
 
@@ -422,13 +454,7 @@ FlashFailure FlashEngine::WriteBuffer(const uint8_t* data, uint32_t count, Flash
   while (count > 0) {
     const uint32_t piece = std::min(kBoundary - address % kBoundary, count);
     const int status = targetLost_ ? 1 : target_.WriteBlock(address, data, piece);
-    if (status != 0) {
-      FlashFailure failure{FlashTrouble::kLink, phase_, "page buffer write", place};
-      failure.link = targetLost_ ? "not sent: an earlier exchange with the adapter failed"
-                                 : target_.LastTrouble().text;
-      LoseTarget(status);
-      return failure;
-    }
+    if (status != 0) return BufferLost(status, place);
     address += piece;
     data += piece;
     count -= piece;
@@ -436,17 +462,77 @@ FlashFailure FlashEngine::WriteBuffer(const uint8_t* data, uint32_t count, Flash
   return {};
 }
 
+FlashEngine::Routine FlashEngine::ProgramPageRoutine(uint32_t pageAddress) const {
+  return {"ProgramPage",
+          loader_.Info().programPage,
+          {"page", pageAddress},
+          loader_.Device().programTimeout};
+}
+
+// Through the pipeline when it has buffers, else the page's buffer write and then its
+// ProgramPage.
 FlashFailure FlashEngine::FlushPage(uint32_t pageAddress, uint32_t fillEnd) {
   const std::vector<uint8_t>& buffer = pages_.Buffer();
   const FlashPlace place{"page", pageAddress};
+  if (overlapped_) {
+    if (targetLost_) return BufferLost(1, place);
+    return FailureOf(pipeline_.Put(pageAddress, fillEnd, buffer));
+  }
   if (FlashFailure failure =
           WriteBuffer(buffer.data(), static_cast<uint32_t>(buffer.size()), place);
       failure.Failed()) {
     return failure;
   }
-  return CallExpectingZero(
-      {"ProgramPage", loader_.Info().programPage, place, loader_.Device().programTimeout},
-      {pageAddress, fillEnd, loader_.Info().bufferAddress});
+  return CallExpectingZero(ProgramPageRoutine(pageAddress),
+                           {pageAddress, fillEnd, loader_.Info().bufferAddress});
+}
+
+FlashFailure FlashEngine::BufferLost(int status, FlashPlace place) {
+  FlashFailure failure{FlashTrouble::kLink, phase_, "page buffer write", place};
+  failure.link = targetLost_ ? "not sent: an earlier exchange with the adapter failed"
+                             : target_.LastTrouble().text;
+  LoseTarget(status);
+  return failure;
+}
+
+// Page buffers for the pipeline between the algorithm and its stack, when the adapter takes
+// block writes while a routine runs and two fit.
+void FlashEngine::ResetPipeline() {
+  const FlashAlgoInfo& info = loader_.Info();
+  const auto bufferBytes = static_cast<uint32_t>(pages_.Buffer().size());
+  const uint32_t stackBottom = info.stackTop - std::min(info.stackSize, info.stackTop);
+  const uint32_t slots =
+      target_.WritesBesideRoutine()
+          ? PagePipeline::SlotsFitting(info.bufferAddress, bufferBytes, stackBottom)
+          : 0;
+  overlapped_ = slots >= 2;
+  pipeline_.Reset(info.bufferAddress, bufferBytes, slots, WaitFor(ProgramPageRoutine(0)));
+}
+
+FlashFailure FlashEngine::FailureOf(const PagePipeline::Outcome& outcome) {
+  const Routine routine = ProgramPageRoutine(outcome.page);
+  switch (outcome.failed) {
+    case PagePipeline::Step::kNone:
+      return {};
+    case PagePipeline::Step::kBufferWrite:
+      return BufferLost(outcome.status, routine.place);
+    case PagePipeline::Step::kProgramLink:
+      return RoutineLost(routine, outcome.status, WaitFor(routine));
+    case PagePipeline::Step::kProgramResult:
+      if (outcome.cleanupStatus != 0) LoseTarget(outcome.cleanupStatus);
+      return Returned(routine, outcome.result);
+  }
+  return {};
+}
+
+// The pages still in the pipeline are programmed and their results read.
+FlashFailure FlashEngine::FinishProgramming() {
+  if (pipeline_.Idle()) return {};
+  if (targetLost_) {
+    pipeline_.Abandon();
+    return {};
+  }
+  return FailureOf(pipeline_.Drain());
 }
 
 FlashEngine::PartResult FlashEngine::ProgramData(DownloadRange part) {
@@ -555,9 +641,14 @@ int FlashEngine::VerifyRanges() {
 // ---------------------------------------------------------------------------------------------
 // Reset and run, and the whole download
 
+// A failed start after a good download is a failure of its own: the flash holds the image, but
+// the application does not run.
 int FlashEngine::ResetAndRun() {
   const int status = host_.ResetAndRun();
   if (status != 0) {
+    const std::string cause = target_.LastTrouble().text;
+    host_.OutputLine(kResetAndRunFailed +
+                     (cause.empty() ? std::string("the target did not start") : cause));
     host_.RecordError(static_cast<uint32_t>(status));
     return 1;
   }
@@ -580,7 +671,7 @@ int FlashEngine::FlashDownload() {
   if ((flash & kFlashVerify) != 0 && VerifyRanges() != 0) return 1;
   // Part of the image is not in flash: the application is not started on it.
   if (partial_) return 1;
-  if ((flash & kFlashResetAndRun) != 0) ResetAndRun();
+  if ((flash & kFlashResetAndRun) != 0) return ResetAndRun();
   return 0;
 }
 

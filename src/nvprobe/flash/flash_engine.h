@@ -14,6 +14,7 @@
 #include "flash/flash_host.h"
 #include "flash/flash_loader.h"
 #include "flash/flash_target.h"
+#include "flash/page_pipeline.h"
 #include "options/driver_options.h"
 
 namespace nvkit::nvprobe {
@@ -25,6 +26,9 @@ inline constexpr uint32_t kFlashSkipUnchanged = 0x20;
 // ones alone. Off by default: a blank check costs a routine call on every sector that is about
 // to be erased anyway, while erasing a blank sector does no harm.
 inline constexpr uint32_t kFlashBlankCheckFirst = 0x40;
+
+// The line that starts a failed reset and run after the download; the cause follows it.
+inline constexpr const char* kResetAndRunFailed = "Reset and run failed: ";
 
 // Function codes handed to Init and UnInit.
 enum FlashFunction : uint32_t { kFunctionErase = 1, kFunctionProgram = 2, kFunctionVerify = 3 };
@@ -40,7 +44,7 @@ class FlashEngine {
   FlashEngine(FlashTarget& target, FlashHost& host, const DriverOptions& options);
 
   // 0 done, 1 failed. A download that left part of the image unprogrammed (no algorithm for
-  // it) runs its phases for the rest and then fails.
+  // it) runs its phases for the rest and then fails; so does one whose reset and run failed.
   int FlashDownload();
   int EraseRanges();
   int EraseFullChip();
@@ -68,6 +72,13 @@ class FlashEngine {
                     uint32_t& r0);
   // The same for a routine whose result 0 means success.
   FlashFailure CallExpectingZero(const Routine& routine, std::initializer_list<uint32_t> arguments);
+  void SetCallRegisters(const Routine& routine, std::initializer_list<uint32_t> arguments);
+  static uint32_t WaitFor(const Routine& routine);
+  FlashFailure NotRun(const Routine& routine) const;
+  // The routine's exchange failed with `status`: the link is lost, the failure recorded.
+  FlashFailure RoutineLost(const Routine& routine, int status, uint32_t waitMs);
+  // A routine whose result 0 means success ended with `r0`.
+  FlashFailure Returned(const Routine& routine, uint32_t r0) const;
   // Keeps the first failure for the report; true when `failure` is one.
   bool Record(const FlashFailure& failure);
   void ShowFailure(const char* fixedLine);
@@ -89,7 +100,12 @@ class FlashEngine {
   bool SectorUnchanged(const SectorSpan& sector);
   PartResult ProgramData(DownloadRange part);
   FlashFailure FlushPage(uint32_t pageAddress, uint32_t fillEnd);
+  Routine ProgramPageRoutine(uint32_t pageAddress) const;
   FlashFailure WriteBuffer(const uint8_t* data, uint32_t count, FlashPlace place);
+  FlashFailure BufferLost(int status, FlashPlace place);
+  void ResetPipeline();
+  FlashFailure FailureOf(const PagePipeline::Outcome& outcome);
+  FlashFailure FinishProgramming();
   PartResult VerifyByCrc(DownloadRange part);
   PartResult VerifyByReadBack(DownloadRange part);
   FlashFailure EraseEntry(int index);
@@ -118,6 +134,9 @@ class FlashEngine {
   uint64_t progressTotal_ = 0;
   uint64_t progressDone_ = 0;
   PageAssembler pages_;
+  // Pages go through the pipeline: each is sent while the one before is programmed.
+  bool overlapped_ = false;
+  PagePipeline pipeline_;
   SectorSpan lastErased_{};
   uint32_t mismatches_ = 0;
   // Smart re-flash: all ranges of the download, and the sectors found unchanged.

@@ -29,6 +29,22 @@ class FlashTarget {
     bool routineTimedOut = false;
   };
   virtual LinkTrouble LastTrouble() = 0;
+
+  // Overlapped programming, for adapters that take block writes while a routine runs and
+  // answer in the order of the requests: a routine is started, blocks are sent beside it, and
+  // the replies are read later in the order sent. Without it the calls below are not used.
+  virtual bool WritesBesideRoutine() { return false; }
+  // Sends RunCommand for the registers; FinishRoutine reads its reply.
+  virtual int StartRoutine(const RgARMCM& /*registers*/, uint32_t /*timeoutMs*/) { return 1; }
+  // Sends one block write (count a multiple of 4, at most 1 KiB, not across a multiple of
+  // 1 KiB); FinishBlock reads its status.
+  virtual int SendBlock(uint32_t /*address*/, const uint8_t* /*data*/, uint32_t /*count*/) {
+    return 1;
+  }
+  // The started routine's reply, next in line: its R0.
+  virtual int FinishRoutine(uint32_t& /*r0*/) { return 1; }
+  // A block write's status, next in line.
+  virtual int FinishBlock() { return 1; }
 };
 
 }  // namespace nvkit::nvprobe

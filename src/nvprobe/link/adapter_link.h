@@ -72,6 +72,8 @@ struct AdapterIdentity {
   uint16_t firmwareMajor = 0;
   uint16_t firmwareMinor = 0;
   uint8_t hardwareVersion = 0;
+  // The adapter takes a combined block write while a routine runs and answers in request order.
+  bool writesBesideRoutine = false;
   bool answered = false;  // the adapter answered the identify command
 };
 
@@ -111,6 +113,8 @@ class AdapterLink {
   void SetIdentity(const AdapterIdentity& identity) { identity_ = identity; }
   // Combined block commands from firmware major 2 on; three-step transfers before.
   bool CombinedBlocks() const { return identity_.firmwareMajor >= 2; }
+  // Block writes may be sent while a routine runs (see OverlappedExchanges).
+  bool WritesBesideRoutine() const { return CombinedBlocks() && identity_.writesBesideRoutine; }
 
   uint32_t RunningWord() const { return running_.load(); }
   void SetRunningWord(uint32_t value) { running_.store(value); }

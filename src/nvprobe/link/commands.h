@@ -52,6 +52,11 @@ inline constexpr uint32_t kRoutineEnded = 0;
 inline constexpr uint32_t kRoutineStillRunning = 1;
 inline constexpr uint32_t kRoutineStoppedAtTimeout = 2;
 bool RunCommand(AdapterLink& link, const RoutineRegisters& registers, uint32_t timeoutMs = 0);
+// RunCommand's two halves for exchanges overlapped with others (caller holds the busy flag):
+// the request, and the reading of its replies (interim ones included) up to the routine's end,
+// bounded from `sentTick` (platform::TickCount64 when the request went out); R0 in `r0`.
+bool SendRunCommand(AdapterLink& link, const RoutineRegisters& registers, uint32_t timeoutMs);
+bool ReadRunCommandReply(AdapterLink& link, uint32_t timeoutMs, uint64_t sentTick, uint32_t& r0);
 
 // Memory transfers (caller holds the busy flag).
 enum class TransferDirection : uint16_t { kRead = 0x0006, kWrite = 0x8006 };
@@ -69,6 +74,12 @@ bool NewMemOptReadMemData(AdapterLink& link, uint32_t address, uint8_t* out, uin
 // continuation, one reply after the last.
 bool NewMemOptWriteMemData(AdapterLink& link, uint32_t address, const uint8_t* data,
                            uint32_t count);
+// Its reports alone; the status reply is read later with ReadNewMemOptWriteStatus.
+bool SendNewMemOptWriteMemData(AdapterLink& link, uint32_t address, const uint8_t* data,
+                               uint32_t count);
+bool ReadNewMemOptWriteStatus(AdapterLink& link);
+// Reports a combined write of `count` bytes takes: 56 data bytes in the first, 64 in the others.
+uint32_t CombinedWriteReports(uint32_t count);
 
 // Sizes of the block commands.
 inline constexpr uint32_t kCombinedReadChunk = 900;

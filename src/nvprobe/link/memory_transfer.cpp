@@ -102,8 +102,8 @@ bool NewMemOptReadMemData(AdapterLink& link, uint32_t address, uint8_t* out, uin
   return true;
 }
 
-bool NewMemOptWriteMemData(AdapterLink& link, uint32_t address, const uint8_t* data,
-                           uint32_t count) {
+bool SendNewMemOptWriteMemData(AdapterLink& link, uint32_t address, const uint8_t* data,
+                               uint32_t count) {
   Report first = PhaseReport(kNewWrite, kPhaseCombined);
   PutU32(&first[3], address);
   first[7] = static_cast<uint8_t>(count / 4);
@@ -116,8 +116,22 @@ bool NewMemOptWriteMemData(AdapterLink& link, uint32_t address, const uint8_t* d
     std::copy(data + pos, data + pos + length, continuation.begin());
     if (!link.SendOnly(kNewWrite, continuation)) return false;
   }
+  return true;
+}
+
+bool ReadNewMemOptWriteStatus(AdapterLink& link) {
   Report reply{};
   return link.ReadReply(kNewWrite, reply.data(), kReportSize);
+}
+
+bool NewMemOptWriteMemData(AdapterLink& link, uint32_t address, const uint8_t* data,
+                           uint32_t count) {
+  return SendNewMemOptWriteMemData(link, address, data, count) && ReadNewMemOptWriteStatus(link);
+}
+
+uint32_t CombinedWriteReports(uint32_t count) {
+  if (count <= kCombinedWriteFirst) return 1;
+  return 1 + (count - kCombinedWriteFirst + kReportSize - 1) / kReportSize;
 }
 
 }  // namespace nvkit::nvprobe

@@ -80,23 +80,18 @@ bool WriteRegValue(AdapterLink& link, uint8_t first, uint8_t count, const uint32
   return link.ExchangeClaimed(kWriteRegValue, request, reply.data(), kReportSize);
 }
 
-bool RunCommand(AdapterLink& link, const RoutineRegisters& registers, uint32_t timeoutMs) {
+bool SendRunCommand(AdapterLink& link, const RoutineRegisters& registers, uint32_t timeoutMs) {
   const uint32_t words[] = {registers.r0, registers.r1, registers.r2, registers.r3,  registers.r9,
                             registers.sp, registers.lr, registers.pc, registers.xpsr};
   Report request = CommandReport(kRunCommand.code);
   for (std::size_t i = 0; i < std::size(words); ++i) PutU32(&request[2 + 4 * i], words[i]);
   PutU32(&request[kRoutineTimeoutAt], timeoutMs);
-  BusyClaim claim(link.Port());
-  if (!claim.Claimed()) {
-    link.Fail(kRunCommand, LinkStep::kBusyClaim,
-              fmt::format("busy flag not released by another exchange within {} ms",
-                          kBusyClaimTimeoutMs));
-    return false;
-  }
-  if (!link.SendOnly(kRunCommand, request)) return false;
+  return link.SendOnly(kRunCommand, request);
+}
+
+bool ReadRunCommandReply(AdapterLink& link, uint32_t timeoutMs, uint64_t sentTick, uint32_t& r0) {
   // The adapter ends the routine at the time-out; its last report may take one reply time-out.
   const uint64_t bound = uint64_t{timeoutMs} + kReplyTimeoutMs;
-  const uint64_t started = platform::TickCount64();
   Report reply{};
   for (;;) {
     if (!link.ReadReply(kRunCommand, reply.data(), kReportSize)) return false;
@@ -109,13 +104,31 @@ bool RunCommand(AdapterLink& link, const RoutineRegisters& registers, uint32_t t
                             timeoutMs));
       return false;
     }
-    if (platform::TickCount64() - started > bound) {
+    if (platform::TickCount64() - sentTick > bound) {
       link.Fail(kRunCommand, LinkStep::kRoutineTimeout,
                 fmt::format("the adapter still reports the routine running after {} ms", bound));
       return false;
     }
   }
-  link.OrResultWord(GetU32(reply.data()));
+  r0 = GetU32(reply.data());
+  return true;
+}
+
+bool RunCommand(AdapterLink& link, const RoutineRegisters& registers, uint32_t timeoutMs) {
+  BusyClaim claim(link.Port());
+  if (!claim.Claimed()) {
+    link.Fail(kRunCommand, LinkStep::kBusyClaim,
+              fmt::format("busy flag not released by another exchange within {} ms",
+                          kBusyClaimTimeoutMs));
+    return false;
+  }
+  const uint64_t sent = platform::TickCount64();
+  uint32_t r0 = 0;
+  if (!SendRunCommand(link, registers, timeoutMs) ||
+      !ReadRunCommandReply(link, timeoutMs, sent, r0)) {
+    return false;
+  }
+  link.OrResultWord(r0);
   return true;
 }
 

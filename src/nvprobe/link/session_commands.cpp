@@ -20,6 +20,9 @@ constexpr std::size_t kIdCodeAt = 0;
 constexpr std::size_t kFirmwareMajorAt = 10;
 constexpr std::size_t kFirmwareMinorAt = 14;
 constexpr std::size_t kHardwareVersionAt = 20;
+// Feature bits (0 in firmware that predates them).
+constexpr std::size_t kFeaturesAt = 21;
+constexpr uint8_t kWritesBesideRoutine = 0x01;
 
 std::optional<AdapterIdentity> AskIdentity(AdapterLink& link) {
   Report reply{};
@@ -31,6 +34,7 @@ std::optional<AdapterIdentity> AskIdentity(AdapterLink& link) {
   identity.firmwareMajor = GetU16(&reply[kFirmwareMajorAt]);
   identity.firmwareMinor = GetU16(&reply[kFirmwareMinorAt]);
   identity.hardwareVersion = reply[kHardwareVersionAt];
+  identity.writesBesideRoutine = (reply[kFeaturesAt] & kWritesBesideRoutine) != 0;
   identity.answered = true;
   return identity;
 }
