@@ -25,7 +25,9 @@ function(nvkit_add_test name)
   set(environment "NVKIT_MSGBOX_ANSWER=default"
     "NVKIT_REPLY_TIMEOUT_MS=${NVKIT_TEST_REPLY_TIMEOUT_MS}" "NVKIT_ISP_WAIT_PERCENT=0")
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
-  file(GENERATE OUTPUT "${script}" CONTENT
-    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\")\nendif()\n")
+  file(GENERATE OUTPUT "${script}" CONTENT "if(${name}_TESTS)
+  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\")
+endif()
+")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()

@@ -192,7 +192,8 @@ TEST_F(CommandLayer, OverlappedExchangeThatFailsLeavesNothingOutstanding) {
   port.ReplyTimeout();
   uint32_t r0 = 0;
   EXPECT_FALSE(overlapped.FinishRoutine(r0));
-  EXPECT_EQ(link.LastFailure().Text(), "RunCommand (0x000D): no reply within 2000 ms");
+  EXPECT_EQ(link.LastFailure().Text(),
+            "RunCommand (0x000D): no reply within " + std::to_string(kReplyTimeoutMs) + " ms");
   EXPECT_FALSE(overlapped.FinishWrite()) << "nothing is read after the failure";
 }
 
