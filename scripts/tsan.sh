@@ -2,7 +2,8 @@
 # The suites whose code runs threads, built and run under ThreadSanitizer: HID bus and platform,
 # NvxHidCtrlLib, NVPROBE memory access and run control, the simulated Cortex-M and 8051 running
 # on their own threads, the 8051 run control, the UsbWriter worker and usbwriter-cli --parallel,
-# nvdebug's GDB server, and nvdebug session's input, watchdog and interrupt threads. Only their
+# nvdebug's GDB server, nvdebug session's input, watchdog and interrupt threads, and nvdebug run's
+# and rtt's stop, RTT and input threads. Only their
 # targets are built, and of the larger suites only the tests that start threads run, so it adds
 # little to a CI run. Programs the tests start (nvsim, nvdebug, usbwriter-cli) are built with
 # ThreadSanitizer too; a report from any of them fails the run. Usage: scripts/tsan.sh (after scripts/test.sh has set the machine up).
@@ -21,6 +22,7 @@ runs=(
   "usbwriter_cli_tests:UsbwriterProgram.*"
   nvdebug_gdbserver_tests
   "nvprobe_e2e_tests:*NvdebugSession*"
+  "nvdebug_program_output_tests:RunOnSimulator.*:ProgramOutput.*:AttachedToRunningProgram.*"
 )
 suites=()
 for run in "${runs[@]}"; do suites+=("${run%%:*}"); done

@@ -5,12 +5,9 @@
 //  2. the latency from a write into the ring to the host's sink, the reader polling at its idle
 //     rate;
 //  3. `nvdebug rtt`'s CPU time (a child process) while it polls an idle target for 10 s.
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "driver_on_simulator.h"
 #include "ide/session_memory.h"
 #include "image/image.h"
@@ -30,17 +28,19 @@
 #include "rtt/rtt_channels.h"
 #include "rtt/rtt_poller.h"
 
-extern char** environ;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
 namespace host = nvkit::host;
 namespace rtt = nvkit::host::rtt;
+using nvkit::bench::SpawnProcess;
+using nvkit::bench::StartSimulator;
+using nvkit::bench::WaitForProcess;
 
 constexpr uint32_t kRam = 0x20000000;
 constexpr double kFramesPerKiBRead = 19;  // combined block mode: 2 reports out, 17 in
 constexpr auto kThroughputTime = std::chrono::seconds(3);
+constexpr int kRuns = 3;
 constexpr int kLatencySamples = 20;
 
 bool LoadProgram(nvkit::bench::DriverOnSimulator& simulator, const char* path) {
@@ -67,16 +67,56 @@ std::optional<rtt::ControlBlock> WaitForBlock(host::MemoryPort& memory) {
   return std::nullopt;
 }
 
-double RttRate(host::MemoryPort& memory, const rtt::ControlBlock& block) {
-  rtt::RttChannels channels(memory, block);
+// The flood's numbered lines ("%08x\n" from 0), checked as they come: any byte lost or doubled
+// breaks the count.
+class FloodCheck {
+ public:
+  void Take(std::string_view bytes) {
+    for (char c : bytes) {
+      if (c != '\n') {
+        line_ += c;
+        continue;
+      }
+      if (line_.size() != 8 || std::stoul(line_, nullptr, 16) != next_) broken_ = true;
+      ++next_;
+      line_.clear();
+    }
+  }
+  bool Intact() const { return !broken_; }
+  uint32_t Lines() const { return next_; }
+
+ private:
+  std::string line_;
+  uint32_t next_ = 0;
+  bool broken_ = false;
+};
+
+struct RttMeasure {
+  double bytesPerSecond = 0;
+  double bytesPerLook = 0;
+  double reportsOutPerLook = 0;
+  double reportsInPerLook = 0;
+};
+
+RttMeasure RttRate(nvkit::bench::DriverOnSimulator& simulator, rtt::RttChannels& channels,
+                   FloodCheck& check) {
   uint64_t bytes = 0;
+  uint64_t looks = 0;
+  const auto before = simulator.Bus().Counters(simulator.ProbePath());
   const auto start = Clock::now();
   while (Clock::now() - start < kThroughputTime) {
-    const auto got = channels.ReadUp(0);
-    if (!got) return 0;
-    bytes += got->size();
+    const auto got = channels.ReadUp();
+    if (!got) return {};
+    check.Take(got->at(0));
+    bytes += got->at(0).size();
+    ++looks;
   }
-  return static_cast<double>(bytes) / std::chrono::duration<double>(Clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const auto after = simulator.Bus().Counters(simulator.ProbePath());
+  const auto perLook = [looks](uint64_t count) { return static_cast<double>(count) / looks; };
+  return {static_cast<double>(bytes) / seconds, perLook(bytes),
+          perLook(after.outputReports - before.outputReports),
+          perLook(after.inputReports - before.inputReports)};
 }
 
 // The same bytes read as plain memory: one 1,023-byte read (what a full 1 KiB ring holds) at a
@@ -91,19 +131,53 @@ double MemoryReadRate(host::MemoryPort& memory, uint32_t buffer) {
   return kReads * 1023.0 / std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+template <typename T>
+T Median(std::vector<T> values, double T::*field) {
+  std::sort(values.begin(), values.end(),
+            [field](const T& a, const T& b) { return a.*field < b.*field; });
+  return values[values.size() / 2];
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 void Throughput(nvkit::bench::DriverOnSimulator& simulator, host::MemoryPort& memory,
                 const rtt::ControlBlock& block) {
-  const double rttRate = RttRate(memory, block);
-  const double readRate = MemoryReadRate(memory, block.up[0].buffer);
+  rtt::RttChannels channels(memory, block);
+  FloodCheck check;
+  std::vector<RttMeasure> rtt;
+  std::vector<double> reads;
+  for (int run = 0; run < kRuns; ++run) {
+    rtt.push_back(RttRate(simulator, channels, check));
+    reads.push_back(MemoryReadRate(memory, block.up[0].buffer));
+  }
+  const RttMeasure median = Median(rtt, &RttMeasure::bytesPerSecond);
+  const double readRate = Median(reads);
   const double frameLimit = 1023.0 / (kFramesPerKiBRead / 1000.0);
-  fmt::print("1. RTT channel 0, 1 KiB buffer, blocking target writing as fast as it can:\n");
-  fmt::print("   RTT            {:8.1f} KiB/s\n", rttRate / 1024);
+  fmt::print(
+      "1. RTT channel 0, 1 KiB buffer, blocking target writing as fast as it can "
+      "(median of {} runs of {} s):\n",
+      kRuns, kThroughputTime.count());
+  fmt::print(
+      "   RTT            {:8.1f} KiB/s ({:.0f} bytes, {:.2f} reports out and {:.2f} in per "
+      "look; {} lines, {})\n",
+      median.bytesPerSecond / 1024, median.bytesPerLook, median.reportsOutPerLook,
+      median.reportsInPerLook, check.Lines(),
+      check.Intact() ? "none lost or doubled" : "BROKEN: bytes lost or doubled");
   fmt::print("   memory reads   {:8.1f} KiB/s (1,023-byte reads of the same buffer)\n",
              readRate / 1024);
   fmt::print("   frame minimum  {:8.1f} KiB/s ({} frames per 1 KiB read)\n", frameLimit / 1024,
              kFramesPerKiBRead);
+  // Each exchange is serial, its request and each reply report a frame of their own: a look's
+  // reports are its frames.
+  const double lookFrames = median.reportsOutPerLook + median.reportsInPerLook;
+  fmt::print(
+      "   look's frames  {:8.1f} KiB/s ({:.1f} frames per look: offsets, bytes, read offset)\n",
+      median.bytesPerLook / lookFrames * 1000 / 1024, lookFrames);
   fmt::print("   ratio RTT / memory reads {:.2f}, RTT / frame minimum {:.2f} (target >= 0.90)\n",
-             rttRate / readRate, rttRate / frameLimit);
+             median.bytesPerSecond / readRate, median.bytesPerSecond / frameLimit);
   simulator.Target().Halt();
 }
 
@@ -164,54 +238,34 @@ void Latency(nvkit::bench::DriverOnSimulator& simulator, host::MemoryPort& memor
       latencies.size(), latencies[latencies.size() / 2], latencies.back(), idle, 2 * idle);
 }
 
-pid_t Spawn(std::vector<std::string> arguments, const std::string& out) {
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-int WaitFor(pid_t pid, rusage* usage) {
-  int status = 0;
-  wait4(pid, &status, 0, usage);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 void IdleCpu() {
   const std::string folder =
       std::filesystem::temp_directory_path() / fmt::format("rtt-bench-{}", ::getpid());
   std::filesystem::create_directories(folder);
   const std::string socket = folder + "/nvsim.sock";
   const pid_t simulator =
-      Spawn({NVSIM_PATH, "--socket", socket, "--usb-timing", "--load", NVKIT_FIXTURE_RTT_DEMO},
-            folder + "/nvsim.txt");
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (!std::filesystem::exists(socket) && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      StartSimulator(NVSIM_PATH, {"--usb-timing", "--load", NVKIT_FIXTURE_RTT_DEMO},
+                     folder + "/nvsim.sock", folder + "/nvsim.txt");
+  if (simulator < 0) {
+    fmt::print("3. nvsim did not start\n");
+    return;
   }
-  setenv("NV_VHID_SOCKET", socket.c_str(), 1);
   const std::string project = folder + "/project.ini";
   // pauseLoops (the first RAM word) to its largest: the program then idles between lines.
-  WaitFor(Spawn({NVDEBUG_PATH, "--project", project, "--connect", "attach", "write", "0x20000000",
-                 "ffffffff"},
-                folder + "/write.txt"),
-          nullptr);
+  WaitForProcess(SpawnProcess({NVDEBUG_PATH, "--project", project, "--connect", "attach", "write",
+                               "0x20000000", "ffffffff"},
+                              folder + "/write.txt"),
+                 nullptr);
   rusage usage{};
   const auto start = Clock::now();
-  const int status = WaitFor(Spawn({NVDEBUG_PATH, "--project", project, "rtt", "--elf",
-                                    NVKIT_FIXTURE_RTT_DEMO, "--duration", "10"},
-                                   folder + "/rtt.txt"),
-                             &usage);
+  const int status =
+      WaitForProcess(SpawnProcess({NVDEBUG_PATH, "--project", project, "rtt", "--elf",
+                                   NVKIT_FIXTURE_RTT_DEMO, "--duration", "10"},
+                                  folder + "/rtt.txt"),
+                     &usage);
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   kill(simulator, SIGTERM);
-  WaitFor(simulator, nullptr);
+  WaitForProcess(simulator);
   const double cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
                      usage.ru_stime.tv_usec / 1e6;
   fmt::print(

@@ -2,6 +2,7 @@
 // what an independent implementation (qemu's micro:bit) prints and exits with the same code; the
 // RTT fixture's lines stream from a running target that attaching neither resets nor halts; a run
 // that does not end stops at its time limit or on Ctrl-C with the location in the source.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -109,6 +110,38 @@ TEST_F(RunOnSimulator, CtrlCHaltsAndTellsWhere) {
       << run.err;
 }
 
+// How a run that waits for console input is ended, and what it then says.
+struct ConsoleWaitEnd {
+  const char* what;
+  bool interrupt;  // Ctrl-C, else the time limit
+  int status;
+  const char* said;
+};
+
+// The program waits in SYS_READC for input that does not come (standard input open and silent):
+// the time limit and Ctrl-C still end the run, with their exit codes.
+TEST_F(RunOnSimulator, AProgramWaitingForConsoleInputStillStopsOnTimeOrCtrlC) {
+  const ConsoleWaitEnd cases[] = {
+      {"time limit", false, 124, "no exit within 1 s, stopped at 0x"},
+      {"Ctrl-C", true, 130, "interrupted, stopped at 0x"},
+  };
+  for (const ConsoleWaitEnd& c : cases) {
+    const StartedNvdebug started = StartNvdebug(
+        folder, With({"run", NVKIT_FIXTURE_CONSOLE_ECHO, "--timeout", c.interrupt ? "60" : "1"}),
+        c.what, true);
+    ASSERT_GE(started.input, 0);
+    ASSERT_EQ(write(started.input, "ab", 2), 2);
+    ASSERT_TRUE(WaitForText(started.outPath, "ab")) << c.what << ": the input is not echoed\n"
+                                                    << ReadFile(started.errPath);
+    if (c.interrupt) kill(started.pid, SIGINT);
+    bool hung = false;
+    const RunResult run = FinishNvdebugWithin(started, std::chrono::seconds(15), hung);
+    ASSERT_FALSE(hung) << c.what << ": the console read held the run";
+    EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << c.what << "\n" << run.err;
+  }
+}
+
 class AttachedToRunningProgram : public ProgramOutput {
  protected:
   SimulatorProcess simulator{{"--load", NVKIT_FIXTURE_RTT_DEMO}};
@@ -141,6 +174,21 @@ TEST_F(AttachedToRunningProgram, RegistersAreRefusedWhileTheCoreRuns) {
   const RunResult rtt = Run({"rtt", "--channel", "0", "--duration", "1"});
   EXPECT_EQ(rtt.status, 0) << rtt.err;
   EXPECT_NE(rtt.out.find("rtt line "), std::string::npos) << "still running after the refusal";
+}
+
+// The flood numbers its lines from 0 and waits while the ring is full: every line must come, once
+// and in order, however often the ring wrapped; only the last may be cut off at the end.
+TEST_F(ProgramOutput, FloodedRttChannelGivesEveryByteOnceAndInOrder) {
+  const SimulatorProcess flood({"--load", NVKIT_FIXTURE_RTT_FLOOD});
+  const RunResult run =
+      Run({"rtt", "--elf", NVKIT_FIXTURE_RTT_FLOOD, "--channel", "0", "--duration", "1.5"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  uint32_t lines = 0;
+  for (std::size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos; at = end + 1) {
+    ASSERT_EQ(run.out.substr(at, end - at), fmt::format("{:08x}", lines)) << "line " << lines;
+    ++lines;
+  }
+  EXPECT_GT(lines, 1000u) << "the 1 KiB ring wrapped a few times";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "commands/host_command.h"
 #include "commands/rtt_arguments.h"
 #include "commands/rtt_port.h"
+#include "commands/semihosting_root.h"
 #include "gdbserver/flash_regions.h"
 #include "gdbserver/gdb_server.h"
 
@@ -105,12 +106,8 @@ int Serve(IdeSession& session, const HostOptions& run, const GdbServerArguments&
   }
   gdb::ServerSettings settings = SettingsOf(session, run, arguments);
   std::optional<semihosting::ConfinedDirectory> files;
-  if (!arguments.semihostingRoot.empty()) {
-    std::string error;
-    files.emplace(arguments.semihostingRoot, error);
-    if (!files->Valid()) return CommandFailed(error);
-    settings.semihostingFiles = &*files;
-  }
+  if (!OpenSemihostingRoot(arguments.semihostingRoot, files)) return 1;
+  if (files) settings.semihostingFiles = &*files;
   if (arguments.semihostingConsole == "server") {
     settings.semihostingConsole = gdb::SemihostingConsole::kServer;
   }

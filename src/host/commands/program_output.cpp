@@ -1,8 +1,11 @@
 #include "commands/program_output.h"
 
 #include <fmt/format.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace nvkit::host {
@@ -14,11 +17,35 @@ void ProgramOutput::Write(semihosting::ConsoleStream stream, std::string_view by
   std::fflush(file);
 }
 
-std::string ProgramOutput::Read(std::size_t max) {
+std::string ReadInputUnless(int stopFd, std::size_t max) {
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {stopFd, POLLIN, 0}};
+  while (true) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return {};
+    }
+    if ((fds[1].revents & POLLIN) != 0) return {};
+    if (fds[0].revents != 0) break;
+  }
   std::string bytes(max, '\0');
   const ssize_t got = ::read(STDIN_FILENO, bytes.data(), max);
   bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
   return bytes;
+}
+
+ProgramOutput::ProgramOutput() : stopFd_(eventfd(0, EFD_CLOEXEC)) {}
+
+ProgramOutput::~ProgramOutput() {
+  close(stopFd_);
+}
+
+std::string ProgramOutput::Read(std::size_t max) {
+  return ReadInputUnless(stopFd_, max);
+}
+
+void ProgramOutput::StopInput() {
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = write(stopFd_, &one, sizeof one);
 }
 
 void ProgramOutput::Notice(std::string_view text) {

@@ -20,17 +20,22 @@ int ProgramRun::Stopped(const std::string& why, int status) {
   return status;
 }
 
-std::optional<int> ProgramRun::AfterHalt(semihosting::SemihostingCalls& calls, bool interrupted,
-                                         bool timedOut) {
-  if (session_.SessionClosedMessages() > 0) {
-    return CommandFailed("the driver closed the connection during the run");
-  }
-  if (interrupted) return Stopped("interrupted, ", kExitInterrupted);
-  if (timedOut) {
+std::optional<int> ProgramRun::StoppedBySignal(const StopSignals& stops) {
+  if (stops.Interrupted()) return Stopped("interrupted, ", kExitInterrupted);
+  if (stops.TimedOut()) {
     return Stopped(fmt::format("no exit within {:.3g} s, ",
                                std::chrono::duration<double>(*settings_.timeout).count()),
                    kExitTimedOut);
   }
+  return std::nullopt;
+}
+
+std::optional<int> ProgramRun::AfterHalt(semihosting::SemihostingCalls& calls,
+                                         const StopSignals& stops) {
+  if (session_.SessionClosedMessages() > 0) {
+    return CommandFailed("the driver closed the connection during the run");
+  }
+  if (auto stopped = StoppedBySignal(stops)) return stopped;
   const uint32_t pc = session_.ProgramCounter();
   if (!HaltedOnSemihostingCall(session_, pc)) {
     return Stopped("the core halted (breakpoint or fault), ", kExitStoppedElsewhere);
@@ -42,7 +47,10 @@ std::optional<int> ProgramRun::AfterHalt(semihosting::SemihostingCalls& calls, b
         "registers",
         pc));
   }
-  return result->exitCode;
+  if (result->exitCode) return result->exitCode;
+  // A stop that came during the call (a console read waits for input) ends the run here: the
+  // core is not resumed.
+  return StoppedBySignal(stops);
 }
 
 int ProgramRun::Run() {
@@ -62,10 +70,13 @@ int ProgramRun::Run() {
   }
   std::optional<int> status;
   {
-    StopSignals stops(settings_.timeout, [this] { session_.GoStep(AG_GO_STOP, 0, nullptr); });
+    StopSignals stops(settings_.timeout, [this] {
+      output_.StopInput();
+      session_.GoStep(AG_GO_STOP, 0, nullptr);
+    });
     while (!status) {
       session_.GoStep(AG_GO_RUN, 0, nullptr);
-      status = AfterHalt(calls, stops.Interrupted(), stops.TimedOut());
+      status = AfterHalt(calls, stops);
     }
   }
   if (poller) {

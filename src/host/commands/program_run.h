@@ -10,6 +10,7 @@
 
 #include "commands/program_output.h"
 #include "commands/source_location.h"
+#include "commands/stop_signals.h"
 #include "ide/ide_session.h"
 #include "rtt/rtt_poller.h"
 #include "semihosting/confined_directory.h"
@@ -35,8 +36,9 @@ class ProgramRun {
 
  private:
   // After the run call returned: nothing to go on with the run, or the status it ended with.
-  std::optional<int> AfterHalt(semihosting::SemihostingCalls& calls, bool interrupted,
-                               bool timedOut);
+  std::optional<int> AfterHalt(semihosting::SemihostingCalls& calls, const StopSignals& stops);
+  // The status of a run ended by Ctrl-C or its time limit; nothing when neither came.
+  std::optional<int> StoppedBySignal(const StopSignals& stops);
   int Stopped(const std::string& why, int status);
 
   IdeSession& session_;

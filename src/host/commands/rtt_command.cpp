@@ -2,7 +2,6 @@
 // to down channel 0, attached (the program is neither reset nor halted) unless --connect says
 // otherwise, until Ctrl-C or --duration.
 #include <fmt/format.h>
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -41,13 +40,9 @@ class InputForwarder {
 
  private:
   void Forward() {
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {stopFd_, POLLIN, 0}};
-    char buffer[256];
-    while (poll(fds, 2, -1) >= 0 && (fds[1].revents & POLLIN) == 0) {
-      if ((fds[0].revents & (POLLIN | POLLHUP)) == 0) continue;
-      const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
-      if (got <= 0) return;
-      poller_.Send(std::string_view(buffer, static_cast<std::size_t>(got)));
+    constexpr std::size_t kChunk = 256;
+    for (std::string bytes; !(bytes = ReadInputUnless(stopFd_, kChunk)).empty();) {
+      poller_.Send(bytes);
     }
   }
 

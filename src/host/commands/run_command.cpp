@@ -11,6 +11,7 @@
 #include "commands/image_argument.h"
 #include "commands/program_run.h"
 #include "commands/rtt_arguments.h"
+#include "commands/semihosting_root.h"
 #include "commands/stop_signals.h"
 
 namespace nvkit::host {
@@ -67,11 +68,7 @@ int RunProgram(const HostOptions& options, const ProgramRunArguments& arguments)
   const std::optional<image::Image> program = ReadImageArgument(arguments.image);
   if (!program) return 1;
   std::optional<semihosting::ConfinedDirectory> files;
-  if (!arguments.semihostingRoot.empty()) {
-    std::string error;
-    files.emplace(arguments.semihostingRoot, error);
-    if (!files->Valid()) return CommandFailed(error);
-  }
+  if (!OpenSemihostingRoot(arguments.semihostingRoot, files)) return 1;
   FlashChoices choices;
   choices.erase = "sectors";
   choices.skipUnchanged = true;

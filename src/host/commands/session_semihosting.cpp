@@ -24,15 +24,12 @@ bool HaltedOnSemihostingCall(IdeSession& session, uint32_t pc) {
 std::optional<semihosting::CallResult> ServeSemihostingCall(IdeSession& session,
                                                             semihosting::SemihostingCalls& calls,
                                                             uint32_t pc) {
-  uint32_t operation = 0;
-  uint32_t parameter = 0;
-  if (!session.ReadRegister(kR0, operation) || !session.ReadRegister(kR1, parameter)) {
-    return std::nullopt;
-  }
-  const semihosting::CallResult result = calls.Call(operation, parameter);
-  if (!session.WriteRegister(kR0, result.r0) || !session.WriteRegister(kPc, pc + kBkptLength)) {
-    return std::nullopt;
-  }
+  RgARMCM core{};
+  if (!session.ReadAllRegisters(core)) return std::nullopt;
+  const semihosting::CallResult result = calls.Call(core.r[kR0], core.r[kR1]);
+  core.r[kR0] = result.r0;
+  core.r[kPc] = pc + kBkptLength;
+  if (!session.WriteAllRegisters(core)) return std::nullopt;
   return result;
 }
 

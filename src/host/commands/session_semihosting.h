@@ -1,12 +1,13 @@
-// Semihosting on a driver session: the step after a halt on BKPT 0xAB (read R0 and R1, carry out the call, write R0, resume past the
-// BKPT).
+// Semihosting on a driver session: the step after a halt on BKPT 0xAB (read R0 and R1, carry out
+// the call, write R0 and the PC past the BKPT). Every driver call is an adapter exchange or more,
+// so the registers are read once and written once.
 #pragma once
 
 #include <optional>
 
 #include "ide/ide_session.h"
-#include "semihosting/semihosting_calls.h"
 #include "ide/session_memory.h"
+#include "semihosting/semihosting_calls.h"
 
 namespace nvkit::host {
 

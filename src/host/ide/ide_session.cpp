@@ -144,6 +144,13 @@ bool IdeSession::ReadAllRegisters(RgARMCM& core) {
   return result == 0;
 }
 
+bool IdeSession::WriteAllRegisters(const RgARMCM& core) {
+  RgARMCM written = core;
+  const uint32_t result = driver_.allReg(AG_ALL_WRITE, &written);
+  Pump();
+  return result == 0;
+}
+
 bool IdeSession::AdapterInfo(NvprobeAdapterInfo& info) {
   return driver_.adapterInfo != nullptr && driver_.adapterInfo(&info) != 0;
 }

@@ -61,6 +61,8 @@ class IdeSession {
   uint32_t AccessMemory(uint32_t type, uint8_t* data, uint32_t count, AgMemRange& range);
   // AG_AllReg read of the core block; false when the driver refused.
   bool ReadAllRegisters(RgARMCM& core);
+  // AG_AllReg write of the core block: several registers in the driver's one register write.
+  bool WriteAllRegisters(const RgARMCM& core);
   // The adapter's identification as the driver read it; false when it has none.
   bool AdapterInfo(NvprobeAdapterInfo& info);
   // The 8051 driver's chip identification; false when it has none.

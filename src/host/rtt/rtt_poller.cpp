@@ -52,17 +52,16 @@ bool RttPoller::SendPending() {
 bool RttPoller::PollOnce() {
   if (broken_ || (!channels_ && !Locate())) return false;
   bool moved = SendPending();
-  for (std::size_t channel = 0; channel < channels_->UpCount(); ++channel) {
-    const std::optional<std::string> bytes = channels_->ReadUp(channel);
-    if (!bytes) {
-      broken_ = true;
-      failed_("reading the RTT buffers in target memory failed");
-      return false;
-    }
-    if (!bytes->empty()) {
-      sink_(channel, *bytes);
-      moved = true;
-    }
+  const std::optional<std::vector<std::string>> bytes = channels_->ReadUp();
+  if (!bytes) {
+    broken_ = true;
+    failed_("reading the RTT buffers in target memory failed");
+    return false;
+  }
+  for (std::size_t channel = 0; channel < bytes->size(); ++channel) {
+    if ((*bytes)[channel].empty()) continue;
+    sink_(channel, (*bytes)[channel]);
+    moved = true;
   }
   return moved;
 }
