@@ -5,7 +5,8 @@
 // - the CPU time the run's thread spends while the target runs idle;
 // - a step: time and exchanges per step, and the exchanges of a whole-register read after it
 //   (GDB's `g`);
-// - the exchanges of the debug-unit discovery `nvdebug info` runs.
+// - the exchanges of the debug-unit discovery `nvdebug info` runs;
+// - GDB's stepi through `nvdebug gdbserver` (gdb_stepi.h).
 // An exchange under USB timing is one output and one input frame: 2 ms.
 #include <fmt/format.h>
 #include <time.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "driver_on_simulator.h"
+#include "gdb_stepi.h"
 
 namespace {
 
@@ -159,5 +161,7 @@ bool Measure(bool usbTiming) {
 int main() {
   const bool off = Measure(false);
   const bool on = Measure(true);
-  return off && on ? 0 : 1;
+  const bool gdbOff = nvkit::bench::MeasureGdbStepi(false);
+  const bool gdbOn = nvkit::bench::MeasureGdbStepi(true);
+  return off && on && gdbOff && gdbOn ? 0 : 1;
 }

@@ -7,8 +7,14 @@
 #include <string>
 
 #include "nvkit/build_config.h"
+#include "platform/reply_timeout.h"
 
 namespace nvkit::sim {
+
+// How long the host waits for a reply: 2000 ms, or NVKIT_REPLY_TIMEOUT_MS.
+inline uint32_t HostReplyTimeoutMs() {
+  return platform::ReplyTimeoutMs(2000);
+}
 
 struct ProbeConfig {
   uint16_t vendorId = NVKIT_ADAPTER_VID;
@@ -21,11 +27,12 @@ struct ProbeConfig {
   uint8_t hardwareVersion = 1;
   uint32_t idCode = 0x0BB11477;
   // RunCommand gives up after this, halts the core and sends no reply, so the host's reply
-  // time-out (2000 ms) reports the failure and no late reply can pose as another's.
-  std::chrono::milliseconds runCommandLimit{1900};
+  // time-out reports the failure and no late reply can pose as another's: 1900 ms of the
+  // host's 2000, or of the wait NVKIT_REPLY_TIMEOUT_MS gives the host.
+  std::chrono::milliseconds runCommandLimit{HostReplyTimeoutMs() * 19 / 20};
   // While a routine runs past this under a host-given time-out, a "still running" report goes
-  // out each time: well inside the host's reply time-out.
-  std::chrono::milliseconds runningReportInterval{500};
+  // out each time: well inside the host's reply time-out (a quarter of it, 500 ms of 2000).
+  std::chrono::milliseconds runningReportInterval{HostReplyTimeoutMs() / 4};
   // A combined block write that comes while a routine runs is carried out beside it (the debug
   // port reaches RAM while the core runs) instead of ending the routine; its reply waits until
   // the routine's has gone, so replies keep the order of the requests. Announced in the identify

@@ -148,7 +148,8 @@ bool WaitUntilRunning(DriverOnSimulator& sim) {
 std::vector<BusFault> BusFaults() {
   using sim::FaultAction;
   using sim::ReportKind;
-  constexpr uint32_t kPastTheTimeOutMs = nvprobe::kReplyTimeoutMs + 1000;
+  // Past the reply time-out, and within the wait for its late arrival that follows.
+  const uint32_t kPastTheTimeOutMs = nvprobe::kReplyTimeoutMs + nvprobe::kLateReplyWaitMs / 2;
   return {{"Drop", ReportKind::Output, FaultAction::Drop, 0},
           {"DelayPastTimeOut", ReportKind::Input, FaultAction::Delay, kPastTheTimeOutMs},
           {"Corrupt", ReportKind::Input, FaultAction::Corrupt, 0},

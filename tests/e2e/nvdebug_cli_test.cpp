@@ -6,9 +6,11 @@
 #include <chrono>
 #include <thread>
 
+#include "environment_override.h"
 #include "nvdebug_run.h"
 #include "platform/hid/virtual_bus_client.h"
 #include "platform/ini_profile.h"
+#include "platform/reply_timeout.h"
 #include "simulator_process.h"
 
 namespace nvkit::e2e {
@@ -109,12 +111,13 @@ TEST_F(NvdebugProgram, AnAdapterHeldByAnotherProgramIsRefusedAtOnce) {
 }
 
 TEST_F(NvdebugProgram, TwoProgramsOnOneAdapterOneWinsTheOtherIsRefused) {
-  // The writer's connect reports from the second on are answered late, so it holds the adapter
-  // for seconds after its first command.
+  // The writer's connect reports from the second on are answered late (each within the reply
+  // time-out), so it holds the adapter for seconds after its first command.
+  const WithVariable replyTimeOut(platform::kReplyTimeoutVariable, "1000");
   const std::string log = folder.Path() + "/commands.log";
   std::vector<std::string> options{"--fw-major", "2", "--log", log};
   for (int report = 2; report <= 7; ++report) {
-    options.insert(options.end(), {"--fault", fmt::format("output:{}:delay:1000", report)});
+    options.insert(options.end(), {"--fault", fmt::format("output:{}:delay:400", report)});
   }
   SimulatorProcess simulator(options);
   ASSERT_TRUE(simulator.Running());
@@ -153,11 +156,12 @@ TEST_F(NvdebugProgram, EveryCommandHasHelp) {
 
 // The last reply of one run (the disconnect's, its seventeenth input report: identify, clock,
 // connect, halt-reset, the PC and xPSR read, the reset after connect with its halt-reset and PC and
-// xPSR read, and the debug-unit discovery's eight reads in nine replies) comes 2.5 s late, after
-// that run gave up on it. The next run, started right away, must not take it
-// for its identify reply, and says what it read.
+// xPSR read, and the debug-unit discovery's eight reads in nine replies) comes 1.5 s late, after
+// that run gave up on it at its reply time-out of 1 s. The next run, started right away, must
+// not take it for its identify reply, and says what it read.
 TEST_F(NvdebugProgram, AReplyThatComesTooLateForOneRunIsNotTakenByTheNext) {
-  SimulatorProcess simulator({"--fault", "input:17:delay:2500"});
+  const WithVariable replyTimeOut(platform::kReplyTimeoutVariable, "1000");
+  SimulatorProcess simulator({"--fault", "input:17:delay:1500"});
   ASSERT_TRUE(simulator.Running());
   const RunResult first = RunNvdebug(folder, {"--project", project(), "info"});
   EXPECT_EQ(first.status, 0) << first.err;

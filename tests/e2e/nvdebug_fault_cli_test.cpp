@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "link/adapter_link.h"
 #include "nvdebug_run.h"
 #include "nvkit/fixtures_paths.h"
 #include "simulator_process.h"
@@ -24,17 +25,23 @@ constexpr auto kHangBound = std::chrono::seconds(60);
 struct CliFault {
   const char* name;
   const char* kind;    // output: a request to the adapter; input: a reply from it
-  const char* action;  // as --fault writes it
+  std::string action;  // as --fault writes it
   bool lasting;        // the device stays broken: the next run needs a new one
 };
 
-// Past the driver's 2000 ms reply time-out.
-const CliFault kFaults[] = {{"RequestDropped", "output", "drop", false},
-                            {"ReplyDelayedPastTimeOut", "input", "delay:2500", false},
-                            {"ReplyCorrupted", "input", "corrupt", false},
-                            {"RequestRefused", "output", "refuse", false},
-                            {"DeviceStopsAnswering", "output", "stop", true},
-                            {"DeviceDisconnects", "output", "disconnect", false}};
+const std::vector<CliFault>& Faults() {
+  // Past the driver's reply time-out, and within the wait for its late arrival.
+  static const std::string pastTheTimeOut =
+      fmt::format("delay:{}", nvprobe::kReplyTimeoutMs + nvprobe::kLateReplyWaitMs / 2);
+  static const std::vector<CliFault> faults{
+      {"RequestDropped", "output", "drop", false},
+      {"ReplyDelayedPastTimeOut", "input", pastTheTimeOut, false},
+      {"ReplyCorrupted", "input", "corrupt", false},
+      {"RequestRefused", "output", "refuse", false},
+      {"DeviceStopsAnswering", "output", "stop", true},
+      {"DeviceDisconnects", "output", "disconnect", false}};
+  return faults;
+}
 
 // The report numbers count from the simulator's start, read off a healthy run's command log:
 // connect is identify, SWD clock, connect, halt-reset, the PC and xPSR read, and the reset after
@@ -189,7 +196,7 @@ TEST(NvdebugGdbServerFaults, ADiscoveryFailureEndsTheServerBeforeItListens) {
 
 INSTANTIATE_TEST_SUITE_P(EveryFault, NvdebugFaults,
                          ::testing::Combine(::testing::ValuesIn(Phases()),
-                                            ::testing::ValuesIn(kFaults)),
+                                            ::testing::ValuesIn(Faults())),
                          [](const ::testing::TestParamInfo<std::tuple<CliPhase, CliFault>>& test) {
                            return std::string(std::get<0>(test.param).name) + "_" +
                                   std::get<1>(test.param).name;

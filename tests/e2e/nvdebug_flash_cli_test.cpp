@@ -8,8 +8,10 @@
 #include <memory>
 #include <sstream>
 
+#include "environment_override.h"
 #include "nvdebug_run.h"
 #include "nvkit/fixtures_paths.h"
+#include "platform/reply_timeout.h"
 #include "simulator_process.h"
 
 namespace nvkit::e2e {
@@ -139,24 +141,26 @@ std::vector<std::string> PhaseLines(const std::string& out, const std::string& l
   return lines;
 }
 
-// A chip erase of 3.2 s outlasts the adapter's 2 s reply time-out: the wait follows the
-// algorithm's erase time-out per sector instead.
+// A chip erase of 1.28 s (128 sectors of 10 ms) outlasts a reply time-out of 500 ms: the wait
+// follows the algorithm's erase time-out per sector instead.
 TEST_F(NvdebugFlash, ChipEraseLongerThanTheReplyTimeoutSucceeds) {
-  StartSimulator({"--load", PreloadFlash(), "--flash-erase-us", "25000"});
+  const WithVariable replyTimeOut(platform::kReplyTimeoutVariable, "500");
+  StartSimulator({"--load", PreloadFlash(), "--flash-erase-us", "10000"});
   const RunResult flashed = Run({"flash", NVKIT_FIXTURE_FIRMWARE_BIN, "0", "--erase", "chip"});
   ASSERT_EQ(flashed.status, 0) << flashed.out << flashed.err;
   EXPECT_NE(flashed.out.find("Full Chip Erase Done."), std::string::npos) << flashed.out;
   EXPECT_EQ(StopAndReadFlash(), ExpectedFlash());
 }
 
-// A sector erase of 2.6 s overruns the wait (the algorithm's 500 ms, raised to the 2 s reply
-// time-out): the download stops there, and no bar of it claims 100 %.
+// A sector erase of 1.6 s overruns the wait (the algorithm's 500 ms, raised to a reply time-out
+// of 1000 ms): the download stops there, and no bar of it claims 100 %.
 TEST_F(NvdebugFlash, SectorEraseOverrunFailsWithTheTimeoutAndRunsNothingAfter) {
-  StartSimulator({"--load", PreloadFlash(), "--flash-erase-us", "2600000"});
+  const WithVariable replyTimeOut(platform::kReplyTimeoutVariable, "1000");
+  StartSimulator({"--load", PreloadFlash(), "--flash-erase-us", "1600000"});
   const RunResult failed = Run({"flash", NVKIT_FIXTURE_FIRMWARE_BIN, "0", "--erase", "sectors"});
   EXPECT_NE(failed.status, 0);
   const std::string sentence =
-      "Erase of sector 0x00000000 did not finish within 2000 ms (the algorithm's time-out of "
+      "Erase of sector 0x00000000 did not finish within 1000 ms (the algorithm's time-out of "
       "500 ms, raised to the adapter's reply time-out)";
   EXPECT_NE(failed.out.find("Erase Failed!\n" + sentence), std::string::npos) << failed.out;
   EXPECT_NE(failed.err.find("nvdebug: flash failed: Erase Failed! " + sentence), std::string::npos)

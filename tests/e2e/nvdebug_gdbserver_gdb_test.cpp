@@ -126,7 +126,10 @@ TEST_F(GdbOnServer, LoadBreakInspectStepWatchResetDetach) {
           "x/16xw 0x20000000",
           "echo @@stepi\\n",
           "stepi",
-          "info registers pc",
+          "info registers pc sp xpsr msp psp primask control",
+          "echo @@reread\\n",
+          "maint flush register-cache",
+          "info registers pc sp xpsr msp psp primask control",
           "echo @@watch\\n",
           "watch lastMarked",
           "continue",
@@ -185,6 +188,12 @@ TEST_F(GdbOnServer, LoadBreakInspectStepWatchResetDetach) {
   ASSERT_TRUE(stepped) << sections["stepi"];
   EXPECT_GT(*stepped, *breakAddress);
   EXPECT_LE(*stepped, *breakAddress + 4);
+  // The registers the stop reply carried are those a fresh read finds.
+  for (const char* name : {"pc", "sp", "xpsr", "msp", "psp", "primask", "control"}) {
+    EXPECT_EQ(RegisterIn(sections["stepi"], name), RegisterIn(sections["reread"], name))
+        << name << "\n"
+        << sections["stepi"] << sections["reread"];
+  }
 
   // watch: the write of the first call stops the target; GDB sees the value it wrote.
   const std::string& watch = sections["watch"];

@@ -176,7 +176,12 @@ std::vector<Exchange> AckModeExchanges(const std::string& resetPc) {
         "name=\"blocksize\">0x400</property></memory>.*"}},
       {"ResumeQuery", Framed("vCont?"), '+', {"vCont;c;C;s;S;t"}},
       {"UnknownResumeAction", Framed("vCont;x"), '+', {"E01"}},
-      {"Step", Framed("vCont;s:1"), '+', {"T05thread:1;"}},
+      // The stop carries SP, PC and the registers read with it, so GDB needs no g to go on.
+      {"Step",
+       Framed("vCont;s:1"),
+       '+',
+       {"T050d:[0-9a-f]{8};0f:[0-9a-f]{8};10:[0-9a-f]{8};11:[0-9a-f]{8};12:[0-9a-f]{8};"
+        "13:[0-9a-f]{8};14:[0-9a-f]{8};thread:1;"}},
       {"ResumeAtANonHexAddress", Framed("cxyz"), '+', {"E01"}},
       {"Continue", Framed("c"), '+', {}},
       {"PacketsWhileRunningAreIgnored", Framed("g"), '+', {}},
@@ -205,10 +210,55 @@ TEST_F(GdbServerProtocol, ExchangesInAckModeThenWithoutAcknowledgements) {
   const std::vector<Exchange> quiet = {
       {"QuietBadChecksum", "$m20000100,4#00", 0, {}},
       {"QuietRead", Framed("m20000100,4"), 0, {"deadbeef"}},
-      {"QuietStep", Framed("s"), 0, {"T05thread:1;"}},
+      {"QuietStep", Framed("s"), 0, {"T05.*thread:1;"}},
   };
   for (const Exchange& exchange : quiet) {
     Expect(client, exchange, false);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Flash read once is kept while the target is halted; a download through GDB's flash packets
+// makes the next read show what was written, not what was kept.
+TEST_F(GdbServerProtocol, AFlashReadAfterADownloadShowsTheNewBytes) {
+  RawClient client(server_->Port());
+  ASSERT_TRUE(client.Connected());
+  const std::vector<Exchange> exchanges = {
+      {"ReadErasedFlash", Framed("m1f000,4"), '+', {"ffffffff"}},
+      {"StepKeepsIt", Framed("s"), '+', {"T05.*thread:1;"}},
+      {"ReadAgain", Framed("m1f002,2"), '+', {"ffff"}},
+      {"Erase", Framed("vFlashErase:1f000,400"), '+', {"OK"}},
+      {"Write", Framed("vFlashWrite:1f000:\x12\x34\x56\x78"), '+', {"OK"}},
+      {"Download", Framed("vFlashDone"), '+', {"OK"}},
+      {"ReadTheNewBytes", Framed("m1f000,4"), '+', {"12345678"}},
+  };
+  for (const Exchange& exchange : exchanges) {
+    Expect(client, exchange);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// After a step the server reads the stack line around SP before GDB asks; what GDB reads there
+// is the target's: the line itself, and after a write into it, the written bytes.
+TEST_F(GdbServerProtocol, TheStackAfterAStepIsTheTargetsAlsoAfterAWrite) {
+  RawClient client(server_->Port());
+  ASSERT_TRUE(client.Connected());
+  Expect(client, {"Steps", Framed("s"), '+', {"T05.*thread:1;"}});
+  ASSERT_TRUE(client.Send(Framed("s")));
+  ASSERT_EQ(client.Byte(), '+');
+  const auto stop = client.Packet(true);
+  ASSERT_TRUE(stop);
+  std::smatch sp;
+  ASSERT_TRUE(std::regex_search(*stop, sp, std::regex("0d:([0-9a-f]{8});"))) << *stop;
+  const uint32_t stackPointer = *host::gdb::ParseRegisterHex(sp[1].str());
+  const std::string word = fmt::format("{:x}", stackPointer & ~3u);
+  const std::vector<Exchange> exchanges = {
+      {"ReadAtSp", Framed("m" + word + ",4"), '+', {"[0-9a-f]{8}"}},
+      {"Write", Framed("M" + word + ",4:a1b2c3d4"), '+', {"OK"}},
+      {"ReadBack", Framed("m" + word + ",4"), '+', {"a1b2c3d4"}},
+  };
+  for (const Exchange& exchange : exchanges) {
+    Expect(client, exchange);
     if (HasFatalFailure()) return;
   }
 }

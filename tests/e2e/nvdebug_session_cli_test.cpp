@@ -4,11 +4,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
+#include "environment_override.h"
 #include "nvdebug_run.h"
 #include "nvkit/fixtures_paths.h"
+#include "simulator_command_log.h"
 #include "simulator_process.h"
 
 namespace nvkit::e2e {
@@ -165,6 +168,32 @@ TEST(NvdebugCommandLine, AWordThatIsNoCommandListsTheCommands) {
   EXPECT_NE(run.err.find("'bogus' is not a command; the commands are: list, doctor, info"),
             std::string::npos)
       << run.err;
+}
+
+// A halt, Ctrl-C or run time-out that comes just as a run ends (here made to land exactly there)
+// stops nothing more: the next go runs to MarkProgress's next call, after the first call's store.
+TEST_F(NvdebugSession, AStopThatComesAsTheRunEndsDoesNotEndTheNextGo) {
+  const WithVariable stopAsRunEnds("NVDEBUG_TEST_STOP_AT", "end");
+  const RunResult run = Session("break MarkProgress\ngo\ngo\nread lastMarked 4\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find(": 00 01 00 00"), std::string::npos) << "the second go did not run:\n"
+                                                              << run.out;
+}
+
+// A halt that comes as the go begins (made to land before the driver has started it) halts the
+// core the go started: the adapter sees go, then stop, with no more than a status query or two
+// between.
+TEST_F(NvdebugSession, AStopThatComesAsTheGoBeginsHaltsTheCoreItStarted) {
+  const std::string log = folder.Path() + "/commands.log";
+  const SimulatorProcess logged{{"--load", NVKIT_FIXTURE_FIRMWARE_ELF, "--log", log}};
+  const WithVariable stopAsGoBegins("NVDEBUG_TEST_STOP_AT", "begin");
+  const RunResult run = Session("go\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find(" halt request\n"), std::string::npos) << run.out;
+  const auto sent = CommandsInLog(log, {" go ", " stop ", " status query "});
+  const auto queries = CommandsFromTo(sent, " go ", " stop ");
+  ASSERT_TRUE(queries) << "the go never started and halted the core";
+  EXPECT_LE(*queries, 3) << "status queries while the core ran on";
 }
 
 TEST_F(NvdebugSession, OneShotGoHaltsAtTheTimeoutAndStepStepsN) {

@@ -145,12 +145,14 @@ TEST_F(FlashLoaderTest, DefaultPathIsTheFlashFolderBesideTheDriverFolder) {
   EXPECT_EQ(Prepare(options), 0) << ::testing::PrintToString(host_.lines);
 }
 
-// A copy of the fixture with `edit` applied, in a temporary file.
+// A copy of the fixture with `edit` applied, in a temporary file of this process (CTest runs
+// the tests side by side).
 class EditedFlm {
  public:
   explicit EditedFlm(const std::function<void(std::string&)>& edit)
       : path_((std::filesystem::temp_directory_path() /
-               ("nvkit-edited-" + std::to_string(counter_++) + ".flm"))
+               ("nvkit-edited-" + std::to_string(::getpid()) + "-" +
+                std::to_string(counter_++) + ".flm"))
                   .string()) {
     std::string bytes = *platform::ReadWholeFile(NVKIT_FIXTURE_ALGO);
     edit(bytes);

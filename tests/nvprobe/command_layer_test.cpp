@@ -50,7 +50,8 @@ TEST_F(CommandLayer, IdentifyWithoutAdapterOrReplyGivesNoTarget) {
   port.present = {0x7601};
   port.ReplyTimeout();
   EXPECT_EQ(Identify(link), kNoTarget);
-  EXPECT_EQ(link.LastFailure().Text(), "identify (0x0001): no reply within 2000 ms");
+  EXPECT_EQ(link.LastFailure().Text(),
+            "identify (0x0001): no reply within " + std::to_string(kReplyTimeoutMs) + " ms");
 }
 
 TEST_F(CommandLayer, StatusCommandsNeedStatusOneAndReleaseTheBusyFlag) {
@@ -191,7 +192,8 @@ TEST_F(CommandLayer, OverlappedExchangeThatFailsLeavesNothingOutstanding) {
   port.ReplyTimeout();
   uint32_t r0 = 0;
   EXPECT_FALSE(overlapped.FinishRoutine(r0));
-  EXPECT_EQ(link.LastFailure().Text(), "RunCommand (0x000D): no reply within 2000 ms");
+  EXPECT_EQ(link.LastFailure().Text(),
+            "RunCommand (0x000D): no reply within " + std::to_string(kReplyTimeoutMs) + " ms");
   EXPECT_FALSE(overlapped.FinishWrite()) << "nothing is read after the failure";
 }
 
@@ -345,7 +347,8 @@ std::vector<uint8_t> IdentifyReply(uint32_t idCode, uint16_t firmwareMajor) {
 TEST_F(CommandLayer, AReplyLaterThanTheTimeOutIsNotTakenForTheNextCommands) {
   port.ReplyTimeout();
   EXPECT_FALSE(ConnectTarget(link));
-  EXPECT_EQ(link.LastFailure().Text(), "connect (0x8003): no reply within 2000 ms");
+  EXPECT_EQ(link.LastFailure().Text(),
+            "connect (0x8003): no reply within " + std::to_string(kReplyTimeoutMs) + " ms");
   port.Stray(StatusReply(1));  // connect's reply, after the time-out
   port.ReplyStatus(0);         // halt-reset's own
   EXPECT_FALSE(HaltReset(link));

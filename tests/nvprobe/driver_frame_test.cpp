@@ -248,7 +248,8 @@ TEST_F(DriverFrame, EveryConnectFailureNamesCommandAndStep) {
          p.present = {0x7601};
          p.ReplyTimeout();
        },
-       {"No Cortex-M SW Device Found\nidentify (0x0001): no reply within 2000 ms"}},
+       {"No Cortex-M SW Device Found\nidentify (0x0001): no reply within " +
+        std::to_string(kReplyTimeoutMs) + " ms"}},
       {"not a Cortex-M",
        [](ScriptedPort& p) {
          p.present = {0x7601};
@@ -279,7 +280,8 @@ TEST_F(DriverFrame, EveryConnectFailureNamesCommandAndStep) {
          p.ReplyStatus(1);
          p.ReplyTimeout();
        },
-       {"SWD Communication Failure\nhalt-reset (0x8002): no reply within 2000 ms"}},
+       {"SWD Communication Failure\nhalt-reset (0x8002): no reply within " +
+        std::to_string(kReplyTimeoutMs) + " ms"}},
       {"registers refused",
        [](ScriptedPort& p) {
          p.present = {0x7601};

@@ -217,9 +217,9 @@ std::vector<WireFault> WireFaults() {
           {"RequestRefused", ReportKind::Output, FaultAction::Refuse, false, 0},
           {"ReplyDropped", ReportKind::Input, FaultAction::Drop, false, 0},
           {"ReplyCorrupted", ReportKind::Input, FaultAction::Corrupt, false, 0},
-          {"ReplyDelayed", ReportKind::Input, FaultAction::Delay, true, 300},
+          {"ReplyDelayed", ReportKind::Input, FaultAction::Delay, true, kReplyTimeoutMs * 3 / 10},
           {"ReplyDelayedPastTimeOut", ReportKind::Input, FaultAction::Delay, false,
-           kReplyTimeoutMs + 1000},
+           kReplyTimeoutMs * 3 / 2},
           {"DeviceStopsAnswering", ReportKind::Output, FaultAction::StopAnswering, false, 0},
           {"DeviceDisconnects", ReportKind::Output, FaultAction::Disconnect, false, 0}};
 }

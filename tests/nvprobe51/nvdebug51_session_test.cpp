@@ -3,10 +3,13 @@
 // 16-bit stop line, and the commands the 8051 driver cannot carry out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
+#include "environment_override.h"
 #include "nvdebug_run.h"
 #include "nvkit/fixtures_paths.h"
+#include "simulator_command_log.h"
 #include "simulator_process.h"
 
 namespace nvkit::e2e {
@@ -117,6 +120,33 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"OutsideItsSpace", "break C:0x10000", "'C:0x10000' is neither"},
         RefusalCase{"NoBreakpointThere", "delete main", "no breakpoint at C:0x0062"}),
     [](const ::testing::TestParamInfo<RefusalCase>& test) { return test.param.name; });
+
+// A stop that comes just as a run ends (made to land exactly there) does not end the next go at
+// once: the core runs one more loop, counting once.
+TEST_F(NvdebugSession51, AStopThatComesAsTheRunEndsDoesNotEndTheNextGo) {
+  const WithVariable stopAsRunEnds("NVDEBUG_TEST_STOP_AT", "end");
+  const RunResult run = Session("break _main\ngo\ngo\nread counter 1\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("D:0x08: 01"), std::string::npos) << "the second go did not run:\n"
+                                                           << run.out;
+}
+
+// A halt that comes as the go begins (made to land before the driver has started it) halts the
+// core the go started, at once: the adapter sees Run, then Halt after at most a status query or
+// two, not the core left running while the go waits for a halt nobody sends.
+TEST_F(NvdebugSession51, AStopThatComesAsTheGoBeginsHaltsTheCoreItStarted) {
+  const std::string log = folder.Path() + "/commands.log";
+  const SimulatorProcess logged{
+      {"--device", "probe-8051", "--load", NVKIT_FIXTURE_MCS51_COUNTER, "--log", log}};
+  const WithVariable stopAsGoBegins("NVDEBUG_TEST_STOP_AT", "begin");
+  const RunResult run = Session("go\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find(" halt request\n"), std::string::npos) << run.out;
+  const auto sent = CommandsInLog(log, {" Run ", " Halt ", " Query status "});
+  const auto queries = CommandsFromTo(sent, " Run ", " Halt ");
+  ASSERT_TRUE(queries) << "the go never started and halted the core";
+  EXPECT_LE(*queries, 3) << "status queries while the core ran on";
+}
 
 TEST_F(NvdebugSession51, OneShotGoAndStepPrintTheShortStopLine) {
   const RunResult go = RunTo({"go", "main"});

@@ -98,11 +98,13 @@ TEST_F(Run51, AStopWithNoGoRefreshesThePcItselfAndStaysRequested) {
   EXPECT_EQ(GoStep(sim_.Driver(), AG_GO_STOP, 0, nullptr), 1u);
   EXPECT_EQ(sim_.IdePc(), 0xFF000070u);
   EXPECT_TRUE(sim_.Driver().StopRequested());
-  // The next go sees the request, clears it and returns without running.
-  const uint64_t before = sim_.Target().InstructionCount();
+  // The request came as the host began the next go: that go starts the core, the request halts
+  // it, and nothing is left for the go after it.
   EXPECT_EQ(GoStep(sim_.Driver(), AG_GO_RUN, 0, nullptr), 0u);
-  EXPECT_EQ(sim_.Target().InstructionCount(), before);
+  EXPECT_FALSE(sim_.Target().Running());
+  EXPECT_EQ(sim_.IdePc(), kCodeSpaceTag + ChipPc());
   EXPECT_FALSE(sim_.Driver().StopRequested());
+  EXPECT_FALSE(sim_.Driver().Fatal());
 }
 
 TEST_F(Run51, AStopLeftOverFromTheLastSessionDoesNotEndTheFirstGo) {

@@ -11,7 +11,8 @@ namespace nvkit::test {
 
 using Clock = std::chrono::steady_clock;
 
-CliChild::CliChild(const std::string& socket, const std::vector<std::string>& arguments) {
+CliChild::CliChild(const std::string& socket, const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& environment) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return;
   pid_ = ::fork();
@@ -20,6 +21,7 @@ CliChild::CliChild(const std::string& socket, const std::vector<std::string>& ar
     ::dup2(pipeFds[1], STDERR_FILENO);
     ::close(pipeFds[0]);
     ::setenv("NV_VHID_SOCKET", socket.c_str(), 1);
+    for (const std::string& setting : environment) ::putenv(const_cast<char*>(setting.c_str()));
     std::vector<char*> argv{const_cast<char*>(USBWRITER_CLI)};
     for (const std::string& argument : arguments)
       argv.push_back(const_cast<char*>(argument.c_str()));

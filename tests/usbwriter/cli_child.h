@@ -15,7 +15,9 @@ class CliChild {
  public:
   static constexpr std::chrono::seconds kLimit{60};
 
-  CliChild(const std::string& socket, const std::vector<std::string>& arguments);
+  // `environment`: further NAME=value settings of the child.
+  CliChild(const std::string& socket, const std::vector<std::string>& arguments,
+           const std::vector<std::string>& environment = {});
   ~CliChild();  // kills the child if it still runs
   CliChild(const CliChild&) = delete;
   CliChild& operator=(const CliChild&) = delete;

@@ -116,7 +116,9 @@ std::vector<StationRun> ProductionLine::RunLine(int stations, int runs,
   std::vector<Station> line(static_cast<std::size_t>(stations));
   std::vector<StationRun> done;
   std::uniform_int_distribution<int> killChance(0, 4);
-  std::uniform_int_distribution<int> killAfterMs(20, 900);
+  // Within a station's run (a few hundred ms: the simulated chips take no time), so that kills
+  // meet every phase of it.
+  std::uniform_int_distribution<int> killAfterMs(5, 400);
   bool midwayDone = false;
   const auto deadline = Clock::now() + 280s;
   auto name = [&](const Station& s, const std::string& what) {

@@ -243,7 +243,7 @@ struct BusFaultKind {
 // A delay runs past the transport's time-out.
 const BusFaultKind kBusFaults[] = {
     {"Drop", sim::FaultAction::Drop, 0},
-    {"DelayPastTimeOut", sim::FaultAction::Delay, platform::hid::kVirtualTransferTimeoutMs + 1000},
+    {"DelayPastTimeOut", sim::FaultAction::Delay, platform::hid::kVirtualTransferTimeoutMs * 3 / 2},
     {"Corrupt", sim::FaultAction::Corrupt, 0},
     {"Refuse", sim::FaultAction::Refuse, 0},
     {"StopAnswering", sim::FaultAction::StopAnswering, 0},

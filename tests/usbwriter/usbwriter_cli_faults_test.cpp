@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <fstream>
+#include <string>
+#include <thread>
 
 #include "nvsim/nvsim_fixture.h"
 #include "platform/file_text.h"
 #include "platform/hid/virtual_bus_client.h"
+#include "sim/isp/isp_chip_config.h"
 #include "usbwriter/cli_child.h"
 #include "usbwriter/test_images.h"
 
@@ -34,28 +37,30 @@ struct Phase {
   const char* name;
   const char* kind;
   uint32_t nth;
+  // A run failing here leaves the chip in the middle of a programming transfer: it takes the
+  // next reports as data until its host has been quiet for the chip's block limit.
+  bool leavesTransferOpen = false;
 };
 constexpr Phase kBootMode{"BootMode", "set-feature", 1};
 constexpr Phase kErase{"Erase", "set-feature", 4};
-constexpr Phase kProgram{"Program", "set-feature", 6 + 0x80};  // block 0x80 of 0x100
+constexpr Phase kProgram{"Program", "set-feature", 6 + 0x80, true};  // block 0x80 of 0x100
 constexpr Phase kVerify{"Verify", "get-feature", 5};
 constexpr Phase kOptionWord{"OptionWord", "set-feature", 262};
 
 struct Cell {
   Phase phase;
-  const char* fault;    // ACTION[:MS] of the rule
+  std::string fault;    // ACTION[:MS] of the rule
   const char* name;     // the fault's name in the test's name
   const char* says;     // the chip's failure text; empty: harmless by design, the run succeeds
   bool reseat = false;  // the chip no longer answers: the next run is on a restarted simulator
 };
 
-// A delay past the transfer time-out (2000 ms), and one well inside it: harmless by design, shown
-// on one write (erase) and one read (verify).
-constexpr const char* kPastTimeOut = "delay:3000";
-constexpr const char* kInsideTimeOut = "delay:500";
-static_assert(platform::hid::kVirtualTransferTimeoutMs > 500 &&
-                  platform::hid::kVirtualTransferTimeoutMs + 500 <= 3000,
-              "the two delays lie on either side of the transfer time-out, with a margin");
+// A delay past the transfer time-out by half of it, and one at a quarter of it: harmless by
+// design, shown on one write (erase) and one read (verify).
+const std::string kPastTimeOut =
+    "delay:" + std::to_string(platform::hid::kVirtualTransferTimeoutMs * 3 / 2);
+const std::string kInsideTimeOut =
+    "delay:" + std::to_string(platform::hid::kVirtualTransferTimeoutMs / 4);
 
 const Cell kCells[] = {
     {kBootMode, "drop", "Drop", "Protocol Handshake Error!!"},
@@ -192,6 +197,12 @@ TEST_P(UsbwriterCliFaultCell, FailsThenTheNextRunPrograms) {
   if (cell.reseat) {
     ASSERT_TRUE(StopSimulator());
     ASSERT_TRUE(LaunchChip({}));
+  } else if (cell.phase.leavesTransferOpen) {
+    // A user's next run comes later than that; the tool's own waits are off here. A block held
+    // past the transfer time-out reaches the chip up to one time-out after the run gave up.
+    std::this_thread::sleep_for(
+        sim::IspChipConfig{}.dataBlockLimit +
+        std::chrono::milliseconds(platform::hid::kVirtualTransferTimeoutMs));
   }
   EXPECT_EQ(Program(output), kExitOk) << output;
   ExpectProgrammed(output);

@@ -12,6 +12,7 @@
 #include "platform/ini_profile.h"
 #include "usbwriter/chips/chip_tables.h"
 #include "usbwriter/cli_child.h"
+#include "usbwriter/run/run_parameters.h"
 #include "usbwriter/test_images.h"
 
 namespace nvkit::test {
@@ -20,6 +21,12 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 namespace chips = usbwriter::chips;
+
+// The run's waits in full for a child whose run must still be going at a given moment (the
+// tests' simulated chips otherwise let it skip them).
+std::string FullWaits() {
+  return std::string(usbwriter::run::kIspWaitPercentVariable) + "=100";
+}
 
 class UsbwriterProgram : public sim::testing::NvsimFixture {
  protected:
@@ -119,7 +126,8 @@ TEST_F(UsbwriterProgram, ASecondRunOnAChipInUseIsRefusedAtOnce) {
   ASSERT_TRUE(Launch({"--device", "isp:NVM33x"}));
   const std::string bin = WriteBin((dir_ / "image.bin").string(), ImageFor("NVM33x", 0), 0x4000);
   const std::string arguments = "program --chip NVM33x --file " + bin;
-  CliChild first(socket_, SplitWords(arguments));
+  // The chip's waits in full: the first run still holds the chip when the second starts.
+  CliChild first(socket_, SplitWords(arguments), {FullWaits()});
   ASSERT_TRUE(first.ReadUntil("Blank Check OK!!")) << first.Output();
 
   std::string output;
@@ -223,7 +231,8 @@ TEST_F(UsbwriterProgram, KilledBetweenProgrammingAndSavingNeverReusesTheValue) {
   const std::string arguments =
       "program --chip NVU117D --file " + nvf + " --station line-1 --rolling-code " + settings;
   {
-    CliChild child(socket_, SplitWords(arguments));
+    // The chip's waits in full: the kill must come before the run records its result.
+    CliChild child(socket_, SplitWords(arguments), {FullWaits()});
     ASSERT_TRUE(child.ReadUntil("Program OK!!")) << child.Output();
     child.Kill();
     EXPECT_EQ(child.Finish(), -1);

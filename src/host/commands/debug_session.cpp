@@ -143,6 +143,7 @@ bool DebugSession::Go(std::optional<uint32_t> until) {
   // Tells whoever drives the session that a `halt` or Ctrl-C now stops something.
   fmt::print("running\n");
   std::fflush(stdout);
+  if (options_.stopAt == RunEdge::kBegin) RequestStop();
   if (options_.runTimeout) {
     watchdog = std::thread([this, &timedOut] {
       std::unique_lock lock(runMutex_);
@@ -158,6 +159,7 @@ bool DebugSession::Go(std::optional<uint32_t> until) {
     session_.DebugState().runFlags &= ~uint32_t{AG_RUN_BREAKPOINTS_NOT_PLACED};
     session_.GoStep(until ? AG_GO_UNTIL : AG_GO_RUN, 0, until ? &address : nullptr);
   } while (PassOverHit(until));
+  if (options_.stopAt == RunEdge::kEnd) RequestStop();
   EndRun();
   if (watchdog.joinable()) watchdog.join();
   if (!AfterRun()) return false;

@@ -26,9 +26,19 @@ using SymbolTable = std::map<std::string, uint32_t, std::less<>>;
 // Empty with `error` set when the file cannot be read as a 32-bit ELF file.
 SymbolTable ReadElfSymbols(const std::string& path, std::string& error);
 
+// Set in the environment to "begin" or "end", every go asks for a stop itself at that edge of
+// its run: as soon as it counts as running, before the driver has started it; or once the
+// driver's run has come back, before the run counts as over. A halt, Ctrl-C or the run time-out
+// typed just after "running" or just as the run stops lands there; tests use it to make those
+// moments reproducible.
+inline constexpr const char* kStopAtVariable = "NVDEBUG_TEST_STOP_AT";
+
+enum class RunEdge { kNone, kBegin, kEnd };
+
 struct SessionOptions {
   std::optional<std::chrono::milliseconds> runTimeout;  // a run longer than this is halted
   SymbolTable symbols;
+  RunEdge stopAt = RunEdge::kNone;  // kStopAtVariable
 };
 
 // "stopped at 0x0000012A breakpoint", "stopped at 0x0062 step" (8051)

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <sstream>
 #include <thread>
 
@@ -61,6 +62,9 @@ class InterruptThread {
 
 std::optional<SessionOptions> MakeOptions(const RunArguments& arguments) {
   SessionOptions options;
+  if (const char* edge = std::getenv(kStopAtVariable); edge != nullptr) {
+    options.stopAt = std::string_view(edge) == "begin" ? RunEdge::kBegin : RunEdge::kEnd;
+  }
   if (arguments.runTimeout > 0) {
     options.runTimeout =
         std::chrono::milliseconds(static_cast<int64_t>(arguments.runTimeout * 1000.0));

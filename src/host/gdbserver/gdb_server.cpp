@@ -30,6 +30,16 @@ constexpr const char* kAnotherClient = "E.another GDB is connected";
 // access.
 constexpr uint32_t kDhcsrAddress = 0xE000EDF0;
 
+// Packets after which flash holds what it held: reads, queries (not monitor commands), steps
+// and breakpoints. Everything else (a run, a write, a download, a monitor command, a reset)
+// may change it.
+bool KeepsFlash(std::string_view packet) {
+  if (packet.empty()) return true;
+  if (packet.starts_with("qRcmd,")) return false;
+  if (packet.starts_with("vCont")) return packet == "vCont?" || packet.starts_with("vCont;s");
+  return std::string_view("gpm?qHTZzsS").find(packet.front()) != std::string_view::npos;
+}
+
 bool IsAccessPacket(std::string_view packet) {
   return !packet.empty() &&
          std::string_view("gGpPmMX").find(packet.front()) != std::string_view::npos;
@@ -44,7 +54,7 @@ void Log(std::string_view text) {
 GdbServer::GdbServer(IdeSession& session, ServerSettings settings)
     : session_(session),
       settings_(std::move(settings)),
-      access_(session, kPacketSize / 2),
+      access_(session, kPacketSize / 2, settings_.flash),
       points_(session, settings_.breakComparators, settings_.watchComparators),
       flash_(session, settings_.flash),
       run_(session),
@@ -121,6 +131,8 @@ void GdbServer::HaltDetachedRun() {
 
 GdbServer::End GdbServer::Serve(RspConnection& client, TcpListener& listener, int quitFd) {
   HaltDetachedRun();
+  access_.ForgetFlash();
+  access_.ForgetStackLine();
   client_ = &client;
   semihosting_.SetClient(&client);
   closeClient_ = false;
@@ -212,6 +224,8 @@ void GdbServer::OnPacket(RspConnection& client, const std::string& packet) {
   }
   // A detached target runs until a client wants something of it.
   HaltDetachedRun();
+  if (!KeepsFlash(packet)) access_.ForgetFlash();
+  if (packet.empty() || packet.front() != 'm') access_.ForgetStackLine();
   {
     // A lost adapter is explained by what the driver said during this packet, not before.
     std::lock_guard lock(lineMutex_);
@@ -232,6 +246,17 @@ void GdbServer::OnPacket(RspConnection& client, const std::string& packet) {
   if (packet == kNoAck && reply.text == "OK") client.StopAcknowledging();
   if (reply.after == After::kRunStarted) mode_ = Mode::kGdbRun;
   if (reply.after == After::kCloseClient) closeClient_ = true;
+  if (reply.after == After::kStepped && lostReason_.empty()) ReadAheadQuietly();
+}
+
+// GDB's routine stack read, made before GDB asks: its failure (a stack at the end of RAM) is no
+// news for the log either.
+void GdbServer::ReadAheadQuietly() {
+  quietDriver_ = true;
+  session_.DivertMessageBoxes(&keptBoxes_);
+  access_.ReadAheadStackLine();
+  session_.DivertMessageBoxes(nullptr);
+  quietDriver_ = false;
 }
 
 GdbServer::Reply GdbServer::Dispatch(std::string_view packet) {
@@ -353,8 +378,9 @@ GdbServer::Reply GdbServer::ContinueActions(std::string_view actions) {
 
 GdbServer::Reply GdbServer::Step() {
   session_.GoStep(AG_GO_STEP, 1, nullptr);
-  lastStop_ = AdapterLost() ? LostStop() : StopReply(SIGTRAP);
-  return {lastStop_};
+  if (AdapterLost()) return {lastStop_ = LostStop()};
+  lastStop_ = StopReply(SIGTRAP, access_.ExpeditedRegisters());
+  return {lastStop_, After::kStepped};
 }
 
 GdbServer::Reply GdbServer::Detach() {

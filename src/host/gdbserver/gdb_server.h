@@ -55,7 +55,7 @@ class GdbServer {
  private:
   enum class Mode { kHalted, kGdbRun, kDetachedRun };
   // What a packet asks of the loop besides its reply.
-  enum class After { kNothing, kRunStarted, kCloseClient };
+  enum class After { kNothing, kRunStarted, kCloseClient, kStepped };
   struct Reply {
     std::optional<std::string> text;  // nothing: no reply now
     After after = After::kNothing;
@@ -80,6 +80,7 @@ class GdbServer {
   void KeepDriverLine(std::string_view line);
   bool AdapterLost();
   void CheckAdapterAfter(const Reply& reply);
+  void ReadAheadQuietly();
   std::string LostStop();
 
   // The driver's boxes during GDB's routine accesses: kept (they explain a lost adapter), not

@@ -1,5 +1,9 @@
 #include "gdbserver/register_memory_packets.h"
 
+#include <fmt/format.h>
+
+#include <array>
+
 #include "gdbserver/error_replies.h"
 #include "gdbserver/rsp_framing.h"
 #include "gdbserver/rsp_request.h"
@@ -8,10 +12,25 @@
 namespace nvkit::host::gdb {
 namespace {
 
+constexpr uint32_t kSpNumber = 13;
 constexpr uint32_t kPcNumber = 15;
+constexpr uint32_t kXpsrNumber = 16;
+constexpr uint32_t kMspNumber = 17;
+constexpr uint32_t kPspNumber = 18;
+constexpr uint32_t kControlNumber = 20;
+constexpr uint32_t kIpsrMask = 0x1FF;
+constexpr uint32_t kControlSpsel = 1u << 1;
 constexpr std::size_t kRegisterHexDigits = 8;
 
 }  // namespace
+
+RegisterMemoryPackets::RegisterMemoryPackets(IdeSession& session, uint32_t maxRead,
+                                             std::vector<FlashBlocks> flash)
+    : session_(session),
+      maxRead_(maxRead),
+      flashReads_(std::move(flash), [this](uint32_t address, uint8_t* data, uint32_t length) {
+        return ReadTarget(address, data, length);
+      }) {}
 
 std::string RegisterMemoryPackets::Handle(std::string_view packet) {
   const std::string_view arguments = packet.substr(1);
@@ -93,6 +112,31 @@ bool RegisterMemoryPackets::WritePc(uint32_t pc) {
   return WriteRegisterNumber(kPcNumber, pc);
 }
 
+std::string RegisterMemoryPackets::ExpeditedRegisters() {
+  std::array<uint32_t, kControlNumber + 1> values{};
+  std::string fields;
+  stopSp_.reset();
+  for (uint32_t number = kPcNumber; number <= kControlNumber; ++number) {
+    const CoreRegisterName reg = *RegisterOfNumber(number);
+    uint32_t word = 0;
+    if (!session_.ReadRegister(reg.index, word)) return "";
+    values[number] = FieldOf(reg, word);
+    fields += fmt::format("{:02x}:{};", number, RegisterHex(values[number]));
+  }
+  // Thread mode with SPSEL set runs on the process stack; everything else on the main stack.
+  const bool process =
+      (values[kXpsrNumber] & kIpsrMask) == 0 && (values[kControlNumber] & kControlSpsel) != 0;
+  stopSp_ = values[process ? kPspNumber : kMspNumber];
+  return fmt::format("{:02x}:{};", kSpNumber, RegisterHex(*stopSp_)) + fields;
+}
+
+void RegisterMemoryPackets::ReadAheadStackLine() {
+  stackLine_.reset();
+  if (!stopSp_) return;
+  StackLine line{*stopSp_ - *stopSp_ % CodeReadCache::kLineSize, {}};
+  if (ReadTarget(line.address, line.bytes.data(), CodeReadCache::kLineSize)) stackLine_ = line;
+}
+
 std::string RegisterMemoryPackets::ReadMemory(std::string_view arguments) {
   const auto range = ParseAddressLength(arguments);
   if (!range) return kMalformed;
@@ -102,12 +146,28 @@ std::string RegisterMemoryPackets::ReadMemory(std::string_view arguments) {
   // GDB reads past the stack and into unmapped space as routine: a refusal is an ordinary error
   // reply, nothing to print.
   std::string bytes(length, '\0');
-  AgMemRange where{range->address, 0, 0, nullptr};
-  if (session_.AccessMemory(AG_MEM_READ, reinterpret_cast<uint8_t*>(bytes.data()), length, where) !=
-      AG_MEM_OK) {
+  auto* data = reinterpret_cast<uint8_t*>(bytes.data());
+  if (!FromStackLine(range->address, {data, length}) &&
+      !flashReads_.Read(range->address, {data, length}) &&
+      !ReadTarget(range->address, data, length)) {
     return kTargetAccess;
   }
   return ToHex(bytes);
+}
+
+bool RegisterMemoryPackets::FromStackLine(uint32_t address, std::span<uint8_t> data) const {
+  if (!stackLine_ || address < stackLine_->address ||
+      uint64_t{address} + data.size() > uint64_t{stackLine_->address} + CodeReadCache::kLineSize) {
+    return false;
+  }
+  std::copy_n(stackLine_->bytes.begin() + (address - stackLine_->address), data.size(),
+              data.begin());
+  return true;
+}
+
+bool RegisterMemoryPackets::ReadTarget(uint32_t address, uint8_t* data, uint32_t length) {
+  AgMemRange where{address, 0, 0, nullptr};
+  return session_.AccessMemory(AG_MEM_READ, data, length, where) == AG_MEM_OK;
 }
 
 std::string RegisterMemoryPackets::WriteMemory(uint32_t address, std::string bytes) {

@@ -9,21 +9,23 @@
 
 #include "link/adapter_port.h"
 #include "link/report.h"
+#include "platform/reply_timeout.h"
 
 namespace nvkit::nvprobe {
 
 // Product identifiers tried, in order, when opening the adapter.
 inline constexpr uint16_t kAdapterProducts[] = {0x7601, 0x5700, 0x5701};
-inline constexpr uint32_t kReplyTimeoutMs = 2000;
+// 2000 ms unless NVKIT_REPLY_TIMEOUT_MS sets another wait.
+inline const uint32_t kReplyTimeoutMs = platform::ReplyTimeoutMs(2000);
 inline constexpr uint32_t kReportOutAccepted = kReportSize + 1;  // report ID + 64 bytes
 inline constexpr uint32_t kReportInTimedOut = 0xFFFE;            // NvxHidCtrlLib's time-out code
 inline constexpr uint32_t kNoTarget = 0xFFFFFFFF;
 
-// After a reply timed out, its late arrival is awaited this long before the next command goes
-// out; after other failed receives only input already on its way is taken (a quiet gap of
-// kDrainQuietMs). At most kDrainMaxReports reports are dropped, so a chattering device cannot
-// hold the link.
-inline constexpr uint32_t kLateReplyWaitMs = 1000;
+// After a reply timed out, its late arrival is awaited for half the reply time-out before the
+// next command goes out; after other failed receives only input already on its way is taken (a
+// quiet gap of kDrainQuietMs). At most kDrainMaxReports reports are dropped, so a chattering
+// device cannot hold the link.
+inline const uint32_t kLateReplyWaitMs = kReplyTimeoutMs / 2;
 inline constexpr uint32_t kDrainQuietMs = 50;
 inline constexpr uint32_t kDrainMaxReports = 32;
 

@@ -333,13 +333,13 @@ void RunUntilStop(Driver& driver, uint32_t temporary) {
   const TraceRunningLine traceLine(driver);
   session.running = true;
   driver.Link().ClearFailure();
-  if (session.stopRequest) {
-    session.stopRequest = false;
-  } else if (driver.FindDebugUnits() && AnalyseForRun(driver, temporary)) {
-    while (!session.stopRequest && !driver.Fatal()) {
+  // A stop already asked for came as the host began this run (it says "running" before it calls
+  // here): the run is started all the same and the request halts it.
+  if (driver.FindDebugUnits() && AnalyseForRun(driver, temporary)) {
+    do {
       const bool goOn = BreakpointAtPc(driver) ? StepOverBreakpoint(driver) : RunOnce(driver);
       if (!goOn) break;
-    }
+    } while (!session.stopRequest && !driver.Fatal());
   }
   if (driver.Fatal()) {
     // A failed run is no stop at a breakpoint, whatever an earlier hit wrote.

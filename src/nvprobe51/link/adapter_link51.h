@@ -14,6 +14,7 @@
 #include "link/command_table51.h"
 #include "link/register_image51.h"
 #include "nvprobe/link/adapter_port.h"
+#include "platform/reply_timeout.h"
 
 namespace nvkit::nvprobe51 {
 
@@ -21,7 +22,8 @@ using nvprobe::AdapterPort;
 
 // Product identifiers tried, in order, when opening the adapter.
 inline constexpr uint16_t kAdapterProducts51[] = {0x5700, 0x5701};
-inline constexpr uint32_t kReplyTimeoutMs = 1000;
+// 1000 ms unless NVKIT_REPLY_TIMEOUT_MS sets another wait.
+inline const uint32_t kReplyTimeoutMs = platform::ReplyTimeoutMs(1000);
 // How long a long-running command (a chip erase) may take: real chips need 1 to 40 s.
 inline constexpr uint32_t kLongRunningTimeoutMs = 60000;
 inline constexpr uint32_t kMaxReplyReports = 500;

@@ -63,8 +63,10 @@ void PollingLoop(Driver51& driver) {
   }
 }
 
-// After a stop request the stopping thread's Halt may still be on its way: wait for the halt a
-// bounded time, then halt the target from here; a target that will not halt ends the session.
+// After a stop request: the stopping thread sent Halt only if it found the core running, so a
+// request that came before this go's Run (the core still halted then) left the halt to the go.
+// A core still running is halted from here at once (a second Halt does no harm); one that does
+// not halt within the bound ends the session.
 void AwaitHalt(Driver51& driver) {
   const auto deadline = std::chrono::steady_clock::now() + kHaltWait;
   bool haltSent = false;
@@ -72,28 +74,27 @@ void AwaitHalt(Driver51& driver) {
     bool running = false;
     uint16_t pc = 0;
     if (!driver.QueryStatus(running, pc) || !running) return;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      if (haltSent) {
-        driver.OutputError("the target did not halt");
-        driver.SetFatal();
-        return;
-      }
+    if (!haltSent) {
       if (!driver.Link().SendCommand(command51::kHalt)) {
         driver.SetFatal();
         return;
       }
       haltSent = true;
+      continue;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      driver.OutputError("the target did not halt");
+      driver.SetFatal();
+      return;
     }
     std::this_thread::sleep_for(kPollInterval);
   }
 }
 
+// A stop already asked for (it came as the host began this go, before the go was under way) is
+// this go's: the go starts the core all the same, and the request halts it once it runs.
 void Go(Driver51& driver, uint32_t goTarget) {
   driver.TargetBreakpoint() = nullptr;
-  if (driver.StopRequested()) {
-    driver.ClearStopRequest();
-    return;
-  }
   const BreakpointCounts counts = CountBreakpoints(Head(driver));
   if (counts.AnyConditional()) {
     driver.OutputText(kConditionalLine);

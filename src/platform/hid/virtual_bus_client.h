@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "platform/hid/hid_device.h"
+#include "platform/reply_timeout.h"
 
 namespace nvkit::platform::hid {
 
-// How long a control transfer (output report, feature report) may wait for the bus's answer.
-inline constexpr uint32_t kVirtualTransferTimeoutMs = 2000;
+// How long a control transfer (output report, feature report) may wait for the bus's answer:
+// 2000 ms unless NVKIT_REPLY_TIMEOUT_MS sets another wait.
+inline const uint32_t kVirtualTransferTimeoutMs = ReplyTimeoutMs(2000);
 
 // Empty when no bus listens at `socketPath`.
 std::vector<DeviceInfo> EnumerateVirtual(const std::string& socketPath);

@@ -7,8 +7,13 @@
 #include "platform/hid/hid_device.h"
 #include "platform/hid/seqpacket_socket.h"
 #include "platform/hid/virtual_bus_client.h"
+#include "platform/reply_timeout.h"
 
 namespace nvkit::platform::hid {
+
+std::chrono::milliseconds SimulatorStartWait() {
+  return std::chrono::milliseconds(ReplyTimeoutMs(2000) * 3 / 2);
+}
 
 std::string VirtualBusProblem(std::chrono::milliseconds wait) {
   const char* path = std::getenv(kVirtualBusVariable);

@@ -2,10 +2,21 @@
 
 #include <string>
 
+#include "platform/environment_number.h"
 #include "platform/timing.h"
 #include "usbwriter/chips/chip_tables.h"
 
 namespace nvkit::usbwriter::run {
+
+namespace {
+
+std::function<void(uint32_t ms)> ToolDelay() {
+  const auto percent = platform::EnvironmentNumber(kIspWaitPercentVariable, 0, 100);
+  if (!percent || *percent == 100) return platform::Delay;
+  return [share = *percent](uint32_t ms) { platform::Delay(ms * share / 100); };
+}
+
+}  // namespace
 
 RunParameters ParametersFor(int chipType) {
   const chips::ChipTypeRecord& record = chips::ChipTypeRecordOf(chipType);
@@ -17,7 +28,7 @@ RunParameters ParametersFor(int chipType) {
   parameters.blockWaitB = timing.blockWaitB;
   parameters.vendorId = chips::kMakerVendorId;
   parameters.productId = record.productId;
-  parameters.delay = platform::Delay;
+  parameters.delay = ToolDelay();
   return parameters;
 }
 

@@ -36,8 +36,14 @@ struct RunParameters {
   const std::atomic<bool>* stop = nullptr;
 };
 
+// NVKIT_ISP_WAIT_PERCENT (0 to 100) shortens every wait of a programming run (the chip's erase
+// and block waits, the pause between devices) to that share of its length. For simulated chips,
+// which take no time unless nvsim models it (--usb-timing): the test suites set it. Real chips
+// need every wait in full.
+inline constexpr const char* kIspWaitPercentVariable = "NVKIT_ISP_WAIT_PERCENT";
+
 // Parameters for `chipType` with the waits of its timing class, the maker's vendor identifier,
-// the type's product identifier and the tool's Delay.
+// the type's product identifier and the tool's Delay (shortened by NVKIT_ISP_WAIT_PERCENT).
 RunParameters ParametersFor(int chipType);
 // The run's wait: its delay function, or the tool's Delay.
 void WaitFor(const RunParameters& parameters, uint32_t ms);
