@@ -191,5 +191,35 @@ TEST_F(ProgramOutput, FloodedRttChannelGivesEveryByteOnceAndInOrder) {
   EXPECT_GT(lines, 1000u) << "the 1 KiB ring wrapped a few times";
 }
 
+// A reply lost in the middle of a flood ends the stream with a failure, whether the reads and
+// writes went one by one or ahead of their replies: never a clean end, never a line out of order.
+TEST_F(ProgramOutput, ALostReplyDuringAFloodEndsTheStreamAsAFailure) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> simulator;
+  };
+  const std::vector<Case> cases = {
+      {"requests sent ahead", {"--load", NVKIT_FIXTURE_RTT_FLOOD, "--fault", "input:5:drop@0x8006"}},
+      {"one by one",
+       {"--load", NVKIT_FIXTURE_RTT_FLOOD, "--no-memory-requests-ahead", "--fault",
+        "input:5:drop@0x8006"}},
+  };
+  for (const Case& c : cases) {
+    const SimulatorProcess flood(c.simulator);
+    const RunResult run =
+        Run({"rtt", "--elf", NVKIT_FIXTURE_RTT_FLOOD, "--channel", "0", "--duration", "5"});
+    EXPECT_EQ(run.status, 1) << c.what << "\n" << run.err;
+    EXPECT_NE(run.err.find("reading the RTT buffers in target memory failed"), std::string::npos)
+        << c.what << "\n" << run.err;
+    uint32_t lines = 0;
+    for (std::size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos;
+         at = end + 1) {
+      ASSERT_EQ(run.out.substr(at, end - at), fmt::format("{:08x}", lines)) << c.what;
+      ++lines;
+    }
+    EXPECT_GT(lines, 0u) << c.what << ": the first writes went through";
+  }
+}
+
 }  // namespace
 }  // namespace nvkit::e2e

@@ -58,6 +58,8 @@ int Stream(IdeSession& session, const RttCommandArguments& arguments) {
                          " has no symbol _SEGGER_RTT: the program has no RTT (or give "
                          "--rtt-scan START:SIZE)");
   }
+  // Standard output carries the channels only; the driver's own lines go to standard error.
+  session.SetOutputSink([](std::string_view line) { fmt::print(stderr, "{}", line); });
   SessionMemory memory(session);
   ProgramOutput output;
   bool failed = false;
