@@ -10,7 +10,7 @@
 
 namespace nvkit::bench {
 
-// Starts `arguments` (the program's path first) with standard output and error into the file
+// Starts `arguments` (the program's path, or a name looked up in PATH, first) with standard output and error into the file
 // `out`; -1 when it could not be started.
 pid_t SpawnProcess(std::vector<std::string> arguments, const std::string& out);
 // Waits for `pid`: its exit status (-1 when it did not exit), its resource use into `usage`

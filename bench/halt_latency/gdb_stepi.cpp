@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,9 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "nvkit/fixtures_paths.h"
-
-extern char** environ;
 
 namespace nvkit::bench {
 namespace {
@@ -38,32 +36,11 @@ std::string ReadWhole(const fs::path& path) {
   return text.str();
 }
 
-// A child with its output in `output`; -1 when it could not be started.
-pid_t Spawn(std::vector<std::string> arguments, const fs::path& output) {
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
 void End(pid_t pid) {
   if (pid <= 0) return;
   kill(pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);
-}
-
-int Wait(pid_t pid) {
-  int status = 0;
-  if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // The first match of `pattern`'s group 1 in `path`, waiting up to ten seconds for it to appear.
@@ -145,13 +122,13 @@ bool MeasureGdbStepi(bool usbTiming) {
   std::vector<std::string> simulator{
       NVSIM_PATH, "--socket", socket, "--load", NVKIT_FIXTURE_FIRMWARE_ELF, "--log", log.string()};
   if (usbTiming) simulator.push_back("--usb-timing");
-  children.simulator = Spawn(std::move(simulator), folder / "nvsim.txt");
+  children.simulator = SpawnProcess(std::move(simulator), folder / "nvsim.txt");
   if (AwaitText(folder / "nvsim.txt", std::regex("(NV_VHID_SOCKET)=")).empty()) {
     fmt::print("GDB stepi: nvsim did not start\n");
     return false;
   }
   setenv("NV_VHID_SOCKET", socket.c_str(), 1);
-  children.server = Spawn(
+  children.server = SpawnProcess(
       {NVDEBUG_PATH, "--project", (folder / "project.ini").string(), "gdbserver", "--port", "0"},
       folder / "server.txt");
   const std::string port = AwaitText(folder / "server.txt", std::regex("127\\.0\\.0\\.1:([0-9]+)"));
@@ -160,9 +137,10 @@ bool MeasureGdbStepi(bool usbTiming) {
     return false;
   }
   std::ofstream(folder / "stepi.py") << GdbScript(port);
-  const int status = Wait(Spawn({"gdb-multiarch", "-batch", "-nx", "-x",
-                                 (folder / "stepi.py").string(), NVKIT_FIXTURE_FIRMWARE_ELF},
-                                folder / "gdb.txt"));
+  const int status =
+      WaitForProcess(SpawnProcess({"gdb-multiarch", "-batch", "-nx", "-x",
+                                   (folder / "stepi.py").string(), NVKIT_FIXTURE_FIRMWARE_ELF},
+                                  folder / "gdb.txt"));
   const std::string output = ReadWhole(folder / "gdb.txt");
   std::vector<double> rounds = Rounds(output);
   const double perStep = CommandsPerStep(ReadWhole(log));
