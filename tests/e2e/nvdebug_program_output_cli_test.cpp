@@ -164,7 +164,14 @@ TEST_F(AttachedToRunningProgram, RttStreamsTheLinesAndAttachingNeitherResetsNorH
   const auto [secondFrom, secondTo] = LineNumbers(second.out);
   EXPECT_GT(secondFrom, firstTo) << second.out;
   EXPECT_GT(secondTo, secondFrom);
-  EXPECT_NE(second.out.find("[1] log "), std::string::npos) << "channel 1, prefixed";
+  // Channel 1 gets every tenth line: a slow build (ThreadSanitizer) may need a few more reads.
+  std::string output = second.out;
+  for (int again = 0; again < 5 && output.find("[1] log ") == std::string::npos; ++again) {
+    const RunResult more = Run({"rtt", "--duration", "1.5"});
+    ASSERT_EQ(more.status, 0) << more.err;
+    output += more.out;
+  }
+  EXPECT_NE(output.find("[1] log "), std::string::npos) << "channel 1, prefixed";
 }
 
 TEST_F(AttachedToRunningProgram, RegistersAreRefusedWhileTheCoreRuns) {
