@@ -45,6 +45,20 @@ std::pair<int, int> LineNumbers(const std::string& text) {
   return {first, last};
 }
 
+// How many of the flood's numbered lines ("%08x" from 0) `text` holds in order, before the
+// first line that breaks the count (a lost, doubled or foreign line), whose text goes to `broken`.
+uint32_t FloodLinesInOrder(const std::string& text, std::string& broken) {
+  uint32_t lines = 0;
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    if (text.substr(at, end - at) != fmt::format("{:08x}", lines)) {
+      broken = text.substr(at, end - at);
+      break;
+    }
+    ++lines;
+  }
+  return lines;
+}
+
 class ProgramOutput : public ::testing::Test {
  protected:
   std::vector<std::string> With(std::vector<std::string> arguments) {
@@ -190,11 +204,9 @@ TEST_F(ProgramOutput, FloodedRttChannelGivesEveryByteOnceAndInOrder) {
   const RunResult run =
       Run({"rtt", "--elf", NVKIT_FIXTURE_RTT_FLOOD, "--channel", "0", "--duration", "1.5"});
   ASSERT_EQ(run.status, 0) << run.err;
-  uint32_t lines = 0;
-  for (std::size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos; at = end + 1) {
-    ASSERT_EQ(run.out.substr(at, end - at), fmt::format("{:08x}", lines)) << "line " << lines;
-    ++lines;
-  }
+  std::string broken;
+  const uint32_t lines = FloodLinesInOrder(run.out, broken);
+  EXPECT_EQ(broken, "") << "after line " << lines;
   EXPECT_GT(lines, 1000u) << "the 1 KiB ring wrapped a few times";
 }
 
@@ -218,12 +230,9 @@ TEST_F(ProgramOutput, ALostReplyDuringAFloodEndsTheStreamAsAFailure) {
     EXPECT_EQ(run.status, 1) << c.what << "\n" << run.err;
     EXPECT_NE(run.err.find("reading the RTT buffers in target memory failed"), std::string::npos)
         << c.what << "\n" << run.err;
-    uint32_t lines = 0;
-    for (std::size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos;
-         at = end + 1) {
-      ASSERT_EQ(run.out.substr(at, end - at), fmt::format("{:08x}", lines)) << c.what;
-      ++lines;
-    }
+    std::string broken;
+    const uint32_t lines = FloodLinesInOrder(run.out, broken);
+    EXPECT_EQ(broken, "") << c.what << ": after line " << lines;
     EXPECT_GT(lines, 0u) << c.what << ": the first writes went through";
   }
 }
